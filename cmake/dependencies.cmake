@@ -1,0 +1,33 @@
+# Other projects' libraries. Each folder asks for its own with zelto_require().
+find_package(PkgConfig REQUIRED)
+if(WIN32)
+    list(APPEND PKG_CONFIG_EXECUTABLE --static)
+endif()
+
+# zelto_require(NAME MODULE...): makes PkgConfig::NAME from pkg-config modules.
+function(zelto_require name)
+    if(WIN32)
+        set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+    endif()
+    if(NOT TARGET PkgConfig::${name})
+        pkg_check_modules(${name} REQUIRED QUIET IMPORTED_TARGET GLOBAL ${ARGN})
+    endif()
+endfunction()
+
+if(ZELTO_TESTS)
+    include(GoogleTest)
+    if(CMAKE_CROSSCOMPILING)
+        set(ZELTO_GTEST_SOURCES /usr/src/googletest CACHE PATH "GoogleTest's source tree")
+        set(gtest "${ZELTO_GTEST_SOURCES}/googletest")
+        set(gmock "${ZELTO_GTEST_SOURCES}/googlemock")
+        add_library(gmock STATIC "${gtest}/src/gtest-all.cc" "${gmock}/src/gmock-all.cc")
+        target_include_directories(gmock SYSTEM PUBLIC "${gtest}/include" "${gmock}/include"
+                                   PRIVATE "${gtest}" "${gmock}")
+        add_library(gtest_main STATIC "${gtest}/src/gtest_main.cc")
+        target_link_libraries(gtest_main PUBLIC gmock)
+        add_library(GTest::gmock ALIAS gmock)
+        add_library(GTest::gtest_main ALIAS gtest_main)
+    else()
+        find_package(GTest CONFIG REQUIRED)
+    endif()
+endif()

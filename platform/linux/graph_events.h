@@ -1,0 +1,39 @@
+// The event side of the filter graph manager. Any thread calls it; its lock is a leaf, so filters
+// may raise events while the graph changes state.
+#pragma once
+
+#include <dshow.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace zelto::runtime {
+
+class GraphEvents : public IMediaEventEx, public IMediaEventSink {
+public:
+    HRESULT GetEvent(LONG* code, LONG_PTR* first, LONG_PTR* second, LONG milliseconds) override;
+    HRESULT WaitForCompletion(LONG milliseconds, LONG* code) override;
+    HRESULT FreeEventParams(LONG, LONG_PTR, LONG_PTR) override { return S_OK; }
+    HRESULT SetNotifyWindow(OAHWND window, LONG message, LONG_PTR data) override;
+    HRESULT Notify(LONG code, LONG_PTR first, LONG_PTR second) override;
+
+protected:
+    // Starts a run, which is complete when that many renderers have said so.
+    void ExpectCompletions(std::size_t renderers);
+
+private:
+    struct Event {
+        LONG code;
+        LONG_PTR first, second;
+    };
+
+    std::mutex m_lock;
+    std::condition_variable m_raised;
+    std::deque<Event> m_events;
+    std::size_t m_renderersLeft = 0;
+    LONG m_outcome = 0; // The event that ended the run.
+    MSG m_notification{};
+};
+
+} // namespace zelto::runtime

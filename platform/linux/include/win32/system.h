@@ -1,0 +1,110 @@
+// Process, modules, folders, registry and window messages.
+#pragma once
+
+WINBASEAPI DWORD GetLastError();
+WINBASEAPI void SetLastError(DWORD error);
+WINBASEAPI DWORD GetCurrentProcessId();
+WINBASEAPI DWORD GetCurrentThreadId();
+WINBASEAPI LPWSTR GetCommandLineW();
+WINBASEAPI int MulDiv(int number, int numerator, int denominator);
+
+// Modules. A module's DllMain is called at its first load and its last release.
+
+using FARPROC = void (*)();
+inline constexpr DWORD DLL_PROCESS_DETACH = 0;
+inline constexpr DWORD DLL_PROCESS_ATTACH = 1;
+
+WINBASEAPI BOOL DllMain(HINSTANCE module, DWORD reason, void* reserved);
+WINBASEAPI HMODULE LoadLibraryW(LPCWSTR name);
+WINBASEAPI BOOL FreeLibrary(HMODULE module);
+WINBASEAPI FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+WINBASEAPI DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD capacity);
+
+inline BOOL DisableThreadLibraryCalls(HMODULE)
+{
+    return TRUE;
+}
+
+// Folders.
+
+inline constexpr int CSIDL_PERSONAL = 0x05;
+inline constexpr int CSIDL_MYVIDEO = 0x0E;
+inline constexpr int CSIDL_APPDATA = 0x1A;
+inline constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+
+WINBASEAPI HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path);
+WINBASEAPI DWORD GetTempPathW(DWORD capacity, LPWSTR path);
+WINBASEAPI UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT zero, LPWSTR path);
+
+// Registry: one text file, $ZELTO_REGISTRY or else zelto/registry in the user's settings folder.
+
+using LSTATUS = LONG;
+using REGSAM = DWORD;
+#define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(1))
+#define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(2))
+#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(3))
+inline constexpr REGSAM KEY_READ = 0x20019;
+inline constexpr REGSAM KEY_WRITE = 0x20006;
+inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
+inline constexpr DWORD REG_SZ = 1;
+inline constexpr DWORD REG_BINARY = 3;
+inline constexpr DWORD REG_DWORD = 4;
+
+WINBASEAPI LSTATUS RegCreateKeyExW(HKEY parent, LPCWSTR name, DWORD, LPWSTR, DWORD, REGSAM, void*,
+                                   HKEY* key, DWORD*);
+WINBASEAPI LSTATUS RegOpenKeyExW(HKEY parent, LPCWSTR name, DWORD, REGSAM, HKEY* key);
+WINBASEAPI LSTATUS RegCloseKey(HKEY key);
+WINBASEAPI LSTATUS RegDeleteKeyW(HKEY parent, LPCWSTR name);
+WINBASEAPI LSTATUS RegEnumKeyW(HKEY key, DWORD index, LPWSTR name, DWORD capacity);
+WINBASEAPI LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, DWORD*, DWORD* type, BYTE* data,
+                                    DWORD* size);
+WINBASEAPI LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
+                                  DWORD size);
+
+// Windows show nothing here: each is a procedure that the creating thread's messages reach.
+
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using ATOM = WORD;
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+
+#define HWND_MESSAGE (reinterpret_cast<HWND>(-3))
+inline constexpr UINT WM_CLOSE = 0x10;
+inline constexpr UINT WM_USER = 0x400;
+inline constexpr UINT PM_REMOVE = 1;
+inline constexpr int GWLP_USERDATA = -21;
+inline constexpr UINT MB_OK = 0;
+inline constexpr DWORD QS_ALLINPUT = 0x4FF;
+inline constexpr DWORD WAIT_OBJECT_0 = 0;
+inline constexpr DWORD WAIT_TIMEOUT = 258;
+
+struct WNDCLASSW {
+    WNDPROC lpfnWndProc;
+    HINSTANCE hInstance;
+    LPCWSTR lpszClassName;
+};
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+WINBASEAPI ATOM RegisterClassW(const WNDCLASSW* windowClass);
+WINBASEAPI BOOL UnregisterClassW(LPCWSTR name, HINSTANCE module);
+WINBASEAPI HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR, DWORD, int, int, int, int, HWND,
+                                void*, HINSTANCE module, void*);
+WINBASEAPI BOOL DestroyWindow(HWND window);
+WINBASEAPI LONG_PTR GetWindowLongPtrW(HWND window, int userData);
+WINBASEAPI LONG_PTR SetWindowLongPtrW(HWND window, int userData, LONG_PTR value);
+WINBASEAPI LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+WINBASEAPI BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+WINBASEAPI BOOL PeekMessageW(MSG* message, HWND, UINT, UINT, UINT flags);
+WINBASEAPI LRESULT DispatchMessageW(const MSG* message);
+// Waits for a message alone: there are no handles to wait on.
+WINBASEAPI DWORD MsgWaitForMultipleObjects(DWORD zero, const HANDLE*, BOOL, DWORD milliseconds,
+                                           DWORD);
+// Writes a line to standard error.
+WINBASEAPI int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT);

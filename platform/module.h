@@ -1,0 +1,54 @@
+// Naming, finding and loading modules: DLLs on Windows, shared objects on Linux.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Marks a function that its module lists among its exports.
+#ifdef _WIN32
+#define ZELTO_EXPORT extern "C"
+#else
+#define ZELTO_EXPORT WINBASEAPI
+#endif
+
+namespace zelto {
+
+// ".dll" or ".so".
+extern const std::wstring_view kModuleExtension;
+
+// "Name.dll" or "libName.so".
+std::wstring ModuleFileName(std::wstring_view stem);
+
+// The file of the module or program that this code is linked into.
+std::filesystem::path ThisModulePath();
+
+// Keeps a module loaded. Empty when it could not be loaded; GetLastError then says why.
+class Library {
+public:
+    Library() = default;
+    explicit Library(const std::filesystem::path& file);
+
+    explicit operator bool() const { return m_module != nullptr; }
+    HMODULE Handle() const { return m_module.get(); }
+
+    // Points `function` at the export of that name; false when there is none.
+    template <class Function>
+    bool Bind(Function*& function, const char* name) const
+    {
+        const auto address = m_module ? GetProcAddress(Handle(), name) : nullptr;
+        function = reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(address));
+        return function != nullptr;
+    }
+
+private:
+    struct Unload {
+        void operator()(HMODULE module) const { FreeLibrary(module); }
+    };
+    std::unique_ptr<std::remove_pointer_t<HMODULE>, Unload> m_module;
+};
+
+} // namespace zelto

@@ -12,6 +12,10 @@ std::string ToUtf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view text);
 bool IsUtf8(std::string_view text);
 
+// The code page of narrow text in interfaces: the user's on Windows, UTF-8 on Linux.
+std::string ToAnsi(std::wstring_view text);
+std::wstring FromAnsi(std::string_view text);
+
 std::u16string ToUtf16(std::wstring_view text);
 std::wstring FromUtf16(std::u16string_view text);
 

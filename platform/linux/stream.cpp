@@ -76,7 +76,7 @@ public:
         return S_OK;
     }
 
-    HRESULT Commit(DWORD) override { return S_OK; }
+    HRESULT Commit(DWORD) override { return fsync(m_file) == 0 ? S_OK : LastFailure(); }
     HRESULT Revert() override { return E_NOTIMPL; }
     HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
     {

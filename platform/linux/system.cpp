@@ -130,6 +130,16 @@ int MulDiv(int number, int numerator, int denominator)
     return static_cast<int>((product < 0) != (denominator < 0) ? -magnitude : magnitude);
 }
 
+void GetLocalTime(SYSTEMTIME* time)
+{
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    *time = {WORD(local.tm_hour), WORD(local.tm_min), WORD(local.tm_sec),
+             WORD(now.tv_nsec / 1'000'000)};
+}
+
 HMODULE LoadLibraryW(LPCWSTR name)
 {
     // As on Windows, a bare name is looked for beside the program first.

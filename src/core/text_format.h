@@ -8,6 +8,8 @@
 // does not depend on the locale.
 #pragma once
 
+#include "platform/text.h"
+
 #include <windows.h>
 
 #include <objbase.h>
@@ -21,10 +23,6 @@
 #include <variant>
 
 namespace zelto {
-
-/// Between wide text and the ANSI code page, in which keys and log lines are written.
-std::string ToAnsi(std::wstring_view text);
-std::wstring FromAnsi(std::string_view text);
 
 /// The registry form, with braces and upper-case digits.
 std::wstring GuidText(REFGUID guid);

@@ -8,6 +8,12 @@ WINBASEAPI DWORD GetCurrentThreadId();
 WINBASEAPI LPWSTR GetCommandLineW();
 WINBASEAPI int MulDiv(int number, int numerator, int denominator);
 
+struct SYSTEMTIME {
+    WORD wHour, wMinute, wSecond, wMilliseconds;
+};
+
+WINBASEAPI void GetLocalTime(SYSTEMTIME* time);
+
 // Modules. A module's DllMain is called at its first load and its last release.
 
 using FARPROC = void (*)();
@@ -47,6 +53,7 @@ inline constexpr REGSAM KEY_READ = 0x20019;
 inline constexpr REGSAM KEY_WRITE = 0x20006;
 inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 inline constexpr DWORD REG_SZ = 1;
+inline constexpr DWORD REG_EXPAND_SZ = 2;
 inline constexpr DWORD REG_BINARY = 3;
 inline constexpr DWORD REG_DWORD = 4;
 

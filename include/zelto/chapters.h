@@ -10,12 +10,12 @@
 // be null wherever it is a result.
 ZELTO_INTERFACE_ID(IZDChapters, F03727EE, FB2E, 4D8E, 9F93, 57B7964FDD99);
 struct IZDChapters : IUnknown {
-    STDMETHOD(GetCount)(LONG* count) = 0;
-    STDMETHOD(GetChapter)(LONG index, LONGLONG* time, BSTR* name) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCount(LONG* count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetChapter(LONG index, LONGLONG* time, BSTR* name) = 0;
     // The first chapter with start <= time < stop; S_FALSE when there is none.
-    STDMETHOD(FindChapter)(LONGLONG start, LONGLONG stop, BSTR* name) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FindChapter(LONGLONG start, LONGLONG stop, BSTR* name) = 0;
     // Adds a chapter, or renames the one at that time.
-    STDMETHOD(SetChapter)(LONGLONG time, BSTR name) = 0;
-    STDMETHOD(RemoveChapter)(LONG index) = 0;
-    STDMETHOD(RemoveAll)() = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetChapter(LONGLONG time, BSTR name) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveChapter(LONG index) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveAll() = 0;
 };

@@ -12,6 +12,6 @@ struct IZDEncoderStatistics : IUnknown {
         DWORD reserved; // always 0
     };
 
-    STDMETHOD(GetStatistics)(Statistics* statistics) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetStatistics(Statistics* statistics) = 0;
 };
 static_assert(sizeof(IZDEncoderStatistics::Statistics) == 16);

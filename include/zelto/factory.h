@@ -11,7 +11,7 @@ using ZDCreateObjectFunction = HRESULT(STDAPICALLTYPE*)(REFCLSID clsid, IUnknown
 ZELTO_INTERFACE_ID(IZDFactory, 0D85161F, AC6E, 403A, 80BC, FB0C40FA23CC);
 struct IZDFactory : IUnknown {
     // The same as the exported function.
-    STDMETHOD(CreateObject)(REFCLSID clsid, IUnknown** object) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateObject(REFCLSID clsid, IUnknown** object) = 0;
 };
 
 struct ZDVersion {
@@ -24,5 +24,5 @@ static_assert(sizeof(ZDVersion) == 16);
 
 ZELTO_INTERFACE_ID(IVersion, 40D7EE1E, 25E6, 4A2D, A282, 1B032655DC66);
 struct IVersion : IUnknown {
-    STDMETHOD(GetVersion)(ZDVersion* version) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetVersion(ZDVersion* version) = 0;
 };

@@ -19,10 +19,7 @@
 
 // ZELTO_GUID(kName, 8868837C, 7400, 4929, A4BA, 7A05BAA66288); defines a constant.
 #define ZELTO_GUID(name, a, b, c, d, e)                                                            \
-    inline constexpr GUID name                                                                     \
-    {                                                                                              \
-        ZELTO_GUID_FIELDS(a, b, c, d, e)                                                           \
-    }
+    inline constexpr GUID name = {ZELTO_GUID_FIELDS(a, b, c, d, e)}
 
 #ifdef _MSC_VER
 #define ZELTO_QUOTE(text) #text

@@ -11,14 +11,16 @@ ZELTO_INTERFACE_ID(IZDParamSet, 8868837C, 7400, 4929, A4BA, 7A05BAA66288);
 struct IZDParamSet : IUnknown {
     // Overwrites *result, without clearing it, with a copy of the value. S_FALSE, with *result
     // untouched, when the key is empty or missing; a missing key is entered as VT_EMPTY.
-    STDMETHOD(GetParam)(const char* key, VARIANT* result, const char* object) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetParam(const char* key, VARIANT* result,
+                                               const char* object) = 0;
     // Stores a copy; VT_EMPTY clears the key. S_FALSE when a write lock refuses it.
-    STDMETHOD(SetParam)(const char* key, const VARIANT* value, const char* object) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetParam(const char* key, const VARIANT* value,
+                                               const char* object) = 0;
     // Copies one object, or all when `object` is null, into a new set with a new set's locks.
-    STDMETHOD(Clone)(IZDParamSet** result, const char* object) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Clone(IZDParamSet** result, const char* object) = 0;
     // Sets every value of `other` that is not empty and whose object's name contains
     // `objectFilter` (null: all). Writes that a lock refuses are skipped. Moves other's cursor.
-    STDMETHOD(Merge)(IZDParamSet* other, const char* objectFilter) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Merge(IZDParamSet* other, const char* objectFilter) = 0;
 };
 
 struct IZDParamItem {
@@ -32,10 +34,10 @@ static_assert(sizeof(void*) != 4 || sizeof(IZDParamItem) == 24);
 ZELTO_INTERFACE_ID(IZDEnumParams, 801EEF3E, 8302, 4DB0, 9747, FB5D66BF5488);
 struct IZDEnumParams : IZDParamSet {
     // S_FALSE at the end. Give each item to FreeItem.
-    STDMETHOD(Next)(IZDParamItem* item) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Next(IZDParamItem* item) = 0;
     // Must come before the first Next. S_FALSE when the set is empty.
-    STDMETHOD(Reset)() = 0;
-    STDMETHOD(FreeItem)(IZDParamItem* item) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reset() = 0;
+    virtual HRESULT STDMETHODCALLTYPE FreeItem(IZDParamItem* item) = 0;
 };
 
 // A filter on writes, not a thread lock. A set's own lock starts off; while it is on, only the keys
@@ -43,9 +45,9 @@ struct IZDEnumParams : IZDParamSet {
 ZELTO_INTERFACE_ID(IZDLockObject, 1A545F14, FD72, 491A, B31C, 5F27A6AD5044);
 struct IZDLockObject : IUnknown {
     // S_OK when the lock was on before, S_FALSE when it was off.
-    STDMETHOD(Lock)(BOOL lock) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Lock(BOOL lock) = 0;
     // S_OK when on, S_FALSE when off.
-    STDMETHOD(IsLocked)() = 0;
+    virtual HRESULT STDMETHODCALLTYPE IsLocked() = 0;
 };
 
 // A set's second lock. It starts on, and protects the objects with "constraints" in their name.
@@ -56,36 +58,39 @@ struct IZDConstraintsLock : IZDLockObject {};
 ZELTO_INTERFACE_ID(IZDEnum, CCFFB746, 5987, 44E6, A122, 234CFE830D0E);
 struct IZDEnum : IUnknown {
     // 0 for a list that does not exist.
-    STDMETHOD(GetCount)(const char* list, const char* object, ULONG* count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCount(const char* list, const char* object,
+                                               ULONG* count) = 0;
     // As GetParam. E_INVALIDARG past the end.
-    STDMETHOD(GetItem)(const char* list, const char* object, ULONG index, VARIANT* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetItem(const char* list, const char* object, ULONG index,
+                                              VARIANT* value) = 0;
     // Stores a copy. S_OK also when a write lock refuses it.
-    STDMETHOD(Append)(const char* list, const char* object, VARIANT value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Append(const char* list, const char* object,
+                                             VARIANT value) = 0;
 };
 
 // Live objects that travel with a set, such as a watermark's stream. Never cloned or saved.
 ZELTO_INTERFACE_ID(IZDObjectStore, F5CBB84B, FF3A, 49C5, A8C1, 850C21A9B2B0);
 struct IZDObjectStore : IUnknown {
     // E_FAIL when the name is taken.
-    STDMETHOD(PutObject)(LPCWSTR name, IUnknown* object) = 0;
+    virtual HRESULT STDMETHODCALLTYPE PutObject(LPCWSTR name, IUnknown* object) = 0;
     // These two give E_FAIL for an unknown name.
-    STDMETHOD(RemoveObject)(LPCWSTR name) = 0;
-    STDMETHOD(GetObject)(LPCWSTR name, IUnknown** object) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveObject(LPCWSTR name) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetObject(LPCWSTR name, IUnknown** object) = 0;
 };
 
 // Offered by whatever takes its settings from a parameter set. The set is shared, not copied.
 ZELTO_INTERFACE_ID(IZDObjectParamSet, 0F2B56E7, 0493, 444B, 8D78, EA3B48481688);
 struct IZDObjectParamSet : IUnknown {
     // `object` names the group of settings to read; null means the receiver's usual one.
-    STDMETHOD(SetParamSet)(IZDParamSet* set, const char* object) = 0;
-    STDMETHOD(GetParamSet)(IZDParamSet** set, const char* object) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetParamSet(IZDParamSet* set, const char* object) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetParamSet(IZDParamSet** set, const char* object) = 0;
 };
 
 // An adapter that aggregates another product's filter and adds IZDObjectParamSet to it.
 ZELTO_INTERFACE_ID(IZDParamSetProxy, EB56066C, 47FF, 4B44, 903C, 4166D160849D);
 struct IZDParamSetProxy : IUnknown {
     // Takes the filter's inner unknown; null drops the filter.
-    STDMETHOD(SetFilter)(IUnknown* filter) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetFilter(IUnknown* filter) = 0;
     // S_FALSE, with *filter untouched, when there is none.
-    STDMETHOD(GetFilter)(IUnknown** filter) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetFilter(IUnknown** filter) = 0;
 };

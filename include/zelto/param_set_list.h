@@ -6,30 +6,30 @@
 // CLSID_ZDEnumParamSets: an ordered list of references. A bad index gives E_INVALIDARG.
 ZELTO_INTERFACE_ID(IZDEnumParamSets, 0970923D, 02B8, 4AC1, A17C, 870D9A420399);
 struct IZDEnumParamSets : IUnknown {
-    STDMETHOD(Count)(LONG* count) = 0;
-    STDMETHOD(Get)(LONG index, IZDParamSet** set) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Count(LONG* count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Get(LONG index, IZDParamSet** set) = 0;
     // Inserts before `index`; the count as index appends.
-    STDMETHOD(Insert)(LONG index, IZDParamSet* set) = 0;
-    STDMETHOD(Remove)(LONG index) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Insert(LONG index, IZDParamSet* set) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Remove(LONG index) = 0;
     // A new list with a clone of every set.
-    STDMETHOD(Clone)(IZDEnumParamSets** result) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Clone(IZDEnumParamSets** result) = 0;
     // Appends a clone of every set of `other`.
-    STDMETHOD(Merge)(IZDEnumParamSets* other) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Merge(IZDEnumParamSets* other) = 0;
 };
 
 // CLSID_ZDFileParamSets.
 ZELTO_INTERFACE_ID(IZDFileParamSets, 6071BC0B, 6DF5, 4AF4, BCFD, 0C84234F2288);
 struct IZDFileParamSets : IUnknown {
     // Gives the whole list or none.
-    STDMETHOD(Open)(LPCWSTR file, IZDEnumParamSets** result) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Open(LPCWSTR file, IZDEnumParamSets** result) = 0;
     // Replaces the file, or leaves it as it was. Interfaces and arrays are saved as empty values.
     // E_INVALIDARG when a value has a name or a text that XML cannot hold.
-    STDMETHOD(Save)(LPCWSTR file, IZDEnumParamSets* sets) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Save(LPCWSTR file, IZDEnumParamSets* sets) = 0;
 };
 
 // CLSID_ZDStreamParamSets: the same, from a stream's current position.
 ZELTO_INTERFACE_ID(IZDStreamParamSets, D3DA2715, 1E5A, 40AE, BEFF, E4C222E5CDAA);
 struct IZDStreamParamSets : IUnknown {
-    STDMETHOD(Open)(IStream* stream, IZDEnumParamSets** result) = 0;
-    STDMETHOD(Save)(IStream* stream, IZDEnumParamSets* sets) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Open(IStream* stream, IZDEnumParamSets** result) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Save(IStream* stream, IZDEnumParamSets* sets) = 0;
 };

@@ -18,7 +18,8 @@ std::vector<std::uint32_t> DisplayVendorIds()
         const std::wstring id = device.DeviceID;
         if ((device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) &&
             id.size() >= kVendorStart + kVendorDigits)
-            vendors.push_back(std::wcstoul(id.substr(kVendorStart, kVendorDigits).c_str(), nullptr, 16));
+            vendors.push_back(
+                std::wcstoul(id.substr(kVendorStart, kVendorDigits).c_str(), nullptr, 16));
     }
     return vendors;
 }

@@ -58,7 +58,8 @@ private:
     };
 
     template <class Condition>
-    HRESULT WaitUntil(std::unique_lock<std::mutex>& lock, PinCommand::Kind kind, Condition condition);
+    HRESULT WaitUntil(std::unique_lock<std::mutex>& lock, PinCommand::Kind kind,
+                      Condition condition);
     HRESULT Push(std::unique_lock<std::mutex>& lock, PinCommand& command);
     Slot& At(std::size_t position) { return m_slots[(m_first + position) % m_slots.size()]; }
 

@@ -13,9 +13,9 @@ namespace zelto {
 bool IsTwoPassPlaceholder(std::wstring_view name)
 {
     // What the built-in profiles store, and the codec names that stand in for a deleted file.
-    constexpr std::wstring_view kWords[] = {L"tmp", L"mp4", L"263", L"avc", L"mpeg4",
+    constexpr std::wstring_view kWords[] = {L"tmp",  L"mp4",  L"263", L"avc", L"mpeg4",
                                             L"h263", L"mjpg", L"aac", L"mp3", L"mp2",
-                                            L"ac3", L"dts", L"pcm", L"amr"};
+                                            L"ac3",  L"dts",  L"pcm", L"amr"};
     return std::ranges::find(kWords, name) != std::end(kWords);
 }
 

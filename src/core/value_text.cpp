@@ -95,7 +95,8 @@ HRESULT ValueFromText(std::string_view typeName, std::string_view text, Variant&
 {
     const VARTYPE type = VarTypeFromName(typeName);
     value = Variant();
-    if (type == VT_EMPTY || type == VT_NULL || (type == VT_R4 && RealFromText(text, value.fltVal)) ||
+    if (type == VT_EMPTY || type == VT_NULL ||
+        (type == VT_R4 && RealFromText(text, value.fltVal)) ||
         ((type == VT_R8 || type == VT_DATE) && RealFromText(text, value.dblVal))) {
         value.vt = type;
         return S_OK;

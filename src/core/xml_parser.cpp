@@ -123,23 +123,23 @@ struct CharacterRange {
 
 bool Contains(std::span<const CharacterRange> ranges, char16_t c)
 {
-    return std::ranges::any_of(ranges, [c](auto range) { return c >= range.first && c <= range.last; });
+    return std::ranges::any_of(ranges,
+                               [c](auto range) { return c >= range.first && c <= range.last; });
 }
 
 // A name of XML 1.0, section 2.3, less the colon, which would stand for a namespace.
 bool IsXmlName(std::string_view utf8)
 {
     static constexpr CharacterRange kAnywhere[] = {
-        {'A', 'Z'}, {'_', '_'}, {'a', 'z'}, {0xC0, 0xD6}, {0xD8, 0xF6}, {0xF8, 0x2FF},
-        {0x370, 0x37D}, {0x37F, 0x1FFF}, {0x200C, 0x200D}, {0x2070, 0x218F}, {0x2C00, 0x2FEF},
-        {0x3001, 0xD7FF}, {0xF900, 0xFDCF}, {0xFDF0, 0xFFFC}};
+        {'A', 'Z'},       {'_', '_'},       {'a', 'z'},       {0xC0, 0xD6},     {0xD8, 0xF6},
+        {0xF8, 0x2FF},    {0x370, 0x37D},   {0x37F, 0x1FFF},  {0x200C, 0x200D}, {0x2070, 0x218F},
+        {0x2C00, 0x2FEF}, {0x3001, 0xD7FF}, {0xF900, 0xFDCF}, {0xFDF0, 0xFFFC}};
     static constexpr CharacterRange kNotFirst[] = {
         {'-', '.'}, {'0', '9'}, {0xB7, 0xB7}, {0x300, 0x36F}, {0x203F, 0x2040}};
     const std::u16string name = ToUtf16(FromUtf8(utf8));
     return !name.empty() && Contains(kAnywhere, name.front()) &&
-           std::ranges::all_of(name, [](char16_t c) {
-               return Contains(kAnywhere, c) || Contains(kNotFirst, c);
-           });
+           std::ranges::all_of(
+               name, [](char16_t c) { return Contains(kAnywhere, c) || Contains(kNotFirst, c); });
 }
 
 // XML 1.0 has no way to write most control characters, not even as references.

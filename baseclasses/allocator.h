@@ -26,9 +26,9 @@ public:
 protected:
     using Samples = std::vector<std::unique_ptr<CMediaSample>>;
 
-    /// Fills the pool at Commit. Both hooks run under the allocator's lock, with no sample out.
+    // Fills the pool at Commit. Both hooks run under the allocator's lock, with no sample out.
     virtual HRESULT Alloc(const ALLOCATOR_PROPERTIES& properties, Samples& samples) = 0;
-    /// Empties the pool after Decommit. What it leaves, the next Alloc finds.
+    // Empties the pool after Decommit. What it leaves, the next Alloc finds.
     virtual void Free(Samples& samples) { samples.clear(); }
 
 private:
@@ -43,7 +43,7 @@ private:
     bool m_committed = false;
 };
 
-/// Samples in main memory.
+// Samples in main memory.
 class CMemAllocator : public CBaseAllocator {
 public:
     using CBaseAllocator::CBaseAllocator;
@@ -52,7 +52,7 @@ protected:
     HRESULT Alloc(const ALLOCATOR_PROPERTIES& properties, Samples& samples) override;
 };
 
-/// Sets the properties; E_FAIL if the allocator grants fewer or smaller buffers.
+// Sets the properties; E_FAIL if the allocator grants fewer or smaller buffers.
 HRESULT RequireBuffers(IMemAllocator* allocator, ALLOCATOR_PROPERTIES request);
 
 } // namespace zelto

@@ -9,7 +9,7 @@ namespace zelto {
 
 class Apartment {
 public:
-    /// A thread that already lives in an apartment of the other kind stays there.
+    // A thread that already lives in an apartment of the other kind stays there.
     explicit Apartment(DWORD model = COINIT_MULTITHREADED)
         : m_entered(SUCCEEDED(CoInitializeEx(nullptr, model)))
     {

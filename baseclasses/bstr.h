@@ -16,7 +16,7 @@ inline std::wstring_view BstrView(BSTR text)
     return text ? std::wstring_view(text, SysStringLen(text)) : L"";
 }
 
-/// Fills an out-parameter with a copy of the text, which the caller frees with SysFreeString.
+// Fills an out-parameter with a copy of the text, which the caller frees with SysFreeString.
 inline HRESULT CopyToBstr(std::wstring_view text, BSTR* out)
 {
     if (!out)
@@ -46,7 +46,7 @@ public:
     std::wstring_view View() const { return BstrView(m_text); }
     [[nodiscard]] BSTR Detach() { return std::exchange(m_text, nullptr); }
 
-    /// Frees the string and gives the place for a call's out-parameter.
+    // Frees the string and gives the place for a call's out-parameter.
     BSTR* Put()
     {
         SysFreeString(Detach());

@@ -7,13 +7,13 @@
 
 namespace zelto {
 
-/// What a module that registers its filters says about each; the module defines it.
+// What a module that registers its filters says about each; the module defines it.
 struct AMOVIESETUP_FILTER;
 
-/// Makes an object and gives its non-delegating IUnknown. Never throws.
+// Makes an object and gives its non-delegating IUnknown. Never throws.
 using Creator = HRESULT (*)(IUnknown* outer, ComPtr<IUnknown>& object);
 
-/// The creator of a class constructed from its outer unknown. A constructor fails with HError.
+// The creator of a class constructed from its outer unknown. A constructor fails with HError.
 template <class T>
 HRESULT Create(IUnknown* outer, ComPtr<IUnknown>& object)
 {
@@ -30,11 +30,11 @@ struct CFactoryTemplate {
     const AMOVIESETUP_FILTER* filter = nullptr;
 };
 
-/// The body of DllGetClassObject.
+// The body of DllGetClassObject.
 HRESULT GetClassObject(std::span<const CFactoryTemplate> classes, REFCLSID clsid, REFIID iid,
                        void** factory);
 
-/// The body of DllCanUnloadNow.
+// The body of DllCanUnloadNow.
 HRESULT CanUnloadNow();
 
 } // namespace zelto

@@ -16,7 +16,7 @@ class ComPtr {
 public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
-    /// Takes a reference of its own; Adopt takes over the caller's.
+    // Takes a reference of its own; Adopt takes over the caller's.
     ComPtr(T* object) : m_object(object)
     {
         if (m_object)
@@ -52,7 +52,7 @@ public:
     }
     [[nodiscard]] T* Detach() { return std::exchange(m_object, nullptr); }
 
-    /// Lets go of the object and gives the place for a call's out-parameter.
+    // Lets go of the object and gives the place for a call's out-parameter.
     T** Put()
     {
         Reset();
@@ -60,7 +60,7 @@ public:
     }
     void** PutVoid() { return reinterpret_cast<void**>(Put()); }
 
-    /// Fills a caller's out-parameter with a new reference, or with null if there is no object.
+    // Fills a caller's out-parameter with a new reference, or with null if there is no object.
     template <class U>
     HRESULT CopyTo(U** out) const
     {
@@ -74,7 +74,7 @@ private:
     T* m_object = nullptr;
 };
 
-/// Asks an object for the interface of `result`; a null object gives E_POINTER.
+// Asks an object for the interface of `result`; a null object gives E_POINTER.
 template <class Interface, class Pointer>
 HRESULT Query(const Pointer& object, ComPtr<Interface>& result)
 {
@@ -85,7 +85,7 @@ HRESULT Query(const Pointer& object, ComPtr<Interface>& result)
     return hr;
 }
 
-/// The object's interface, or null if there is no object or it has none.
+// The object's interface, or null if there is no object or it has none.
 template <class Interface, class Pointer>
 ComPtr<Interface> Query(const Pointer& object)
 {

@@ -10,13 +10,13 @@
 
 namespace zelto {
 
-/// Stored keeps one entry and hands a copy to the caller with `HRESULT CopyTo(Item*) const`.
-/// kNoCount answers a call that asks for several items but not for their number.
+// Stored keeps one entry and hands a copy to the caller with `HRESULT CopyTo(Item*) const`.
+// kNoCount answers a call that asks for several items but not for their number.
 template <class Interface, class Item, class Stored, HRESULT kNoCount = E_INVALIDARG>
 class Enumerator : public ComObject<Interface> {
 public:
     using List = std::vector<Stored>;
-    /// Takes the snapshot, at first and at every Reset.
+    // Takes the snapshot, at first and at every Reset.
     using Loader = std::function<List()>;
 
     explicit Enumerator(List items, size_t position = 0, Loader load = {})

@@ -23,15 +23,15 @@ class CBaseFilter : public ComObject<Chain<IBaseFilter, IMediaFilter, IPersist>,
 public:
     CBaseFilter(IUnknown* outer, REFCLSID clsid);
 
-    /// The filter owns its pins. If they come and go, the state lock guards the list.
+    // The filter owns its pins. If they come and go, the state lock guards the list.
     virtual int GetPinCount() = 0;
-    /// Null for an index out of range.
+    // Null for an index out of range.
     virtual CBasePin* GetPin(int index) = 0;
 
     STDMETHODIMP GetClassID(CLSID* clsid) override;
-    /// Makes the connected pins inactive. The state is Stopped before the first one is.
+    // Makes the connected pins inactive. The state is Stopped before the first one is.
     STDMETHODIMP Stop() override;
-    /// From Stopped, makes the connected pins active: all of them, or none after a failure.
+    // From Stopped, makes the connected pins active: all of them, or none after a failure.
     STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME start) override;
     STDMETHODIMP GetState(DWORD timeout, FILTER_STATE* state) override;
@@ -49,23 +49,23 @@ public:
     CCritSec& StateLock() const { return m_stateLock; }
     FILTER_STATE State() const { return m_state; }
     bool IsStopped() const { return m_state == State_Stopped; }
-    /// How often the filter has started to run.
+    // How often the filter has started to run.
     unsigned RunCount() const { return m_runCount; }
 
-    /// The graph that the filter has joined, or null.
+    // The graph that the filter has joined, or null.
     IFilterGraph* Graph() const { return m_graph; }
-    /// The clock's time since the start given to Run; VFW_E_NO_CLOCK without a clock.
+    // The clock's time since the start given to Run; VFW_E_NO_CLOCK without a clock.
     HRESULT StreamTime(REFERENCE_TIME& time);
 
-    /// EC_COMPLETE gets the filter as its second parameter. E_NOTIMPL outside a graph.
+    // EC_COMPLETE gets the filter as its second parameter. E_NOTIMPL outside a graph.
     HRESULT NotifyEvent(LONG code, LONG_PTR first = 0, LONG_PTR second = 0);
-    /// Tells the graph that streaming has failed, with EC_ERRORABORT, and returns the failure.
+    // Tells the graph that streaming has failed, with EC_ERRORABORT, and returns the failure.
     HRESULT AbortStreaming(HRESULT failure);
-    /// Has the graph break a pin's connection and make it again, with the type if one is given.
+    // Has the graph break a pin's connection and make it again, with the type if one is given.
     HRESULT ReconnectPin(IPin* pin, const AM_MEDIA_TYPE* type);
 
 protected:
-    /// The pins as they are now.
+    // The pins as they are now.
     std::vector<CBasePin*> Pins();
 
     std::atomic<FILTER_STATE> m_state = State_Stopped;

@@ -5,7 +5,7 @@
 namespace zelto {
 namespace {
 
-/// Whether one side of the filter has a type already, or could be reconnected with it.
+// Whether one side of the filter has a type already, or could be reconnected with it.
 HRESULT CanCarry(const CBasePin& pin, const CMediaType& type)
 {
     if (!pin.IsConnected() || pin.CurrentMediaType() == type)

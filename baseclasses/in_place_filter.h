@@ -18,7 +18,7 @@ public:
     HRESULT CheckMediaType(const CMediaType& type) override;
 };
 
-/// A pin that needs buffers of its own overrides DecideAllocator with CBaseOutputPin's.
+// A pin that needs buffers of its own overrides DecideAllocator with CBaseOutputPin's.
 class CTransInPlaceOutputPin : public CTransformOutputPin {
 public:
     explicit CTransInPlaceOutputPin(CTransInPlaceFilter& filter, std::wstring name = L"Out");
@@ -37,18 +37,18 @@ public:
     CTransInPlaceFilter(IUnknown* outer, REFCLSID clsid, bool modifiesData = true);
 
     HRESULT CheckTransform(const CMediaType&, const CMediaType&) override { return S_OK; }
-    /// The input's type, then the others that the pin upstream proposes.
+    // The input's type, then the others that the pin upstream proposes.
     HRESULT GetMediaType(int position, CMediaType& type) override;
-    /// Buffers like the input's.
+    // Buffers like the input's.
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES& request) override;
     HRESULT CompleteConnect(PIN_DIRECTION direction, IPin* peer) override;
     HRESULT Receive(IMediaSample* sample) override;
 
-    /// Whether the filter would write to samples that upstream has declared read-only.
+    // Whether the filter would write to samples that upstream has declared read-only.
     bool MustCopyInput() const { return m_modifiesData && m_input->IsReadOnly(); }
 
 protected:
-    /// S_OK delivers the sample, S_FALSE drops it.
+    // S_OK delivers the sample, S_FALSE drops it.
     virtual HRESULT Transform(IMediaSample* sample) = 0;
 
 private:

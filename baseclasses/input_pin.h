@@ -19,24 +19,24 @@ public:
     STDMETHODIMP GetAllocator(IMemAllocator** allocator) override;
     STDMETHODIMP NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override;
     STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
-    /// Checks the state and any type that the sample carries, and records its properties. An
-    /// override calls this first and goes on only after S_OK.
+    // Checks the state and any type that the sample carries, and records its properties. An
+    // override calls this first and goes on only after S_OK.
     STDMETHODIMP Receive(IMediaSample* sample) override;
     STDMETHODIMP ReceiveMultiple(IMediaSample** samples, LONG count, LONG* processed) override;
     STDMETHODIMP ReceiveCanBlock() override { return S_OK; }
 
     HRESULT BreakConnect() override;
     HRESULT Active() override;
-    /// Decommits the allocator, which wakes an upstream filter that waits for a buffer.
+    // Decommits the allocator, which wakes an upstream filter that waits for a buffer.
     HRESULT Inactive() override;
 
-    /// S_OK if samples are welcome, S_FALSE during a flush, a failure when stopped or broken.
+    // S_OK if samples are welcome, S_FALSE during a flush, a failure when stopped or broken.
     virtual HRESULT CheckStreaming();
 
     bool IsFlushing() const { return m_flushing; }
     IMemAllocator* Allocator() const { return m_allocator; }
     bool IsReadOnly() const { return m_readOnly; }
-    /// Of the last sample received, as SampleProperties gives them; for the streaming thread.
+    // Of the last sample received, as SampleProperties gives them; for the streaming thread.
     const AM_SAMPLE2_PROPERTIES& SampleProps() const { return m_sampleProps; }
 
 protected:
@@ -49,8 +49,8 @@ private:
     std::atomic<bool> m_failed = false;
 };
 
-/// The pin of a filter in which a stream ends. It reports completion once in every run, as soon as
-/// the filter runs and the stream has ended.
+// The pin of a filter in which a stream ends. It reports completion once in every run, as soon as
+// the filter runs and the stream has ended.
 class CRenderedInputPin : public CBaseInputPin {
 public:
     using CBaseInputPin::CBaseInputPin;
@@ -63,7 +63,7 @@ public:
     bool IsAtEndOfStream() const { return m_atEndOfStream; }
 
 protected:
-    /// Sends EC_COMPLETE. The graph expects one from each filter, however many pins it has.
+    // Sends EC_COMPLETE. The graph expects one from each filter, however many pins it has.
     virtual void NotifyComplete();
 
 private:

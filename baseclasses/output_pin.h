@@ -20,20 +20,20 @@ public:
     HRESULT CheckConnect(IPin* peer) override;
     HRESULT CompleteConnect(IPin* peer) override;
     HRESULT BreakConnect() override;
-    /// Commits the allocator.
+    // Commits the allocator.
     HRESULT Active() override;
-    /// Decommits the allocator.
+    // Decommits the allocator.
     HRESULT Inactive() override;
 
-    /// Tries the allocator of the pin downstream, then one of our own.
+    // Tries the allocator of the pin downstream, then one of our own.
     virtual HRESULT DecideAllocator(IMemInputPin* receiver, ComPtr<IMemAllocator>& allocator);
-    /// Sets the allocator's properties, mostly with RequireBuffers. `request` arrives with what
-    /// the pin downstream asks for.
+    // Sets the allocator's properties, mostly with RequireBuffers. `request` arrives with what
+    // the pin downstream asks for.
     virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES& request) = 0;
-    /// Runs DecideAllocator on the present connection.
+    // Runs DecideAllocator on the present connection.
     HRESULT NegotiateAllocator();
 
-    /// Waits for a free buffer, unless the flags have AM_GBF_NOWAIT.
+    // Waits for a free buffer, unless the flags have AM_GBF_NOWAIT.
     HRESULT GetDeliveryBuffer(ComPtr<IMediaSample>& sample, DWORD flags = 0);
     virtual HRESULT Deliver(IMediaSample* sample);
     virtual HRESULT DeliverEndOfStream();
@@ -45,7 +45,7 @@ public:
     IMemInputPin* ConnectedInput() const { return m_receiver; }
 
 protected:
-    /// What a pin asks of an allocator: zeros if nothing, but an alignment of at least 1.
+    // What a pin asks of an allocator: zeros if nothing, but an alignment of at least 1.
     static ALLOCATOR_PROPERTIES RequirementsOf(IMemInputPin* receiver);
 
 private:

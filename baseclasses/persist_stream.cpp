@@ -6,7 +6,7 @@
 namespace zelto {
 namespace {
 
-/// Eleven decimal digits and a space, in UTF-16.
+// Eleven decimal digits and a space, in UTF-16.
 using VersionText = std::array<char16_t, 12>;
 
 VersionText FormatVersion(DWORD version)

@@ -8,9 +8,9 @@
 
 namespace zelto {
 
-/// Reads all of the bytes; E_FAIL if the stream ends before.
+// Reads all of the bytes; E_FAIL if the stream ends before.
 HRESULT ReadExactly(ISequentialStream* stream, std::span<std::byte> bytes);
-/// Writes all of the bytes; STG_E_MEDIUMFULL if the stream takes fewer.
+// Writes all of the bytes; STG_E_MEDIUMFULL if the stream takes fewer.
 HRESULT WriteExactly(ISequentialStream* stream, std::span<const std::byte> bytes);
 
 class CPersistStream : public Chain<IPersistStream> {
@@ -22,7 +22,7 @@ public:
 
 protected:
     virtual DWORD GetSoftwareVersion() { return 0; }
-    /// The most that WriteToStream writes.
+    // The most that WriteToStream writes.
     virtual ULONG SizeMax() = 0;
     virtual HRESULT WriteToStream(IStream* stream) = 0;
     virtual HRESULT ReadFromStream(IStream* stream) = 0;

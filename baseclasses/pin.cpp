@@ -7,7 +7,7 @@
 namespace zelto {
 namespace {
 
-/// Whether a result says more than that a type was refused.
+// Whether a result says more than that a type was refused.
 bool IsTellingFailure(HRESULT hr)
 {
     return FAILED(hr) && hr != E_FAIL && hr != E_INVALIDARG && hr != VFW_E_TYPE_NOT_ACCEPTED;

@@ -8,7 +8,7 @@ namespace zelto {
 
 class CBasePin : public ComObject<IPin, IQualityControl> {
 public:
-    /// The name is also the pin's id.
+    // The name is also the pin's id.
     CBasePin(CBaseFilter& filter, PIN_DIRECTION direction, std::wstring name);
 
     ULONG NonDelegatingAddRef() override { return m_filter.AddRef(); }
@@ -28,16 +28,16 @@ public:
     STDMETHODIMP Notify(IBaseFilter*, Quality) override { return E_NOTIMPL; }
     STDMETHODIMP SetSink(IQualityControl*) override { return E_NOTIMPL; }
 
-    /// S_OK accepts the type; anything else refuses it.
+    // S_OK accepts the type; anything else refuses it.
     virtual HRESULT CheckMediaType(const CMediaType& type) = 0;
-    /// The types that the pin proposes, from position 0 until the result is not S_OK.
+    // The types that the pin proposes, from position 0 until the result is not S_OK.
     virtual HRESULT GetMediaType(int position, CMediaType& type);
     virtual HRESULT SetMediaType(const CMediaType& type);
-    /// The first step of a connection, before any type is tried.
+    // The first step of a connection, before any type is tried.
     virtual HRESULT CheckConnect(IPin* peer);
-    /// The last step of a connection, with the peer and the type in place.
+    // The last step of a connection, with the peer and the type in place.
     virtual HRESULT CompleteConnect(IPin*) { return S_OK; }
-    /// Undoes those two, after a failed attempt too.
+    // Undoes those two, after a failed attempt too.
     virtual HRESULT BreakConnect() { return S_OK; }
 
     // The filter calls these on connected pins, under its state lock.
@@ -50,14 +50,14 @@ public:
     const std::wstring& Name() const { return m_name; }
     bool IsConnected() const { return m_connected; }
     IPin* GetConnected() const { return m_connected; }
-    /// For the thread that connects or streams. Others copy it with ConnectionMediaType.
+    // For the thread that connects or streams. Others copy it with ConnectionMediaType.
     const CMediaType& CurrentMediaType() const { return m_mediaType; }
 
 protected:
-    /// Tries the given type if it is complete, or else both pins' proposals that match it.
+    // Tries the given type if it is complete, or else both pins' proposals that match it.
     HRESULT AgreeMediaType(IPin* receiver, const CMediaType& wanted);
     virtual HRESULT AttemptConnection(IPin* receiver, const CMediaType& type);
-    /// Disconnects in any state; S_FALSE if the pin was not connected.
+    // Disconnects in any state; S_FALSE if the pin was not connected.
     HRESULT DisconnectInternal();
 
     ComPtr<IPin> m_connected;

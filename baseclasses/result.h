@@ -13,12 +13,12 @@
 
 namespace zelto {
 
-/// Carries a failed HRESULT up to the Guarded call of the same COM method.
+// Carries a failed HRESULT up to the Guarded call of the same COM method.
 struct HError {
     HRESULT hr;
 };
 
-/// Throws a failure; passes a success code through.
+// Throws a failure; passes a success code through.
 inline HRESULT ThrowHError(HRESULT hr)
 {
     if (FAILED(hr))
@@ -26,7 +26,7 @@ inline HRESULT ThrowHError(HRESULT hr)
     return hr;
 }
 
-/// Runs the body of a COM method and turns whatever it throws into the method's result.
+// Runs the body of a COM method and turns whatever it throws into the method's result.
 template <class Body>
 HRESULT Guarded(Body&& body) noexcept
 {
@@ -41,7 +41,7 @@ HRESULT Guarded(Body&& body) noexcept
     }
 }
 
-/// The whole of a getter: `return SetOut(count, m_items.size());`.
+// The whole of a getter: `return SetOut(count, m_items.size());`.
 template <class T, class Value>
 HRESULT SetOut(T* out, const Value& value)
 {

@@ -11,7 +11,7 @@ namespace zelto {
 
 class CMediaSample : public ComObject<Chain<IMediaSample2, IMediaSample>> {
 public:
-    /// The buffer stays its provider's.
+    // The buffer stays its provider's.
     CMediaSample(IMemAllocator& allocator, std::span<BYTE> buffer);
 
     STDMETHODIMP GetPointer(BYTE** buffer) override;
@@ -39,7 +39,7 @@ protected:
     std::span<BYTE> m_buffer;
 
 private:
-    /// What each use of the buffer starts afresh.
+    // What each use of the buffer starts afresh.
     struct State {
         LONG length;
         DWORD flags = 0;
@@ -59,22 +59,22 @@ private:
     State m_state;
 };
 
-/// The whole buffer of a sample; empty if it gives none.
+// The whole buffer of a sample; empty if it gives none.
 std::span<BYTE> SampleBuffer(IMediaSample* sample);
-/// The part of the buffer that holds data.
+// The part of the buffer that holds data.
 std::span<BYTE> SampleData(IMediaSample* sample);
-/// Copies data into the buffer and sets the length; VFW_E_BUFFER_OVERFLOW if it does not fit.
+// Copies data into the buffer and sets the length; VFW_E_BUFFER_OVERFLOW if it does not fit.
 HRESULT SetSampleData(IMediaSample* sample, std::span<const BYTE> data);
 
-/// The type that starts with this sample, if it carries one.
+// The type that starts with this sample, if it carries one.
 std::optional<CMediaType> SampleType(IMediaSample* sample);
 
-/// A sample's properties, also without IMediaSample2. pMediaType is null: use SampleType.
+// A sample's properties, also without IMediaSample2. pMediaType is null: use SampleType.
 AM_SAMPLE2_PROPERTIES SampleProperties(IMediaSample* sample);
-/// Sets the times, flags and stream id; the length and the type stay.
+// Sets the times, flags and stream id; the length and the type stay.
 HRESULT SetSampleProperties(IMediaSample* sample, const AM_SAMPLE2_PROPERTIES& properties);
 
-/// Copies the data and everything said about it.
+// Copies the data and everything said about it.
 HRESULT CopySample(IMediaSample* from, IMediaSample* to);
 
 } // namespace zelto

@@ -10,7 +10,7 @@
 
 namespace zelto {
 
-/// Passes every call on to the pin upstream; E_NOTIMPL if that cannot seek.
+// Passes every call on to the pin upstream; E_NOTIMPL if that cannot seek.
 class CPosPassThru : public IMediaSeeking, public IMediaPosition {
 public:
     IUnknown* FindInterface(REFIID iid);
@@ -55,7 +55,7 @@ public:
                         UINT*) override;
 
 protected:
-    /// The pin that the filter's input is connected to, or null.
+    // The pin that the filter's input is connected to, or null.
     virtual IPin* UpstreamPin() = 0;
 
 private:
@@ -63,7 +63,7 @@ private:
     HRESULT Forward(Method Interface::*method, Arguments... arguments);
 };
 
-/// Keeps a stream's positions, in media time, and tells the source when they change.
+// Keeps a stream's positions, in media time, and tells the source when they change.
 class CSourceSeeking : public Chain<IMediaSeeking> {
 public:
     struct Segment {
@@ -76,7 +76,7 @@ public:
     };
 
     Segment CurrentSegment() const;
-    /// Calls no hook.
+    // Calls no hook.
     void SetSegment(const Segment& segment);
 
     STDMETHODIMP GetCapabilities(DWORD* capabilities) override;
@@ -88,7 +88,7 @@ public:
     STDMETHODIMP SetTimeFormat(const GUID* format) override;
     STDMETHODIMP GetDuration(LONGLONG* duration) override;
     STDMETHODIMP GetStopPosition(LONGLONG* stop) override;
-    /// Only a renderer knows how far the stream has come.
+    // Only a renderer knows how far the stream has come.
     STDMETHODIMP GetCurrentPosition(LONGLONG*) override { return E_NOTIMPL; }
     STDMETHODIMP ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
                                    const GUID* sourceFormat) override;

@@ -66,12 +66,14 @@ STDMETHODIMP CPosPassThru::GetCurrentPosition(LONGLONG* current)
     return Forward(&IMediaSeeking::GetCurrentPosition, current);
 }
 
-STDMETHODIMP CPosPassThru::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source, const GUID* sourceFormat)
+STDMETHODIMP CPosPassThru::ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat,
+                                             LONGLONG source, const GUID* sourceFormat)
 {
     return Forward(&IMediaSeeking::ConvertTimeFormat, target, targetFormat, source, sourceFormat);
 }
 
-STDMETHODIMP CPosPassThru::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags)
+STDMETHODIMP CPosPassThru::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                                        DWORD stopFlags)
 {
     return Forward(&IMediaSeeking::SetPositions, current, currentFlags, stop, stopFlags);
 }
@@ -161,7 +163,8 @@ STDMETHODIMP CPosPassThru::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*)
     return E_NOTIMPL;
 }
 
-STDMETHODIMP CPosPassThru::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*)
+STDMETHODIMP CPosPassThru::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                  UINT*)
 {
     return E_NOTIMPL;
 }

@@ -13,23 +13,23 @@ class CSourceStream : public CBaseOutputPin {
 public:
     using CBaseOutputPin::CBaseOutputPin;
 
-    /// Accepts the types that GetMediaType proposes.
+    // Accepts the types that GetMediaType proposes.
     HRESULT CheckMediaType(const CMediaType& type) override;
     HRESULT Active() override;
     HRESULT Inactive() override;
 
 protected:
     // These three run on the stream's thread.
-    /// Comes before the first sample, after a restart too: the place for DeliverNewSegment.
+    // Comes before the first sample, after a restart too: the place for DeliverNewSegment.
     virtual HRESULT OnThreadStartPlay() { return S_OK; }
-    /// S_OK delivers the sample; S_FALSE ends the stream without it.
+    // S_OK delivers the sample; S_FALSE ends the stream without it.
     virtual HRESULT FillBuffer(IMediaSample* sample) = 0;
-    /// Filling or delivering has failed, and not because the graph stops: aborts the graph.
+    // Filling or delivering has failed, and not because the graph stops: aborts the graph.
     virtual void OnStreamFailed(HRESULT failure);
 
-    /// Ends a wait in FillBuffer when the thread has to end.
+    // Ends a wait in FillBuffer when the thread has to end.
     std::stop_token StopToken() const { return m_stop.get_token(); }
-    /// After a seek: flushes downstream and starts the thread again, if it had been started.
+    // After a seek: flushes downstream and starts the thread again, if it had been started.
     HRESULT Restart();
 
 private:
@@ -47,8 +47,8 @@ public:
     int GetPinCount() override { return static_cast<int>(m_streams.size()); }
     CBasePin* GetPin(int index) override;
 
-    /// Adds a pin, constructed from this filter and the arguments. One that is fed from outside
-    /// needs no thread and derives from CBaseOutputPin.
+    // Adds a pin, constructed from this filter and the arguments. One that is fed from outside
+    // needs no thread and derives from CBaseOutputPin.
     template <class Stream, class... Arguments>
     Stream& AddStream(Arguments&&... arguments)
     {

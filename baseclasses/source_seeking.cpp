@@ -7,7 +7,7 @@ constexpr DWORD kCapabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekF
                                 AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetStopPos |
                                 AM_SEEKING_CanGetDuration;
 
-/// Where no format is named, the current one is meant.
+// Where no format is named, the current one is meant.
 bool IsMediaTime(const GUID* format)
 {
     return !format || *format == TIME_FORMAT_MEDIA_TIME;

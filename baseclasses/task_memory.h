@@ -27,7 +27,7 @@ public:
     explicit operator bool() const { return m_memory != nullptr; }
     [[nodiscard]] T* Detach() { return std::exchange(m_memory, nullptr); }
 
-    /// Frees the memory and gives the place for a call's out-parameter.
+    // Frees the memory and gives the place for a call's out-parameter.
     T** Put()
     {
         CoTaskMemFree(Detach());
@@ -38,7 +38,7 @@ private:
     T* m_memory = nullptr;
 };
 
-/// Fills an out-parameter with a copy of the text, which the caller frees with CoTaskMemFree.
+// Fills an out-parameter with a copy of the text, which the caller frees with CoTaskMemFree.
 inline HRESULT CopyToTaskMemory(std::wstring_view text, LPWSTR* out)
 {
     if (!out)

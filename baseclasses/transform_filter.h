@@ -10,7 +10,7 @@ namespace zelto {
 
 class CTransformFilter;
 
-/// Hands every decision and every sample to the filter.
+// Hands every decision and every sample to the filter.
 class CTransformInputPin : public CBaseInputPin {
 public:
     explicit CTransformInputPin(CTransformFilter& filter, std::wstring name = L"In");
@@ -31,7 +31,7 @@ protected:
     CTransformFilter& m_transform;
 };
 
-/// Connects only after the input. Seeking and quality messages go on upstream.
+// Connects only after the input. Seeking and quality messages go on upstream.
 class CTransformOutputPin : public Implements<CBaseOutputPin, CPosPassThru> {
 public:
     explicit CTransformOutputPin(CTransformFilter& filter, std::wstring name = L"Out");
@@ -64,14 +64,14 @@ public:
 
     virtual HRESULT CheckInputType(const CMediaType& type) = 0;
     virtual HRESULT CheckTransform(const CMediaType& input, const CMediaType& output) = 0;
-    /// The output types; asked only while the input is connected.
+    // The output types; asked only while the input is connected.
     virtual HRESULT GetMediaType(int position, CMediaType& type) = 0;
     virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES& request) = 0;
     virtual HRESULT SetMediaType(PIN_DIRECTION, const CMediaType&) { return S_OK; }
     virtual HRESULT CompleteConnect(PIN_DIRECTION, IPin*) { return S_OK; }
     virtual HRESULT BreakConnect(PIN_DIRECTION) { return S_OK; }
 
-    /// Takes an output buffer, has Transform fill it and delivers it.
+    // Takes an output buffer, has Transform fill it and delivers it.
     virtual HRESULT Receive(IMediaSample* sample);
     // These four pass the call on downstream.
     virtual HRESULT EndOfStream();
@@ -84,16 +84,16 @@ public:
     CCritSec& ReceiveLock() const { return m_receiveLock; }
 
 protected:
-    /// S_OK delivers the output, S_FALSE drops it.
+    // S_OK delivers the output, S_FALSE drops it.
     virtual HRESULT Transform(IMediaSample* input, IMediaSample* output);
-    /// Called on leaving Stopped if the input and an output are connected. Both hooks hold the
-    /// state lock and the receive lock; each start that succeeded is followed by one stop.
+    // Called on leaving Stopped if the input and an output are connected. Both hooks hold the
+    // state lock and the receive lock; each start that succeeded is followed by one stop.
     virtual HRESULT StartStreaming() { return S_OK; }
     virtual HRESULT StopStreaming() { return S_OK; }
 
-    /// Takes an output buffer and gives it the times and flags of the last sample received.
+    // Takes an output buffer and gives it the times and flags of the last sample received.
     HRESULT InitializeOutputSample(ComPtr<IMediaSample>& output);
-    /// Acts on what a transform returned for a sample.
+    // Acts on what a transform returned for a sample.
     HRESULT DeliverOrSkip(HRESULT transformed, IMediaSample* sample);
 
     // A derived constructor may put pins of its own here.

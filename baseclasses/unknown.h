@@ -13,7 +13,7 @@
 
 namespace zelto {
 
-/// A reference-counted object that can be aggregated. The count starts at zero.
+// A reference-counted object that can be aggregated. The count starts at zero.
 class CUnknown {
 public:
     explicit CUnknown(IUnknown* outer = nullptr);
@@ -21,21 +21,21 @@ public:
     CUnknown& operator=(const CUnknown&) = delete;
     virtual ~CUnknown();
 
-    /// `object` is never null, and null has been stored through it.
+    // `object` is never null, and null has been stored through it.
     virtual HRESULT NonDelegatingQueryInterface(REFIID iid, void** object);
     virtual ULONG NonDelegatingAddRef();
     virtual ULONG NonDelegatingRelease();
 
-    /// The object's own IUnknown, which an aggregating object holds.
+    // The object's own IUnknown, which an aggregating object holds.
     IUnknown* NonDelegatingUnknown() { return &m_inner; }
-    /// Where all other interfaces send IUnknown's methods: the outer object, if there is one.
+    // Where all other interfaces send IUnknown's methods: the outer object, if there is one.
     IUnknown* GetOwner() const { return m_owner; }
 
-    /// How many objects of this module exist.
+    // How many objects of this module exist.
     static int ObjectsAlive();
 
 protected:
-    /// Called when the last reference has gone; deletes the object.
+    // Called when the last reference has gone; deletes the object.
     virtual void FinalRelease();
 
 private:
@@ -55,7 +55,7 @@ private:
     std::atomic<ULONG> m_references = 0;
 };
 
-/// Answers a query with an interface, adding a reference.
+// Answers a query with an interface, adding a reference.
 inline HRESULT GetInterface(IUnknown* found, void** object)
 {
     found->AddRef();
@@ -63,8 +63,8 @@ inline HRESULT GetInterface(IUnknown* found, void** object)
     return S_OK;
 }
 
-/// An interface that also answers for those it extends. A class that implements an interface for
-/// others to inherit derives from this, and can then stand in the list of Implements.
+// An interface that also answers for those it extends. A class that implements an interface for
+// others to inherit derives from this, and can then stand in the list of Implements.
 template <class Interface, class... Extended>
 class Chain : public Interface {
 public:
@@ -75,7 +75,7 @@ public:
     }
 };
 
-/// Adds interfaces to Base, a class derived from CUnknown, and takes over its constructors.
+// Adds interfaces to Base, a class derived from CUnknown, and takes over its constructors.
 template <class Base, class... Interfaces>
 class Implements : public Base, public Interfaces... {
 public:
@@ -113,7 +113,7 @@ public:
     explicit ComObject(IUnknown* outer = nullptr) : Implements<CUnknown, Interfaces...>(outer) {}
 };
 
-/// A new object that is not aggregated.
+// A new object that is not aggregated.
 template <class T, class... Arguments>
 ComPtr<T> MakeObject(Arguments&&... arguments)
 {

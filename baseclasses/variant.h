@@ -44,15 +44,15 @@ public:
     }
     ~Variant() { VariantClear(this); }
 
-    /// Converts in place; the value stays as it was on a failure.
+    // Converts in place; the value stays as it was on a failure.
     HRESULT ChangeType(VARTYPE type) { return VariantChangeType(this, this, 0, type); }
 
-    /// Replaces the value of a caller's initialised VARIANT.
+    // Replaces the value of a caller's initialised VARIANT.
     HRESULT CopyTo(VARIANT* out) const { return out ? Copy(*this, out) : E_POINTER; }
 
     [[nodiscard]] VARIANT Detach() { return std::exchange<VARIANT>(*this, VARIANT{}); }
 
-    /// Clears the value and gives the place for a call's out-parameter.
+    // Clears the value and gives the place for a call's out-parameter.
     VARIANT* Put()
     {
         VariantClear(this);

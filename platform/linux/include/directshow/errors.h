@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+inline constexpr HRESULT VFW_S_NO_MORE_ITEMS = 0x00040103;
 inline constexpr HRESULT VFW_S_DUPLICATE_NAME = 0x0004022D;
 inline constexpr HRESULT VFW_S_STATE_INTERMEDIATE = 0x00040237;
 inline constexpr HRESULT VFW_S_PARTIAL_RENDER = 0x00040242;

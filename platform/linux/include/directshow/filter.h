@@ -96,6 +96,13 @@ struct IBaseFilter : IMediaFilter {
     virtual HRESULT QueryVendorInfo(LPWSTR* vendor) = 0;
 };
 
+PLATFORM_IID(IAMovieSetup, 0xA3D8CEC0, 0x7E5A, 0x11CF, 0xBB, 0xC5, 0x00, 0x80, 0x5F, 0x6C, 0xEF,
+             0x20);
+struct IAMovieSetup : IUnknown {
+    virtual HRESULT Register() = 0;
+    virtual HRESULT Unregister() = 0;
+};
+
 PLATFORM_IID(IMediaSample, 0x56A8689A, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7,
              0x70);
 struct IMediaSample : IUnknown {

@@ -1,0 +1,96 @@
+#include "colorconv/color.h"
+
+#include <new>
+#include <vector>
+
+#include "colorconv/converters.h"
+#include "simd/processor.h"
+
+namespace zelto::colorconv {
+
+struct ZeColorContext {
+    const LineConverters& lines;
+    std::vector<uint8_t> scratch; // the 4:2:0 picture between two stages; it only grows
+};
+
+namespace {
+
+const LineConverters& ChooseLineConverters(uint32_t mask)
+{
+    const simd::Features features = simd::DetectFeatures();
+    if (!features.sse2 || !(mask & kFeatureMmx))
+        return kPlainLines;
+    return features.avx2 && (mask & kFeatureSse2) ? kAvx2Lines : kSse2Lines;
+}
+
+bool Grow(std::vector<uint8_t>& buffer, uint64_t size)
+{
+    if (size > buffer.max_size())
+        return false;
+    try {
+        if (size > buffer.size())
+            buffer.assign(static_cast<size_t>(size), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+ZeColorResult ConvertInTwoStages(ZeColorContext& context, const ZeColorJob& job,
+                                 const ZeColorCoefficients& coefficients)
+{
+    const auto first = ZeColorSelectConverter(kPlanar420, job.source.format, context.lines);
+    const auto second = ZeColorSelectConverter(job.destination.format, kPlanar420, context.lines);
+    if (!first || !second)
+        return kColorNoConverter;
+    if (job.width <= 0 || job.height <= 0)
+        return kColorOk;
+    const int64_t stride = (int64_t{job.width} + 31) & ~31;
+    if (stride > INT32_MAX || !Grow(context.scratch, uint64_t(stride * job.height) * 3 / 2))
+        return kColorNoMemory;
+
+    ZeColorJob into = job;
+    ZeColorJob outOf = job;
+    into.destination = outOf.source =
+        Yv12Image(context.scratch.data(), static_cast<int32_t>(stride), job.height);
+    // What the first stage leaves alone is left over from an earlier picture.
+    if (first.walk == Walk::RowPairs && second.walk != Walk::Blank)
+        KeepWholePairs(outOf);
+    RunConverter(first, into, coefficients);
+    RunConverter(second, outOf, coefficients);
+    return kColorOk;
+}
+
+} // namespace
+
+ZeColorContext* ZeColorCreate(const uint32_t* mask)
+{
+    return new (std::nothrow) ZeColorContext{ChooseLineConverters(mask ? *mask : ~0u)};
+}
+
+int32_t ZeColorConvert(ZeColorContext* context, const ZeColorJob* job)
+{
+    if (!context)
+        return kColorNoContext;
+    const ZeColorCoefficients* coefficients = FindCoefficients(job->color);
+    if (!coefficients)
+        return kColorBadDescription;
+    const FrameConverter direct =
+        ZeColorSelectConverter(job->destination.format, job->source.format, context->lines);
+    if (!direct)
+        return ConvertInTwoStages(*context, *job, *coefficients);
+    RunConverter(direct, *job, *coefficients);
+    return kColorOk;
+}
+
+void ZeColorDestroy(ZeColorContext* context)
+{
+    delete context;
+}
+
+uint32_t ZeColorGetVersion()
+{
+    return 0x01050000;
+}
+
+} // namespace zelto::colorconv

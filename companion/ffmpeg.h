@@ -39,7 +39,7 @@ inline int Check(int status, std::string_view action)
         return status;
     char reason[AV_ERROR_MAX_STRING_SIZE];
     av_strerror(status, reason, sizeof reason);
-    Fail(std::string{action} + ": " + reason);
+    Fail(std::string{action}.append(": ").append(reason));
 }
 
 /// An unopened encoder that keeps its warnings to itself.

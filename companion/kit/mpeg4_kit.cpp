@@ -38,7 +38,8 @@ std::string ReadStatistics(const EMXV_Statistics& file)
     }
     if (!text.starts_with(kStatisticsMagic) || !text.ends_with(";\n"))
         Fail("the first pass's statistics are missing or damaged");
-    return text.substr(kStatisticsMagic.size());
+    text.erase(0, kStatisticsMagic.size());
+    return text;
 }
 
 template <class Body>

@@ -1,7 +1,7 @@
-// Makes parameter sets; <zelto/param_set.h> says what they do.
+// The parameter set; <zelto/param_set.h> has its contract. It has no thread lock.
 #pragma once
 
-#include "baseclasses/com_ptr.h"
+#include "baseclasses/class_factory.h"
 
 #include <zelto/param_set.h>
 
@@ -9,5 +9,7 @@ namespace zelto {
 
 /// An empty set, its own lock off and its constraints lock on.
 ComPtr<IZDParamSet> NewParamSet();
+
+HRESULT CreateParamSet(IUnknown* outer, ComPtr<IUnknown>& object);
 
 } // namespace zelto

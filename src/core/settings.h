@@ -2,7 +2,7 @@
 // value once and has no lock, so each use builds its own.
 #pragma once
 
-#include "core/registry_key.h"
+#include "platform/registry_key.h"
 
 #include <filesystem>
 #include <map>

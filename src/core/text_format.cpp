@@ -86,13 +86,6 @@ std::string Print(const Conversion& conversion, const formatting::Argument& argu
 
 } // namespace
 
-std::wstring GuidText(REFGUID guid)
-{
-    wchar_t text[39] = {};
-    StringFromGUID2(guid, text, static_cast<int>(std::size(text)));
-    return text;
-}
-
 std::string formatting::Expand(std::string_view format, std::span<const Argument> arguments)
 {
     std::string result;

@@ -8,11 +8,8 @@
 // does not depend on the locale.
 #pragma once
 
+#include "platform/guid_text.h"
 #include "platform/text.h"
-
-#include <windows.h>
-
-#include <objbase.h>
 
 #include <array>
 #include <cstdint>
@@ -23,9 +20,6 @@
 #include <variant>
 
 namespace zelto {
-
-/// The registry form, with braces and upper-case digits.
-std::wstring GuidText(REFGUID guid);
 
 namespace formatting {
 

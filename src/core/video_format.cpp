@@ -4,23 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace zelto {
 namespace {
 
-constexpr REFERENCE_TIME kSecond = 10'000'000;
 // Sources report "no stop time" as a number at or above this.
 constexpr REFERENCE_TIME kEndless = 0x3FFF'FFFF'FFFF'FFFF;
-
-template <class Block>
-bool ReadBlock(const AM_MEDIA_TYPE& type, REFGUID format, Block& block)
-{
-    if (type.formattype != format || !type.pbFormat || type.cbFormat < sizeof block)
-        return false;
-    std::memcpy(&block, type.pbFormat, sizeof block);
-    return true;
-}
 
 DWORD Distance(std::int64_t from, std::int64_t to)
 {
@@ -48,8 +37,8 @@ REFERENCE_TIME TimeToPlay(IMediaPosition& position)
     if (stop == 0 || duration == 0)
         return 0;
     const double seconds = stop > 0 && current < stop ? stop - current : duration;
-    const bool inRange = seconds > 0 && seconds < static_cast<double>(kEndless / kSecond);
-    return inRange ? static_cast<REFERENCE_TIME>(seconds) * kSecond : 0;
+    const bool inRange = seconds > 0 && seconds < static_cast<double>(kEndless / kUnitsPerSecond);
+    return inRange ? static_cast<REFERENCE_TIME>(seconds) * kUnitsPerSecond : 0;
 }
 
 } // namespace
@@ -58,17 +47,19 @@ CVideoInfoHeader2::CVideoInfoHeader2(const AM_MEDIA_TYPE* type) : VIDEOINFOHEADE
 {
     if (!type)
         return;
-    valid = ReadBlock<VIDEOINFOHEADER2>(*type, FORMAT_VideoInfo2, *this);
-    VIDEOINFOHEADER info;
-    if (!ReadBlock(*type, FORMAT_VideoInfo, info))
+    const auto* info = FormatAs<VIDEOINFOHEADER>(*type, FORMAT_VideoInfo);
+    const auto* info2 = FormatAs<VIDEOINFOHEADER2>(*type, FORMAT_VideoInfo2);
+    valid = info || info2;
+    if (info2)
+        static_cast<VIDEOINFOHEADER2&>(*this) = *info2;
+    if (!info)
         return;
-    valid = true;
-    rcSource = info.rcSource;
-    rcTarget = info.rcTarget;
-    dwBitRate = info.dwBitRate;
-    dwBitErrorRate = info.dwBitErrorRate;
-    AvgTimePerFrame = info.AvgTimePerFrame;
-    bmiHeader = info.bmiHeader;
+    rcSource = info->rcSource;
+    rcTarget = info->rcTarget;
+    dwBitRate = info->dwBitRate;
+    dwBitErrorRate = info->dwBitErrorRate;
+    AvgTimePerFrame = info->AvgTimePerFrame;
+    bmiHeader = info->bmiHeader;
     const bool whole = rcSource.right <= rcSource.left || rcSource.bottom <= rcSource.top;
     const RECT picture = whole ? RECT{0, 0, bmiHeader.biWidth, bmiHeader.biHeight} : rcSource;
     dwPictAspectRatioX = Distance(picture.left, picture.right);
@@ -117,7 +108,7 @@ FrameRate FrameRateFromAvgTimePerFrame(REFERENCE_TIME duration, FrameRate fallba
     case 667333:
         return {15000, 1001};
     default:
-        return {static_cast<DWORD>(1000 * kSecond / duration), 1000};
+        return {static_cast<DWORD>(1000 * kUnitsPerSecond / duration), 1000};
     }
 }
 

@@ -1,9 +1,7 @@
 // Reading video media types, and the arithmetic of aspect ratios and frame rates.
 #pragma once
 
-#include <windows.h>
-
-#include <dshow.h>
+#include "baseclasses/media_type.h"
 
 #include <dvdmedia.h>
 

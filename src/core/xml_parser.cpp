@@ -1,5 +1,6 @@
 #include "core/xml_parser.h"
 
+#include "baseclasses/persist_stream.h"
 #include "baseclasses/scope_guard.h"
 #include "core/param_set.h"
 #include "core/params.h"
@@ -282,9 +283,7 @@ HRESULT CXMLParser::Save(IStream* stream) const
             return E_POINTER;
         std::string text;
         RETURN_IF_FAILED(WriteDocument(m_sets, text));
-        ULONG written = 0;
-        RETURN_IF_FAILED(stream->Write(text.data(), static_cast<ULONG>(text.size()), &written));
-        return written == text.size() ? S_OK : STG_E_MEDIUMFULL;
+        return WriteExactly(stream, std::as_bytes(std::span(text)));
     });
 }
 

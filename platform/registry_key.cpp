@@ -1,6 +1,4 @@
-#include "core/registry_key.h"
-
-#include "baseclasses/result.h"
+#include "platform/registry_key.h"
 
 namespace zelto {
 
@@ -59,8 +57,8 @@ HRESULT WriteRegistryString(HKEY root, const std::wstring& key, const wchar_t* n
                             const std::wstring& value)
 {
     RegistryKey opened;
-    RETURN_IF_FAILED(opened.Create(root, key, KEY_READ | KEY_WRITE));
-    return opened.WriteString(name, value);
+    const HRESULT hr = opened.Create(root, key, KEY_READ | KEY_WRITE);
+    return FAILED(hr) ? hr : opened.WriteString(name, value);
 }
 
 } // namespace zelto

@@ -1,0 +1,93 @@
+#include "core/zero_renderer.h"
+
+#include "baseclasses/input_pin.h"
+#include "baseclasses/task_memory.h"
+
+#include <zelto/interface_id.h>
+
+namespace zelto {
+namespace {
+
+ZELTO_GUID(kZeroRendererClass, 116DF32F, B13B, 43B6, AB4D, 958E1CFA7E88);
+
+class CZeroRendererPin final
+    : public Implements<CRenderedInputPin, Chain<IStream, ISequentialStream>> {
+public:
+    explicit CZeroRendererPin(CBaseFilter& filter) : Implements(filter, L"Input") {}
+
+    HRESULT CheckMediaType(const CMediaType&) override { return S_OK; }
+
+    STDMETHODIMP Write(const void*, ULONG size, ULONG* written) override
+    {
+        m_bytesWritten += size;
+        if (written)
+            *written = size;
+        return S_OK;
+    }
+    STDMETHODIMP Stat(STATSTG* status, DWORD) override
+    {
+        RETURN_IF_FAILED(SetOut(status, STATSTG{}));
+        status->cbSize.QuadPart = m_bytesWritten;
+        return S_OK;
+    }
+    STDMETHODIMP Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return S_OK; }
+
+    STDMETHODIMP Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+    STDMETHODIMP CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    STDMETHODIMP Commit(DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP Revert() override { return E_NOTIMPL; }
+    STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP Clone(IStream**) override { return E_NOTIMPL; }
+
+private:
+    std::atomic<ULONGLONG> m_bytesWritten = 0;
+};
+
+class CZeroRenderer final
+    : public Implements<CBaseFilter, Chain<IFileSinkFilter2, IFileSinkFilter>, IAMFilterMiscFlags> {
+public:
+    CZeroRenderer() : Implements(nullptr, kZeroRendererClass) {}
+
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int index) override { return index == 0 ? &m_pin : nullptr; }
+
+    STDMETHODIMP SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE*) override
+    {
+        if (!name)
+            return E_POINTER;
+        if (std::wcslen(name) > MAX_PATH)
+            return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+        return Guarded([&] {
+            CAutoLock lock(StateLock());
+            m_fileName = name;
+            return S_OK;
+        });
+    }
+    STDMETHODIMP GetCurFile(LPOLESTR* name, AM_MEDIA_TYPE* type) override
+    {
+        RETURN_IF_FAILED(SetOut(name, nullptr));
+        if (type)
+            *type = {};
+        CAutoLock lock(StateLock());
+        return m_fileName ? CopyToTaskMemory(*m_fileName, name) : S_OK;
+    }
+    STDMETHODIMP SetMode(DWORD) override { return S_OK; }
+    STDMETHODIMP GetMode(DWORD* mode) override { return SetOut(mode, AM_FILE_OVERWRITE); }
+
+    STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
+
+private:
+    CZeroRendererPin m_pin{*this};
+    std::optional<std::wstring> m_fileName;
+};
+
+} // namespace
+
+ComPtr<IBaseFilter> NewZeroRenderer()
+{
+    return MakeObject<CZeroRenderer>();
+}
+
+} // namespace zelto

@@ -1,0 +1,35 @@
+#include "module/class_table.h"
+
+#include "core/chapters.h"
+#include "core/object_table.h"
+#include "core/param_set.h"
+#include "core/param_set_list.h"
+#include "module/filter_setup.h"
+#include "module/root_object.h"
+
+#include <zelto/classes.h>
+
+namespace zelto {
+namespace {
+
+// A filter's row ends with its entry in filter_setup.h. The manifest lists each class as well.
+constexpr CFactoryTemplate g_Templates[] = {
+    {L"Zelto Digital", &CLSID_ZeltoDigital, Create<CZeltoDigital>},
+    {L"ParamSet", &CLSID_ZDParamSet, CreateParamSet},
+    {L"EnumParamSets", &CLSID_ZDEnumParamSets, Create<CEnumParamSets>},
+    {L"FileParamSets", &CLSID_ZDFileParamSets, Create<CFileParamSets>},
+    {L"StreamParamSets", &CLSID_ZDStreamParamSets, Create<CStreamParamSets>},
+    {L"Chapters", &CLSID_ZDChapters, Create<CChapters>},
+};
+
+} // namespace
+
+std::span<const CFactoryTemplate> ObjectTable()
+{
+    return g_Templates;
+}
+
+// The linker is told to keep this symbol, so that it runs in programs that name nothing else here.
+extern "C" const bool kObjectTableIsSet = (SetObjectTable(g_Templates), true);
+
+} // namespace zelto

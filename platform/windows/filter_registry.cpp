@@ -23,7 +23,8 @@ HRESULT WithMapper(Use use)
                               IID_PPV_ARGS(&older));
     if (FAILED(hr))
         return hr;
-    const std::unique_ptr<IUnknown, ReleaseMapper> owner(current ? static_cast<IUnknown*>(current) : older);
+    const std::unique_ptr<IUnknown, ReleaseMapper> owner(current ? static_cast<IUnknown*>(current)
+                                                                 : older);
     hr = current ? use(*current) : use(*older);
     return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ? S_OK : hr;
 }

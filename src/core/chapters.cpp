@@ -115,10 +115,13 @@ HRESULT CChapters::ReadList()
 HRESULT CChapters::WriteList()
 {
     const std::lock_guard lock(m_mutex);
-    RETURN_IF_FAILED(SetParamUI4(m_set, static_cast<ULONG>(m_chapters.size()), kCountKey, m_object));
+    RETURN_IF_FAILED(
+        SetParamUI4(m_set, static_cast<ULONG>(m_chapters.size()), kCountKey, m_object));
     for (int index = 0; const auto& [time, name] : m_chapters) {
-        RETURN_IF_FAILED(SetParamString(m_set, name.View(), MakeIndexedName(kTextKey, index), m_object));
-        RETURN_IF_FAILED(SetParamVariant(m_set, Variant(time), MakeIndexedName(kTimeKey, index), m_object));
+        RETURN_IF_FAILED(
+            SetParamString(m_set, name.View(), MakeIndexedName(kTextKey, index), m_object));
+        RETURN_IF_FAILED(
+            SetParamVariant(m_set, Variant(time), MakeIndexedName(kTimeKey, index), m_object));
         ++index;
     }
     return S_OK;

@@ -30,7 +30,8 @@ STDMETHODIMP CEncoderStatistics::GetStatistics(Statistics* statistics)
 {
     const std::lock_guard lock(m_statisticsMutex);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - m_start;
-    return SetOut(statistics, Statistics{elapsed.count() > 0 ? m_frames / elapsed.count() : 0, m_frames});
+    return SetOut(statistics,
+                  Statistics{elapsed.count() > 0 ? m_frames / elapsed.count() : 0, m_frames});
 }
 
 void CEncoderStatistics::ResetStatistics()
@@ -48,7 +49,8 @@ void CEncoderStatistics::CountFrame()
 
 HRESULT CZeltoEncoderFilter::CheckInputType(const CMediaType& type)
 {
-    const bool accepted = IsPlanarYuv420(type) && type.subtype == MEDIASUBTYPE_YV12 && type.pbFormat;
+    const bool accepted =
+        IsPlanarYuv420(type) && type.subtype == MEDIASUBTYPE_YV12 && type.pbFormat;
     return accepted ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
@@ -59,7 +61,8 @@ HRESULT CZeltoEncoderFilter::CheckTransform(const CMediaType& input, const CMedi
     return accepted ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-HRESULT CZeltoEncoderFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES& request)
+HRESULT CZeltoEncoderFilter::DecideBufferSize(IMemAllocator* allocator,
+                                              ALLOCATOR_PROPERTIES& request)
 {
     if (!allocator)
         return E_POINTER;

@@ -17,7 +17,8 @@ CZeltoTransformFilter::CZeltoTransformFilter(IUnknown* outer, REFCLSID clsid)
     m_output = std::make_unique<CZeltoTransformOutputPin>(*this);
 }
 
-CZeltoTransInPlaceFilter::CZeltoTransInPlaceFilter(IUnknown* outer, REFCLSID clsid, bool modifiesData)
+CZeltoTransInPlaceFilter::CZeltoTransInPlaceFilter(IUnknown* outer, REFCLSID clsid,
+                                                   bool modifiesData)
     : CTransInPlaceFilter(outer, clsid, modifiesData)
 {
     m_output = std::make_unique<CZeltoTransInPlaceOutputPin>(*this);

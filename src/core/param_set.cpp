@@ -12,8 +12,9 @@ namespace zelto {
 namespace {
 
 // What an encoding run has to write into a locked profile. Any key that contains one may be set.
-constexpr const char* kAlwaysWritable[] = {"rate_control", "audio.twopass.mode.possible",
-                                           "chapter.text", "chapter.time", "chapters.count", "sync"};
+constexpr const char* kAlwaysWritable[] = {"rate_control",   "audio.twopass.mode.possible",
+                                           "chapter.text",   "chapter.time",
+                                           "chapters.count", "sync"};
 
 // Joined to a list's name with a further full stop; stored profiles have it that way.
 constexpr char kListCountSuffix[] = ".count";
@@ -73,7 +74,8 @@ public:
     STDMETHODIMP FreeItem(IZDParamItem* item) override;
 
     STDMETHODIMP GetCount(const char* list, const char* object, ULONG* count) override;
-    STDMETHODIMP GetItem(const char* list, const char* object, ULONG index, VARIANT* value) override;
+    STDMETHODIMP GetItem(const char* list, const char* object, ULONG index,
+                         VARIANT* value) override;
     STDMETHODIMP Append(const char* list, const char* object, VARIANT value) override;
 
     STDMETHODIMP PutObject(LPCWSTR name, IUnknown* object) override;
@@ -118,8 +120,9 @@ bool CParamSet::MayWrite(const char* key, const char* object) const
 {
     if (m_constraintsLock.IsOn() && Contains(object, "constraints"))
         return false;
-    return !m_ownLock.IsOn() ||
-           std::ranges::any_of(kAlwaysWritable, [&](const char* part) { return Contains(key, part); });
+    return !m_ownLock.IsOn() || std::ranges::any_of(kAlwaysWritable, [&](const char* part) {
+        return Contains(key, part);
+    });
 }
 
 STDMETHODIMP CParamSet::GetParam(const char* key, VARIANT* result, const char* object)

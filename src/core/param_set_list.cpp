@@ -28,7 +28,8 @@ HRESULT OpenList(const char* method, Source source, IZDEnumParamSets** result)
     return Guarded([&] {
         const auto sets = MakeObject<CEnumParamSets>();
         if (const HRESULT hr = CXMLParser(sets).Open(source); FAILED(hr))
-            return kParamSetLog.Fail(hr, "%s: FAILED - open CXMLParser %s", method, HResultText(hr));
+            return kParamSetLog.Fail(hr, "%s: FAILED - open CXMLParser %s", method,
+                                     HResultText(hr));
         return sets.CopyTo(result);
     });
 }
@@ -73,8 +74,9 @@ STDMETHODIMP CEnumParamSets::Clone(IZDEnumParamSets** result)
     return Guarded([&] {
         const auto clone = MakeObject<CEnumParamSets>();
         for (IZDParamSet* set : m_sets)
-            RETURN_IF_FAILED(kParamSetLog.Check(set->Clone(clone->m_sets.emplace_back().Put(), nullptr),
-                                                "CEnumParamSets::Clone: FAILED - Clone param set %s"));
+            RETURN_IF_FAILED(
+                kParamSetLog.Check(set->Clone(clone->m_sets.emplace_back().Put(), nullptr),
+                                   "CEnumParamSets::Clone: FAILED - Clone param set %s"));
         return clone.CopyTo(result);
     });
 }

@@ -21,9 +21,9 @@ namespace zelto {
 /// A key or an object's name as a parameter: a literal, a std::string, or null (default object).
 class ParamName {
 public:
-    ParamName(const char* name = nullptr) : m_name(name) {}
+    constexpr ParamName(const char* name = nullptr) : m_name(name) {}
     ParamName(const std::string& name) : m_name(name.c_str()) {}
-    operator const char*() const { return m_name; }
+    constexpr operator const char*() const { return m_name; }
 
 private:
     const char* m_name;

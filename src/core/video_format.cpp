@@ -11,6 +11,10 @@ namespace {
 // Sources report "no stop time" as a number at or above this.
 constexpr REFERENCE_TIME kEndless = 0x3FFF'FFFF'FFFF'FFFF;
 
+// AM_VIDEO_FLAG_FIELD1FIRST and AM_VIDEO_FLAG_WEAVE, which MinGW lacks.
+constexpr DWORD kSampleField1First = 0x04;
+constexpr DWORD kSampleWeave = 0x08;
+
 DWORD Distance(std::int64_t from, std::int64_t to)
 {
     return static_cast<DWORD>(std::abs(to - from));
@@ -119,8 +123,8 @@ Interlacing InterlaceFlagsFromMediaType(const AM_MEDIA_TYPE* type,
     if (!sample || !(flags & AMINTERLACE_IsInterlaced))
         return {};
     if (flags & AMINTERLACE_DisplayModeBobOrWeave)
-        return {!(sample->dwTypeSpecificFlags & AM_VIDEO_FLAG_WEAVE),
-                (sample->dwTypeSpecificFlags & AM_VIDEO_FLAG_FIELD1FIRST) != 0};
+        return {!(sample->dwTypeSpecificFlags & kSampleWeave),
+                (sample->dwTypeSpecificFlags & kSampleField1First) != 0};
     return {true, (flags & AMINTERLACE_Field1First) != 0};
 }
 

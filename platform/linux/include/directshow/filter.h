@@ -134,7 +134,6 @@ enum {
     AM_SAMPLE_STOPVALID = 0x100,
     AM_STREAM_MEDIA = 0,
 };
-inline constexpr DWORD AM_VIDEO_FLAG_FIELD1FIRST = 4;
 inline constexpr DWORD AM_VIDEO_FLAG_WEAVE = 8;
 
 struct AM_SAMPLE2_PROPERTIES {

@@ -1,16 +1,16 @@
 #include "colorconv/color.h"
 
 #include <new>
-#include <vector>
 
 #include "colorconv/converters.h"
+#include "simd/buffer.h"
 #include "simd/processor.h"
 
 namespace zelto::colorconv {
 
 struct ZeColorContext {
     const LineConverters& lines;
-    std::vector<uint8_t> scratch; // the 4:2:0 picture between two stages; it only grows
+    simd::Buffer scratch; // the 4:2:0 picture between two stages
 };
 
 namespace {
@@ -23,19 +23,6 @@ const LineConverters& ChooseLineConverters(uint32_t mask)
     return features.avx2 && (mask & kFeatureSse2) ? kAvx2Lines : kSse2Lines;
 }
 
-bool Grow(std::vector<uint8_t>& buffer, uint64_t size)
-{
-    if (size > buffer.max_size())
-        return false;
-    try {
-        if (size > buffer.size())
-            buffer.assign(static_cast<size_t>(size), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
 ZeColorResult ConvertInTwoStages(ZeColorContext& context, const ZeColorJob& job,
                                  const ZeColorCoefficients& coefficients)
 {
@@ -46,13 +33,13 @@ ZeColorResult ConvertInTwoStages(ZeColorContext& context, const ZeColorJob& job,
     if (job.width <= 0 || job.height <= 0)
         return kColorOk;
     const int64_t stride = (int64_t{job.width} + 31) & ~31;
-    if (stride > INT32_MAX || !Grow(context.scratch, uint64_t(stride * job.height) * 3 / 2))
+    if (stride > INT32_MAX || !context.scratch.Reserve(uint64_t(stride * job.height) * 3 / 2))
         return kColorNoMemory;
 
     ZeColorJob into = job;
     ZeColorJob outOf = job;
     into.destination = outOf.source =
-        Yv12Image(context.scratch.data(), static_cast<int32_t>(stride), job.height);
+        Yv12Image(context.scratch.Data(), static_cast<int32_t>(stride), job.height);
     // What the first stage leaves alone is left over from an earlier picture.
     if (first.walk == Walk::RowPairs && second.walk != Walk::Blank)
         KeepWholePairs(outOf);

@@ -40,7 +40,10 @@ class Plain {
     template <class T>
     static Plain Map(auto operation, auto... vectors)
     {
-        return Generate<T>([&](size_t i) { return operation(vectors.template As<T>()[i]...); });
+        const auto apply = [&](const auto&... inputs) {
+            return Generate<T>([&](size_t i) { return operation(inputs[i]...); });
+        };
+        return apply(vectors.template As<T>()...);
     }
 
     template <class T>
@@ -53,15 +56,15 @@ class Plain {
     template <class From, class To>
     static Plain Pack(Plain a, Plain b)
     {
-        constexpr size_t kHalf = 16 / sizeof(From);
-        return Generate<To>(
-            [&](size_t i) { return Saturate<To>((i < kHalf ? a : b).As<From>()[i % kHalf]); });
+        const auto inputs = std::bit_cast<std::array<From, 32 / sizeof(From)>>(std::array{a, b});
+        return Generate<To>([&](size_t i) { return Saturate<To>(inputs[i]); });
     }
 
     template <class T>
     static Plain Zip(Plain a, Plain b, size_t first)
     {
-        return Generate<T>([&](size_t i) { return (i % 2 ? b : a).As<T>()[first + i / 2]; });
+        const std::array inputs{a.As<T>(), b.As<T>()};
+        return Generate<T>([&](size_t i) { return inputs[i % 2][first + i / 2]; });
     }
 
     Elements<uint8_t> m_bytes;

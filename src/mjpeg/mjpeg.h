@@ -1,0 +1,96 @@
+// ZeMJPGCodec encodes pictures as baseline JPEG (ITU-T T.81) in the wrappings of Motion-JPEG
+// streams. A handle belongs to one thread at a time; handles are independent of each other.
+#pragma once
+
+#include <cstdint>
+
+namespace zelto::mjpeg {
+
+enum MJPG_Mode : int32_t {
+    MJPG_MODE_CUSTOM = 0, // the marker words decide
+    MJPG_MODE_JFIF = 1,
+    MJPG_MODE_AVI = 2,
+    MJPG_MODE_FORMAT_A = 3,
+    MJPG_MODE_FORMAT_B = 4,
+};
+
+enum MJPG_Sampling : int32_t {
+    MJPG_SAMPLING_AUTO = 0, // 4:2:0 for planar pictures, else 4:2:2
+    MJPG_SAMPLING_422 = 1,
+    MJPG_SAMPLING_422_TALL = 2, // 4:2:2 in MCUs of 16x16; planar pictures only
+    MJPG_SAMPLING_420 = 3,      // planar pictures only
+};
+
+enum MJPG_Format : int32_t {
+    MJPG_FORMAT_RGB32 = 1, // B, G, R, X
+    MJPG_FORMAT_RGB24 = 2,
+    MJPG_FORMAT_YUYV = 3, // a row of odd width holds its last pair whole
+    MJPG_FORMAT_PLANAR420 = 6,
+};
+
+// They choose the kernels, and never change the output.
+enum MJPG_CpuFlag : uint32_t {
+    MJPG_CPU_X86 = 0x1,
+    MJPG_CPU_MMX = 0x2,
+    MJPG_CPU_MMXEXT = 0x4,
+    MJPG_CPU_SSE = 0x8,
+    MJPG_CPU_SSE2 = 0x10,
+    MJPG_CPU_DETECT = 0x80000000,
+};
+
+enum MJPG_Result : int32_t {
+    MJPG_OK = 0,
+    MJPG_ERR_PARAM = -1,
+    MJPG_ERR_OUTPUT_ALLOC = -2,
+    MJPG_ERR_BUFFER_FULL = -3,
+    MJPG_ERR_TEMP_ALLOC = -4,
+    MJPG_ERR_FORMAT = -5,
+};
+
+struct MJPG_Settings {
+    int32_t quality;   // 0 to 2500; larger is finer
+    int32_t mode;      // MJPG_Mode; it overrides some of the four marker words
+    int32_t sampling;  // MJPG_Sampling
+    int32_t keepRange; // code studio-range samples instead of stretching them to JPEG's range
+    int32_t avi1Marker;
+    int32_t jfifMarker; // unless there is an AVI1 marker
+    int32_t formatAMarker;
+    int32_t omitDht;
+    uint32_t cpuFlags; // MJPG_CpuFlag
+    int32_t reserved;
+};
+
+struct MJPG_Frame {
+    const uint8_t* planeY; // or the whole of a packed or RGB picture
+    const uint8_t* planeU;
+    const uint8_t* planeV;
+    int32_t strideY;
+    int32_t strideU;
+    int32_t strideV;
+    int32_t format;      // MJPG_Format
+    int32_t interlaced;  // each field becomes a JPEG image of its own
+    int32_t field1First; // not read: the field with the top row always comes first
+    int32_t width;
+    int32_t height;
+    int32_t densityX; // for the JFIF segment; 0 or less means 72
+    int32_t densityY;
+};
+
+static_assert(sizeof(MJPG_Settings) == 40);
+static_assert(sizeof(void*) != 4 || sizeof(MJPG_Frame) == 52);
+
+struct MJPG_Handle;
+
+void MJPG_getDefaults(MJPG_Settings* settings);
+// Null when memory runs out. Call MJPG_setParams before the first frame.
+MJPG_Handle* MJPG_create();
+int32_t MJPG_setParams(MJPG_Handle* handle, const MJPG_Settings* settings);
+int32_t MJPG_destroy(MJPG_Handle* handle);
+
+// `*size` is the capacity of `*output` on entry and the frame's length on success. With a null
+// `*output` the frame goes into 5 MB of the handle's own, valid until the next call. A frame that
+// does not fit, by however little, gives MJPG_ERR_BUFFER_FULL and a length of 0.
+int32_t MJPG_encodeFrame(MJPG_Handle* handle, uint8_t** output, int32_t* size,
+                         const MJPG_Frame* frame);
+
+} // namespace zelto::mjpeg

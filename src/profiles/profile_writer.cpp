@@ -22,33 +22,33 @@ Variant ToVariant(const Setting& setting)
 
 } // namespace
 
-void ProfileWriter::Write(const std::string& object, Settings settings)
+void ProfileWriter::Write(ParamName object, Settings settings)
 {
     for (const Setting& setting : settings) {
         const Variant value = ToVariant(setting);
-        ThrowHError(m_set.SetParam(setting.key, &value, object.c_str()));
+        ThrowHError(m_set.SetParam(setting.key, &value, object));
     }
 }
 
-void ProfileWriter::WriteRange(const std::string& object, const char* key, Range range)
+void ProfileWriter::WriteRange(ParamName object, const char* key, Range range)
 {
     if (range.max)
         Write(object, {UI4(MakeName(key, "min"), range.min), UI4(MakeName(key, "max"), range.max)});
 }
 
-void ProfileWriter::WritePropertyPages(const std::string& object, PropertyPages pages)
+void ProfileWriter::WritePropertyPages(ParamName object, PropertyPages pages)
 {
     Write(object, {UI4("proppage.count", pages.size())});
     for (ULONG i = 0; const ULONG page : pages)
         Write(object, {Guid(MakeIndexedName("proppage.clsid", i++), ZeltoGuid(page))});
 }
 
-void ProfileWriter::Append(const std::string& object, Settings items)
+void ProfileWriter::Append(ParamName object, Settings items)
 {
     ComPtr<IZDEnum> lists;
     ThrowHError(Query(&m_set, lists));
     for (const Setting& item : items)
-        ThrowHError(lists->Append(item.key, object.c_str(), ToVariant(item)));
+        ThrowHError(lists->Append(item.key, object, ToVariant(item)));
 }
 
 } // namespace zelto::profiles

@@ -6,8 +6,6 @@
 
 #include <zelto/param_set.h>
 
-#include <string>
-
 namespace zelto::profiles {
 
 inline constexpr char kDefaultObject[] = "";
@@ -34,12 +32,12 @@ public:
 
     StreamCounts Streams() const { return m_streams; }
 
-    void Write(const std::string& object, Settings settings);
+    void Write(ParamName object, Settings settings);
     /// Writes KEY.min and KEY.max, unless the range is all zero: left out of its row.
-    void WriteRange(const std::string& object, const char* key, Range range);
-    void WritePropertyPages(const std::string& object, PropertyPages pages);
+    void WriteRange(ParamName object, const char* key, Range range);
+    void WritePropertyPages(ParamName object, PropertyPages pages);
     /// Appends each value to the IZDEnum list that its key names.
-    void Append(const std::string& object, Settings items);
+    void Append(ParamName object, Settings items);
 
 private:
     IZDParamSet& m_set;

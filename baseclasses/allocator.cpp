@@ -144,6 +144,12 @@ HRESULT CMemAllocator::Alloc(const ALLOCATOR_PROPERTIES& properties, Samples& sa
     return S_OK;
 }
 
+ALLOCATOR_PROPERTIES Covering(const ALLOCATOR_PROPERTIES& a, const ALLOCATOR_PROPERTIES& b)
+{
+    return {std::max(a.cBuffers, b.cBuffers), std::max(a.cbBuffer, b.cbBuffer),
+            std::max(a.cbAlign, b.cbAlign), std::max(a.cbPrefix, b.cbPrefix)};
+}
+
 HRESULT RequireBuffers(IMemAllocator* allocator, ALLOCATOR_PROPERTIES request)
 {
     request.cbAlign = std::max<LONG>(request.cbAlign, 1);

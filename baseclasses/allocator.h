@@ -52,6 +52,9 @@ protected:
     HRESULT Alloc(const ALLOCATOR_PROPERTIES& properties, Samples& samples) override;
 };
 
+// The least that meets both requests.
+ALLOCATOR_PROPERTIES Covering(const ALLOCATOR_PROPERTIES& a, const ALLOCATOR_PROPERTIES& b);
+
 // Sets the properties; E_FAIL if the allocator grants fewer or smaller buffers.
 HRESULT RequireBuffers(IMemAllocator* allocator, ALLOCATOR_PROPERTIES request);
 

@@ -13,12 +13,6 @@ HRESULT CanCarry(const CBasePin& pin, const CMediaType& type)
     return pin.GetConnected()->QueryAccept(&type) == S_OK ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-ALLOCATOR_PROPERTIES Covering(const ALLOCATOR_PROPERTIES& a, const ALLOCATOR_PROPERTIES& b)
-{
-    return {std::max(a.cBuffers, b.cBuffers), std::max(a.cbBuffer, b.cbBuffer),
-            std::max(a.cbAlign, b.cbAlign), std::max(a.cbPrefix, b.cbPrefix)};
-}
-
 bool Satisfies(const ALLOCATOR_PROPERTIES& given, const ALLOCATOR_PROPERTIES& required)
 {
     return given.cBuffers >= required.cBuffers && given.cbBuffer >= required.cbBuffer &&

@@ -51,7 +51,7 @@ void CSourceStream::StartThread()
     m_stop = {};
     m_thread = std::thread([this] {
         const Apartment apartment;
-        const HRESULT hr = Guarded([&] { return Stream(); });
+        const HRESULT hr = Guarded([&] { return Play(); });
         // The filters downstream stop first, so these two come before the request to stop.
         const bool stopping = hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_COMMITTED;
         if (FAILED(hr) && !stopping && !m_stop.stop_requested())
@@ -59,7 +59,7 @@ void CSourceStream::StartThread()
     });
 }
 
-HRESULT CSourceStream::Stream()
+HRESULT CSourceStream::Play()
 {
     RETURN_IF_FAILED(OnThreadStartPlay());
     for (HRESULT hr = S_OK; hr == S_OK && !m_stop.stop_requested();) {

@@ -34,7 +34,7 @@ protected:
 
 private:
     void StartThread();
-    HRESULT Stream();
+    HRESULT Play();
 
     std::stop_source m_stop;
     std::thread m_thread;

@@ -1,0 +1,34 @@
+#include "baseclasses/pin_lookup.h"
+
+namespace zelto {
+
+std::vector<ComPtr<IPin>> PinsOf(IBaseFilter* filter, PIN_DIRECTION direction)
+{
+    std::vector<ComPtr<IPin>> pins;
+    ComPtr<IEnumPins> enumerator;
+    if (FAILED(filter->EnumPins(enumerator.Put())))
+        return pins;
+    for (ComPtr<IPin> pin; enumerator->Next(1, pin.Put(), nullptr) == S_OK;) {
+        PIN_DIRECTION found;
+        if (SUCCEEDED(pin->QueryDirection(&found)) && found == direction)
+            pins.push_back(pin);
+    }
+    return pins;
+}
+
+ComPtr<IPin> FreePin(IBaseFilter* filter, PIN_DIRECTION direction)
+{
+    for (const ComPtr<IPin>& pin : PinsOf(filter, direction)) {
+        if (!PeerOf(pin))
+            return pin;
+    }
+    return nullptr;
+}
+
+ComPtr<IPin> PeerOf(IPin* pin)
+{
+    ComPtr<IPin> peer;
+    return SUCCEEDED(pin->ConnectedTo(peer.Put())) ? peer : nullptr;
+}
+
+} // namespace zelto

@@ -132,8 +132,10 @@ HRESULT CTransInPlaceFilter::Receive(IMediaSample* sample)
 {
     if (m_input->SampleProps().dwStreamId != AM_STREAM_MEDIA)
         return m_output->Deliver(sample);
+    // A filter upstream that names no allocator leaves no way to size buffers for copies.
+    const bool shared = !m_input->Allocator() || m_input->Allocator() == m_output->Allocator();
     ComPtr<IMediaSample> copy;
-    if (m_input->Allocator() != m_output->Allocator() || MustCopyInput()) {
+    if (!shared || MustCopyInput()) {
         RETURN_IF_FAILED(m_output->GetDeliveryBuffer(copy));
         RETURN_IF_FAILED(CopySample(sample, copy));
         sample = copy;

@@ -216,7 +216,7 @@ public:
         if (m_state == State_Paused)
             return S_OK;
         if (m_state == State_Stopped)
-            ExpectCompletions(Renderers().size());
+            ForgetOutcome();
         return Activate(State_Paused, [](IBaseFilter& filter) { return filter.Pause(); });
     }
 
@@ -229,6 +229,7 @@ public:
             return S_OK;
         if (const HRESULT paused = Pause(); FAILED(paused))
             return paused;
+        ExpectCompletions(Renderers().size());
         return Activate(State_Running, [&](IBaseFilter& filter) { return filter.Run(start); });
     }
 
@@ -352,7 +353,7 @@ private:
         const bool running = m_state == State_Running;
         if (const HRESULT paused = running ? Pause() : S_OK; FAILED(paused))
             return paused;
-        ExpectCompletions(Renderers().size());
+        ForgetOutcome();
         HRESULT result = seek();
         if (running)
             Combine(result, Run());

@@ -61,6 +61,12 @@ void GraphEvents::ExpectCompletions(std::size_t renderers)
 {
     const std::scoped_lock lock{m_lock};
     m_renderersLeft = renderers;
+}
+
+void GraphEvents::ForgetOutcome()
+{
+    const std::scoped_lock lock{m_lock};
+    m_renderersLeft = 0;
     m_outcome = 0;
 }
 

@@ -19,8 +19,11 @@ public:
     HRESULT Notify(LONG code, LONG_PTR first, LONG_PTR second) override;
 
 protected:
-    // Starts a run, which is complete when that many renderers have said so.
+    // Starts a run, which is complete when that many renderers have said so. One that had ended
+    // before a pause says so again.
     void ExpectCompletions(std::size_t renderers);
+    // The streams start anew, so WaitForCompletion has something to wait for again.
+    void ForgetOutcome();
 
 private:
     struct Event {

@@ -18,7 +18,8 @@ TEST(ClassFactory, KeepsTheModuleLoadedAndReportsFailures)
         STDMETHODIMP_(ULONG) GetMiscFlags() override { return 0; }
     };
     const CLSID good{1}, unfit{2}, unknown{3};
-    const CFactoryTemplate classes[] = {{L"", &good, Create<Inverter>}, {L"", &unfit, Create<Unfit>}};
+    const CFactoryTemplate classes[] = {{L"", &good, Create<Inverter>},
+                                        {L"", &unfit, Create<Unfit>}};
     ComPtr<IClassFactory> factory;
     ComPtr<IUnknown> object;
     const auto open = [&](REFCLSID clsid, REFIID iid = IID_IClassFactory) {

@@ -96,11 +96,12 @@ CMediaType PictureType(const PictureOptions& options, const Layout& layout)
         type.SetFormat(FORMAT_VideoInfo,
                        VIDEOINFOHEADER{.AvgTimePerFrame = options.frameTime, .bmiHeader = bitmap});
     } else {
-        type.SetFormat(FORMAT_VideoInfo2, VIDEOINFOHEADER2{.AvgTimePerFrame = options.frameTime,
-                                                           .dwInterlaceFlags = options.interlaceFlags,
-                                                           .dwPictAspectRatioX = options.aspectX,
-                                                           .dwPictAspectRatioY = options.aspectY,
-                                                           .bmiHeader = bitmap});
+        type.SetFormat(FORMAT_VideoInfo2,
+                       VIDEOINFOHEADER2{.AvgTimePerFrame = options.frameTime,
+                                        .dwInterlaceFlags = options.interlaceFlags,
+                                        .dwPictAspectRatioX = options.aspectX,
+                                        .dwPictAspectRatioY = options.aspectY,
+                                        .bmiHeader = bitmap});
     }
     return type;
 }

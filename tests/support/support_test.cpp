@@ -14,8 +14,9 @@ TEST(PrivateRegistry, StartsEmptyAndLeavesNothingBehind)
         for (int round = 0; round < 2; ++round) {
             const PrivateRegistry registry;
             EXPECT_EQ(RegOpenKeyExW(root, kName, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
-            ASSERT_EQ(RegCreateKeyExW(root, kName, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                      ERROR_SUCCESS);
+            ASSERT_EQ(
+                RegCreateKeyExW(root, kName, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                ERROR_SUCCESS);
             RegCloseKey(key);
         }
         EXPECT_EQ(RegOpenKeyExW(root, kName, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);

@@ -83,9 +83,16 @@ int ReadAt(void* data, unsigned size, std::ptrdiff_t offset, void* user)
 
 EAVC_Configuration AvcRecord()
 {
-    return {.width = kKitWidth, .height = kKitHeight, .timeResolution = 25 * kTicks,
-            .timeIncrement = kTicks, .pFrames = 1, .deblocking = 1, .quality = 2,
-            .rateControl = EAVC_RATE_AVERAGE, .threadCount = 2, .maxConsecutiveBFrames = 3};
+    return {.width = kKitWidth,
+            .height = kKitHeight,
+            .timeResolution = 25 * kTicks,
+            .timeIncrement = kTicks,
+            .pFrames = 1,
+            .deblocking = 1,
+            .quality = 2,
+            .rateControl = EAVC_RATE_AVERAGE,
+            .threadCount = 2,
+            .maxConsecutiveBFrames = 3};
 }
 
 EMXV_Params Mpeg4Record()
@@ -120,9 +127,14 @@ std::optional<KitStream> Encode(const EAVC_Configuration& record, const KitJob& 
     }
     for (int i = 0; i < std::ssize(job.pictures) / kPictureSize; ++i) {
         const std::uint8_t* y = &job.pictures[std::size_t(i) * kPictureSize];
-        const EAVC_Picture picture{.y = y, .cb = y + kLuma, .cr = y + kLuma * 5 / 4,
-                                   .structure = record.interlacing ? EAVC_TOP_FIELD_FIRST : EAVC_FRAME,
-                                   .number = i, .time = std::int64_t{i} * kTicks, .keyPicture = i == job.keyPicture};
+        const EAVC_Picture picture{.y = y,
+                                   .cb = y + kLuma,
+                                   .cr = y + kLuma * 5 / 4,
+                                   .structure =
+                                       record.interlacing ? EAVC_TOP_FIELD_FIRST : EAVC_FRAME,
+                                   .number = i,
+                                   .time = std::int64_t{i} * kTicks,
+                                   .keyPicture = i == job.keyPicture};
         if ((i == job.flushBefore && KIT(EAVC_flush)(encoder, false) != EAVC_STATUS_OK) ||
             KIT(EAVC_addPicture)(encoder, &picture) != EAVC_STATUS_OK)
             return {};
@@ -135,7 +147,8 @@ std::optional<KitStream> Encode(const EAVC_Configuration& record, const KitJob& 
                                     EAVC_SELECT_PICTURE_UNITS, &unit) != EAVC_STATUS_OK)
             return {};
         stream.units.push_back({{buffer.begin(), buffer.begin() + unit.length},
-                                static_cast<int>(unit.time / kTicks), unit.keyPicture != 0});
+                                static_cast<int>(unit.time / kTicks),
+                                unit.keyPicture != 0});
         AppendAnnexB(stream.file, stream.units.back().data);
     }
     return stream;
@@ -147,7 +160,8 @@ std::optional<KitStream> Encode(const EMXV_Params& record, const KitJob& job)
         .open = [](void*, bool) { return 0; },
         .close = [](void*) { return 0; },
         .read = [](void* user, void* data, int size) { return ReadAt(data, size, 0, user); },
-        .write = [](void* user, const void* data, int size) { return WriteAt(data, size, 0, user); },
+        .write = [](void* user, const void* data,
+                    int size) { return WriteAt(data, size, 0, user); },
         .size = [](void* user) { return static_cast<int>(static_cast<Bytes*>(user)->size()); },
         .user = job.statistics};
     EMXV_Encoder* encoder = nullptr;
@@ -162,19 +176,30 @@ std::optional<KitStream> Encode(const EMXV_Params& record, const KitJob& job)
     stream.file.resize(length);
     const auto drain = [&] {
         int status = EMXV_STATUS_OK;
-        for (EMXV_AccessUnit unit; (status = KIT(EMXV_pull)(encoder, &unit, true)) == EMXV_STATUS_OK;) {
+        for (EMXV_AccessUnit unit;
+             (status = KIT(EMXV_pull)(encoder, &unit, true)) == EMXV_STATUS_OK;) {
             stream.units.push_back({{unit.data, unit.data + unit.size},
-                                    static_cast<int>(unit.time / kTicks), unit.keyPicture != 0});
+                                    static_cast<int>(unit.time / kTicks),
+                                    unit.keyPicture != 0});
             Append(stream.file, stream.units.back().data);
         }
         return status == EMXV_STATUS_NO_OUTPUT;
     };
     for (int i = 0; i < std::ssize(job.pictures) / kPictureSize; ++i) {
         const std::uint8_t* y = &job.pictures[std::size_t(i) * kPictureSize];
-        const EMXV_Picture picture{i, y, y + kLuma, y + kLuma * 5 / 4, kKitWidth, kKitWidth / 2, kKitWidth / 2,
-                                   std::int64_t{i} * kTicks, {}, i == job.keyPicture};
+        const EMXV_Picture picture{i,
+                                   y,
+                                   y + kLuma,
+                                   y + kLuma * 5 / 4,
+                                   kKitWidth,
+                                   kKitWidth / 2,
+                                   kKitWidth / 2,
+                                   std::int64_t{i} * kTicks,
+                                   {},
+                                   i == job.keyPicture};
         long long next = -1;
-        if ((i == job.flushBefore && !drain()) || KIT(EMXV_push)(encoder, &picture, &next) != EMXV_STATUS_OK)
+        if ((i == job.flushBefore && !drain()) ||
+            KIT(EMXV_push)(encoder, &picture, &next) != EMXV_STATUS_OK)
             return {};
     }
     if (!drain())

@@ -12,8 +12,8 @@ namespace {
 Bytes Pictures(int count)
 {
     const std::string raw = ToolOutput({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                        "testsrc2=176x144:25,noise=alls=4:allf=t", "-frames:v", count,
-                                        "-pix_fmt", "yuv420p", "-f", "rawvideo", "-"});
+                                        "testsrc2=176x144:25,noise=alls=4:allf=t", "-frames:v",
+                                        count, "-pix_fmt", "yuv420p", "-f", "rawvideo", "-"});
     return {raw.begin(), raw.end()};
 }
 
@@ -49,7 +49,8 @@ void ExpectFaithful(const Record& record, const Expected& expected)
     const auto file = folder / (std::string{"stream."} + expected.format);
     WriteBytes(file, stream->file);
     EXPECT_EQ(Probe(file).streams.at(0)["profile"], expected.profile);
-    const ToolResult decoded = RunTool({"ffmpeg", "-v", "error", "-i", file, "-fps_mode", "passthrough", "-f", "rawvideo", "-"});
+    const ToolResult decoded = RunTool(
+        {"ffmpeg", "-v", "error", "-i", file, "-fps_mode", "passthrough", "-f", "rawvideo", "-"});
     EXPECT_EQ(decoded.errors, "");
     ASSERT_EQ(decoded.output.size(), source.size());
     EXPECT_GT(Psnr(decoded.output, source), 32);

@@ -1,0 +1,52 @@
+// An AVI, FLV or Matroska file being written through libavformat. One thread at a time calls it,
+// and failures are thrown. Like the MP4 muxer it times a stream by counting its frames.
+#pragma once
+
+#include "baseclasses/com_ptr.h"
+#include "baseclasses/media_type.h"
+#include "companion/ffmpeg.h"
+
+struct AVFormatContext;
+struct AVIOContext;
+
+namespace zelto::companion {
+
+enum class ContainerKind { Avi, Flv, Matroska };
+
+class Container {
+public:
+    static bool CanHold(ContainerKind kind, const AM_MEDIA_TYPE& type);
+
+    // Writes the header, with a track for each type.
+    Container(ContainerKind kind, IStream* stream, std::span<const CMediaType> types);
+    ~Container();
+
+    void Write(std::size_t track, std::span<const BYTE> data, const AM_SAMPLE2_PROPERTIES& sample);
+    // How much of the track has been written.
+    REFERENCE_TIME Length(std::size_t track) const;
+    void Finish();
+
+private:
+    struct Track;
+    struct Free {
+        void operator()(AVFormatContext* format) const;
+        void operator()(AVIOContext* io) const;
+    };
+
+    void WritePicture(Track& track, std::span<const BYTE> data, const AM_SAMPLE2_PROPERTIES& sample);
+    void WriteFramedSound(Track& track, std::span<const BYTE> data);
+    void Put(Track& track, std::span<const BYTE> data, std::int64_t duration, std::int64_t delay, bool key);
+    void CheckWritten(int status);
+
+    static int WriteBytes(void* self, std::uint8_t* data, int size);
+    static std::int64_t SeekTo(void* self, std::int64_t offset, int origin);
+
+    const ContainerKind m_kind;
+    const ComPtr<IStream> m_stream;
+    HRESULT m_streamFailure = S_OK;
+    std::unique_ptr<AVIOContext, Free> m_io;
+    std::unique_ptr<AVFormatContext, Free> m_format;
+    std::vector<Track> m_tracks;
+};
+
+} // namespace zelto::companion

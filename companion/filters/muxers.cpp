@@ -1,0 +1,329 @@
+// The AVI, FLV and Matroska muxer filters. Each input writes on its own streaming thread, under
+// the one file lock; a stream that gets ahead waits there for the others.
+
+#include "baseclasses/input_pin.h"
+#include "baseclasses/output_pin.h"
+#include "baseclasses/scope_guard.h"
+#include "baseclasses/seeking.h"
+#include "companion/filters/container.h"
+#include "companion/filters/creators.h"
+
+#include <zelto/foreign/filters.h>
+
+#include <algorithm>
+
+namespace zelto::companion {
+namespace {
+
+// libavformat puts packets in order; this only bounds what it has to hold.
+constexpr REFERENCE_TIME kLongestLead = 2 * kUnitsPerSecond;
+
+class Muxer;
+
+class MuxerInput : public CBaseInputPin {
+public:
+    MuxerInput(Muxer& muxer, std::size_t number);
+
+    STDMETHODIMP Receive(IMediaSample* sample) override;
+    STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP BeginFlush() override;
+    HRESULT CheckMediaType(const CMediaType& type) override;
+    HRESULT CompleteConnect(IPin* peer) override;
+
+private:
+    Muxer& m_muxer;
+};
+
+// Carries no samples: the file is written through the stream of the pin downstream.
+class MuxerOutput : public Implements<CBaseOutputPin, CPosPassThru> {
+public:
+    explicit MuxerOutput(Muxer& muxer);
+
+    STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override;
+
+    HRESULT CheckMediaType(const CMediaType& type) override
+    {
+        return type.majortype == MEDIATYPE_Stream ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT GetMediaType(int position, CMediaType& type) override
+    {
+        type = CMediaType(MEDIATYPE_Stream);
+        return position == 0 ? S_OK : VFW_S_NO_MORE_ITEMS;
+    }
+    HRESULT CheckConnect(IPin* peer) override
+    {
+        return Query<IStream>(peer) ? CBaseOutputPin::CheckConnect(peer) : VFW_E_NO_TRANSPORT;
+    }
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES& request) override
+    {
+        return RequireBuffers(allocator, {1, 1, request.cbAlign, 0});
+    }
+
+private:
+    IPin* UpstreamPin() override;
+
+    Muxer& m_muxer;
+};
+
+class Muxer : public CBaseFilter {
+public:
+    Muxer(IUnknown* outer, REFCLSID clsid, ContainerKind kind) : CBaseFilter(outer, clsid), m_kind(kind)
+    {
+        KeepAnInputFree();
+    }
+
+    int GetPinCount() override { return static_cast<int>(m_inputs.size()) + 1; }
+    CBasePin* GetPin(int index) override
+    {
+        if (index >= 0 && index < std::ssize(m_inputs))
+            return m_inputs[index].get();
+        return index == std::ssize(m_inputs) ? &m_output : nullptr;
+    }
+
+    STDMETHODIMP Pause() override
+    {
+        CAutoLock state(StateLock());
+        if (!IsStopped())
+            return CBaseFilter::Pause();
+        return Guarded([&] {
+            ScopeGuard undo([&] { m_container.reset(); });
+            RETURN_IF_FAILED(Open());
+            RETURN_IF_FAILED(CBaseFilter::Pause());
+            undo.Dismiss();
+            return m_tracks.empty() ? m_output.DeliverEndOfStream() : S_OK;
+        });
+    }
+
+    STDMETHODIMP Stop() override
+    {
+        CAutoLock state(StateLock());
+        const HRESULT stopped = CBaseFilter::Stop();
+        const std::scoped_lock lock{m_fileLock};
+        m_progressed.notify_all();
+        RETURN_IF_FAILED(Finish());
+        return stopped;
+    }
+
+    bool CanHold(const CMediaType& type) const { return Container::CanHold(m_kind, type); }
+
+    void KeepAnInputFree()
+    {
+        CAutoLock state(StateLock());
+        if (ConnectedInputs().size() == m_inputs.size())
+            m_inputs.push_back(std::make_unique<MuxerInput>(*this, m_inputs.size()));
+    }
+
+    std::vector<MuxerInput*> ConnectedInputs()
+    {
+        std::vector<MuxerInput*> connected;
+        for (const auto& input : m_inputs) {
+            if (input->IsConnected())
+                connected.push_back(input.get());
+        }
+        return connected;
+    }
+
+    HRESULT Write(MuxerInput& input, IMediaSample* sample)
+    {
+        std::unique_lock lock{m_fileLock};
+        const std::size_t track = TrackOf(input);
+        m_progressed.wait(lock, [&] { return !m_container || FAILED(m_failure) || input.CheckStreaming() != S_OK || !IsAhead(track); });
+        RETURN_IF_FAILED(m_failure);
+        if (const HRESULT hr = input.CheckStreaming(); hr != S_OK || !m_container)
+            return hr == S_OK ? VFW_E_SAMPLE_REJECTED_EOS : hr;
+        m_tracks[track].ended = false;
+        m_progressed.notify_all();
+        return Report(Guarded([&] {
+            m_container->Write(track, SampleData(sample), input.SampleProps());
+            return S_OK;
+        }));
+    }
+
+    HRESULT End(MuxerInput& input)
+    {
+        {
+            const std::scoped_lock lock{m_fileLock};
+            RETURN_IF_FAILED(m_failure);
+            m_tracks[TrackOf(input)].ended = true;
+            m_progressed.notify_all();
+            if (!m_container || !std::ranges::all_of(m_tracks, &Track::ended))
+                return S_OK;
+            RETURN_IF_FAILED(Report(Finish()));
+        }
+        return m_output.DeliverEndOfStream();
+    }
+
+    void Wake()
+    {
+        const std::scoped_lock lock{m_fileLock};
+        m_progressed.notify_all();
+    }
+
+protected:
+    HRESULT SetWaiting(bool waiting)
+    {
+        m_waiting = waiting;
+        return S_OK;
+    }
+
+private:
+    struct Track {
+        MuxerInput* input;
+        bool ended = false;
+    };
+
+    HRESULT Open()
+    {
+        const std::scoped_lock lock{m_fileLock};
+        m_failure = S_OK;
+        m_tracks.clear();
+        std::vector<CMediaType> types;
+        for (MuxerInput* input : ConnectedInputs()) {
+            m_tracks.push_back({input});
+            types.push_back(input->CurrentMediaType());
+        }
+        ComPtr<IStream> stream;
+        if (FAILED(Query(m_output.GetConnected(), stream)))
+            return VFW_E_NOT_CONNECTED;
+        if (!types.empty())
+            m_container = std::make_unique<Container>(m_kind, stream, types);
+        return S_OK;
+    }
+
+    HRESULT Finish()
+    {
+        const auto container = std::move(m_container);
+        return Guarded([&] {
+            if (container)
+                container->Finish();
+            return S_OK;
+        });
+    }
+
+    HRESULT Report(HRESULT result)
+    {
+        m_failure = result;
+        return FAILED(result) ? AbortStreaming(result) : S_OK;
+    }
+
+    std::size_t TrackOf(MuxerInput& input) const
+    {
+        return std::ranges::find(m_tracks, &input, &Track::input) - m_tracks.begin();
+    }
+
+    bool IsAhead(std::size_t track) const
+    {
+        for (std::size_t other = 0; m_waiting && other < m_tracks.size(); ++other) {
+            if (!m_tracks[other].ended && m_container->Length(track) > m_container->Length(other) + kLongestLead)
+                return true;
+        }
+        return false;
+    }
+
+    const ContainerKind m_kind;
+    std::atomic<bool> m_waiting = true;
+    std::vector<std::unique_ptr<MuxerInput>> m_inputs;
+    MuxerOutput m_output{*this};
+
+    std::mutex m_fileLock; // Guards what follows; taken after the state lock.
+    std::condition_variable m_progressed;
+    std::unique_ptr<Container> m_container;
+    std::vector<Track> m_tracks;
+    HRESULT m_failure = S_OK;
+};
+
+MuxerInput::MuxerInput(Muxer& muxer, std::size_t number)
+    : CBaseInputPin(muxer, L"Input " + std::to_wstring(number + 1)), m_muxer(muxer) {}
+
+STDMETHODIMP MuxerInput::Receive(IMediaSample* sample)
+{
+    const HRESULT hr = CBaseInputPin::Receive(sample);
+    return hr == S_OK ? m_muxer.Write(*this, sample) : hr;
+}
+
+STDMETHODIMP MuxerInput::EndOfStream()
+{
+    const HRESULT hr = IsConnected() ? CheckStreaming() : VFW_E_NOT_CONNECTED;
+    return hr == S_OK ? m_muxer.End(*this) : hr;
+}
+
+STDMETHODIMP MuxerInput::BeginFlush()
+{
+    RETURN_IF_FAILED(CBaseInputPin::BeginFlush());
+    m_muxer.Wake();
+    return S_OK;
+}
+
+HRESULT MuxerInput::CheckMediaType(const CMediaType& type)
+{
+    const bool fits = m_muxer.IsStopped() ? m_muxer.CanHold(type) : type == CurrentMediaType();
+    return fits ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT MuxerInput::CompleteConnect(IPin*)
+{
+    m_muxer.KeepAnInputFree();
+    return S_OK;
+}
+
+MuxerOutput::MuxerOutput(Muxer& muxer) : Implements(muxer, L"Output"), m_muxer(muxer) {}
+
+STDMETHODIMP MuxerOutput::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags)
+{
+    return Guarded([&] {
+        HRESULT result = E_NOTIMPL;
+        for (MuxerInput* input : m_muxer.ConnectedInputs()) {
+            if (const auto seeking = Query<IMediaSeeking>(input->GetConnected()))
+                RETURN_IF_FAILED(result = seeking->SetPositions(current, currentFlags, stop, stopFlags));
+        }
+        return result;
+    });
+}
+
+IPin* MuxerOutput::UpstreamPin()
+{
+    const auto inputs = m_muxer.ConnectedInputs();
+    return inputs.empty() ? nullptr : inputs.front()->GetConnected();
+}
+
+class FlvMuxer : public Implements<Muxer, IFlvMuxer> {
+public:
+    explicit FlvMuxer(IUnknown* outer) : Implements(outer, CLSID_FlvMuxer, ContainerKind::Flv) {}
+
+    STDMETHODIMP SetSync(BOOL sync) override { return SetWaiting(sync); }
+};
+
+// libavformat interleaves by time, and writes the old index and, when needed, OpenDML's.
+class AviMuxer : public Implements<Muxer, IZeAviMux, IZeAviInterleaving> {
+public:
+    explicit AviMuxer(IUnknown* outer) : Implements(outer, CLSID_ZeAviMux, ContainerKind::Avi) {}
+
+    STDMETHODIMP SetInterleaving(int mode) override { return SetWaiting(mode != 0); }
+    STDMETHODIMP SetInterleavingPeriod(DWORD) override { return S_OK; }
+    STDMETHODIMP SetIndexKind(int) override { return S_OK; }
+    STDMETHODIMP SetTimingMode(int) override { return S_OK; }
+};
+
+class MatroskaMuxer : public Muxer {
+public:
+    explicit MatroskaMuxer(IUnknown* outer) : Muxer(outer, CLSID_MatroskaMuxer, ContainerKind::Matroska) {}
+};
+
+} // namespace
+
+HRESULT CreateFlvMuxer(IUnknown* outer, ComPtr<IUnknown>& object)
+{
+    return Create<FlvMuxer>(outer, object);
+}
+
+HRESULT CreateAviMuxer(IUnknown* outer, ComPtr<IUnknown>& object)
+{
+    return Create<AviMuxer>(outer, object);
+}
+
+HRESULT CreateMatroskaMuxer(IUnknown* outer, ComPtr<IUnknown>& object)
+{
+    return Create<MatroskaMuxer>(outer, object);
+}
+
+} // namespace zelto::companion

@@ -1,10 +1,9 @@
 // The companion as a COM server. It stands in for other products, so it never takes a class from
 // one that is installed.
 
-#include "companion/filters/creators.h"
-#include "platform/guid_text.h"
 #include "platform/module.h"
-#include "platform/registry_key.h"
+#include "baseclasses/server_registry.h"
+#include "companion/filters/creators.h"
 #include "platform/text.h"
 
 #include <zelto/foreign/filters.h>
@@ -15,15 +14,15 @@ using namespace zelto::companion;
 namespace {
 
 const CFactoryTemplate kClasses[] = {
-    {L"Zelto Colour Converter", &CLSID_ColorConverter, CreateColorConverter},
-    {L"Zelto Resizer", &CLSID_Resizer, CreateResizer},
-    {L"Zelto Deinterlacer", &CLSID_Deinterlacer, CreateDeinterlacer},
-    {L"Zelto Frame Rate Converter", &CLSID_FrameRateConverter, CreateFrameRateConverter},
-    {L"Zelto Sound Processor", &CLSID_SoundProcessor, CreateSoundProcessor},
-    {L"Zelto Audio Encoder", &CLSID_AudioEncoder, CreateAudioEncoder},
-    {L"Zelto FLV Muxer", &CLSID_FlvMuxer, CreateFlvMuxer},
-    {L"Zelto AVI Muxer", &CLSID_ZeAviMux, CreateAviMuxer},
-    {L"Zelto Matroska Muxer", &CLSID_MatroskaMuxer, CreateMatroskaMuxer},
+    {L"Zelto Colour Converter", &CLSID_ForeignColorspace, CreateColorConverter},
+    {L"Zelto Resizer", &CLSID_ForeignResizer, CreateResizer},
+    {L"Zelto Deinterlacer", &CLSID_ForeignDeinterlacer, CreateDeinterlacer},
+    {L"Zelto Frame Rate Converter", &CLSID_ForeignFrameRate, CreateFrameRateConverter},
+    {L"Zelto Sound Processor", &CLSID_ForeignSoundProcessor, CreateSoundProcessor},
+    {L"Zelto Audio Encoder", &CLSID_ForeignAudioEncoder, CreateAudioEncoder},
+    {L"Zelto FLV Muxer", &CLSID_ForeignFlvMuxer, CreateFlvMuxer},
+    {L"Zelto AVI Muxer", &CLSID_ForeignAviMuxer, CreateAviMuxer},
+    {L"Zelto Matroska Muxer", &CLSID_ForeignMatroskaMuxer, CreateMatroskaMuxer},
     {L"Zelto File Writer", &CLSID_FileWriter, CreateFileWriter},
 };
 static_assert(std::size(kClasses) == std::size(kCompanionClasses));
@@ -44,8 +43,8 @@ STDAPI DllRegisterServer()
 {
     return Guarded([] {
         for (const CFactoryTemplate& entry : kClasses) {
-            if (!RegisteredServer(*entry.clsid))
-                RETURN_IF_FAILED(RegisterServer(*entry.clsid, entry.name));
+            if (!RegisteredServer(entry))
+                RETURN_IF_FAILED(RegisterServer(entry, FromPath(ThisModulePath())));
         }
         return S_OK;
     });
@@ -55,8 +54,8 @@ STDAPI DllUnregisterServer()
 {
     return Guarded([] {
         for (const CFactoryTemplate& entry : kClasses) {
-            if (RegisteredServer(*entry.clsid) == FromPath(ThisModulePath()))
-                RETURN_IF_FAILED(UnregisterServer(*entry.clsid));
+            if (RegisteredServer(entry) == FromPath(ThisModulePath()))
+                RETURN_IF_FAILED(UnregisterServer(entry));
         }
         return S_OK;
     });

@@ -11,6 +11,14 @@ HRESULT RegistryKey::Create(HKEY parent, const std::wstring& name, REGSAM access
     return HRESULT_FROM_WIN32(status);
 }
 
+HRESULT RegistryKey::Open(HKEY parent, const std::wstring& name)
+{
+    HKEY key = nullptr;
+    const LSTATUS status = RegOpenKeyExW(parent, name.c_str(), 0, KEY_READ, &key);
+    m_key.reset(status == ERROR_SUCCESS ? key : nullptr);
+    return HRESULT_FROM_WIN32(status);
+}
+
 std::optional<std::wstring> RegistryKey::ReadString(const wchar_t* name) const
 {
     wchar_t text[MAX_PATH];
@@ -37,11 +45,10 @@ HRESULT RegistryKey::DeleteTree(HKEY parent, const std::wstring& name)
 {
     if (name.empty())
         return E_FAIL;
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(parent, name.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
-        return S_FALSE;
     RegistryKey key;
-    key.m_key.reset(handle);
+    if (FAILED(key.Open(parent, name)))
+        return S_FALSE;
+    const HKEY handle = key.m_key.get();
     wchar_t child[MAX_PATH + 1];
     while (RegEnumKeyW(handle, 0, child, static_cast<DWORD>(std::size(child))) == ERROR_SUCCESS) {
         // A child that stays would come up first again, for ever.

@@ -13,6 +13,8 @@ class RegistryKey {
 public:
     // Opens the key, creating it when it is missing.
     HRESULT Create(HKEY parent, const std::wstring& name, REGSAM access);
+    // Opens the key for reading.
+    HRESULT Open(HKEY parent, const std::wstring& name);
     explicit operator bool() const { return m_key != nullptr; }
 
     // Nothing unless the value is a terminated string that fits MAX_PATH.

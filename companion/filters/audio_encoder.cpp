@@ -6,6 +6,7 @@
 #include "companion/filters/timeline.h"
 
 #include <zelto/foreign/filters.h>
+#include <zelto/foreign/media_subtypes.h>
 
 #include <mmreg.h>
 
@@ -20,18 +21,17 @@ extern "C" {
 namespace zelto::companion {
 namespace {
 
-constexpr WORD kRawAacTag = 0x00FF;
 constexpr LONG kBuffers = 32;
 constexpr LONG kLargestFrame = 8192;
 
 struct Coding {
     AudioCodec codec;
     AVCodecID id;
-    WORD tag;
+    GUID subtype;
 };
-constexpr Coding kCodings[] = {{AudioCodec::AacLc, AV_CODEC_ID_AAC, kRawAacTag},
-                               {AudioCodec::Mp3, AV_CODEC_ID_MP3, WAVE_FORMAT_MPEGLAYER3},
-                               {AudioCodec::Mp2, AV_CODEC_ID_MP2, WAVE_FORMAT_MPEG}};
+constexpr Coding kCodings[] = {{AudioCodec::AacLc, AV_CODEC_ID_AAC, kSubtypeWaveAac},
+                               {AudioCodec::Mp3, AV_CODEC_ID_MP3, kSubtypeWaveMp3},
+                               {AudioCodec::Mp2, AV_CODEC_ID_MP2, kSubtypeWaveMp2}};
 
 struct Settings {
     Coding coding = kCodings[0];
@@ -62,7 +62,9 @@ CodecContext OpenEncoder(const Settings& settings, const SoundFormat& format)
         // Many players know no layout but the standard ones, whose 5.1 has its pair behind.
         if (format.speakers == AV_CH_LAYOUT_5POINT1)
             codec->ch_layout.u.mask = AV_CH_LAYOUT_5POINT1_BACK;
-        Check(av_opt_set(codec->priv_data, "aac_coder", settings.quality < 0.5 ? "fast" : "twoloop", 0), "AAC quality");
+        Check(av_opt_set(codec->priv_data, "aac_coder", settings.quality < 0.5 ? "fast" : "twoloop",
+                         0),
+              "AAC quality");
     } else if (codec->codec_id == AV_CODEC_ID_MP3) {
         codec->compression_level = 8 - static_cast<int>(std::lround(6 * settings.quality));
     } else {
@@ -73,12 +75,12 @@ CodecContext OpenEncoder(const Settings& settings, const SoundFormat& format)
     return codec;
 }
 
-CMediaType CodedType(const AVCodecContext& codec, WORD tag)
+CMediaType CodedType(const AVCodecContext& codec, REFGUID subtype)
 {
-    CMediaType type(MEDIATYPE_Audio, FourccSubtype(tag));
+    CMediaType type(MEDIATYPE_Audio, subtype);
     type.SetSampleSize(0);
     type.SetFormat(FORMAT_WaveFormatEx,
-                   WAVEFORMATEX{.wFormatTag = tag,
+                   WAVEFORMATEX{.wFormatTag = static_cast<WORD>(subtype.Data1),
                                 .nChannels = static_cast<WORD>(codec.ch_layout.nb_channels),
                                 .nSamplesPerSec = static_cast<DWORD>(codec.sample_rate),
                                 .nAvgBytesPerSec = static_cast<DWORD>(codec.bit_rate / 8),
@@ -92,8 +94,8 @@ CMediaType CodedType(const AVCodecContext& codec, WORD tag)
 class Encoding {
 public:
     Encoding(const Settings& settings, const SoundFormat& format)
-        : m_codec{OpenEncoder(settings, format)},
-          m_resampler{format, format.rate, format.speakers, m_codec->sample_fmt, false},
+        : m_codec{OpenEncoder(settings, format)}, m_resampler{format, format.rate, format.speakers,
+                                                              m_codec->sample_fmt, false},
           m_fifo{Allocated(av_audio_fifo_alloc(m_codec->sample_fmt, format.Channels(), 1))},
           m_delayLeft{m_codec->initial_padding}
     {
@@ -102,7 +104,9 @@ public:
     void Add(std::span<const BYTE> sound)
     {
         const Frame frame = m_resampler.Convert(sound);
-        Check(av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(frame->data), frame->nb_samples), "queueing sound");
+        Check(av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(frame->data),
+                                  frame->nb_samples),
+              "queueing sound");
         // The codec puts silence before the sound, and the files cannot say so. It takes the
         // place of as much sound, so that the rest stays in step.
         const int skipped = std::min(m_delayLeft, av_audio_fifo_size(m_fifo.get()));
@@ -149,7 +153,8 @@ private:
         frame->nb_samples = count;
         frame->pts = std::exchange(m_taken, m_taken + count);
         Check(av_frame_get_buffer(frame.get(), 0), "coding sound");
-        Check(av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(frame->data), count), "coding sound");
+        Check(av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(frame->data), count),
+              "coding sound");
         return frame;
     }
 
@@ -163,14 +168,15 @@ private:
 
 class AudioEncoder : public Implements<Converter, IAudioEncoder, IAudioEncoderOutput> {
 public:
-    explicit AudioEncoder(IUnknown* outer) : Implements(outer, CLSID_AudioEncoder) {}
+    explicit AudioEncoder(IUnknown* outer) : Implements(outer, CLSID_ForeignAudioEncoder) {}
 
     STDMETHODIMP SetCodec(AudioCodec codec) override
     {
         return Configure([&] {
             const Coding* coding = std::ranges::find(kCodings, codec, &Coding::codec);
             if (coding == std::end(kCodings))
-                Fail("the audio encoder makes AAC-LC, MP3 and MP2, but neither HE-AAC nor AMR", E_NOTIMPL);
+                Fail("the audio encoder makes AAC-LC, MP3 and MP2, but neither HE-AAC nor AMR",
+                     E_NOTIMPL);
             m_settings.coding = *coding;
         });
     }
@@ -195,7 +201,8 @@ public:
     HRESULT CheckInputType(const CMediaType& type) override
     {
         const auto format = SoundFormat::Of(type);
-        return format && (!OutputPin().IsConnected() || *format == m_in) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+        return format && (!OutputPin().IsConnected() || *format == m_in) ? S_OK
+                                                                         : VFW_E_TYPE_NOT_ACCEPTED;
     }
 
     HRESULT CheckTransform(const CMediaType&, const CMediaType& output) override
@@ -226,7 +233,10 @@ public:
     }
 
 private:
-    CMediaType OutputType() const { return CodedType(*OpenEncoder(m_settings, m_in), m_settings.coding.tag); }
+    CMediaType OutputType() const
+    {
+        return CodedType(*OpenEncoder(m_settings, m_in), m_settings.coding.subtype);
+    }
 
     HRESULT Process(IMediaSample* sample) override
     {
@@ -261,8 +271,10 @@ private:
         while (const Packet packet = m_encoding->Next()) {
             ComPtr<IMediaSample> output;
             RETURN_IF_FAILED(OutputPin().GetDeliveryBuffer(output));
-            ThrowHError(SetSampleData(output, {packet->data, static_cast<std::size_t>(packet->size)}));
-            RETURN_IF_FAILED(Stamp(output, m_origin + m_encoding->TimeOf(m_frames), m_origin + m_encoding->TimeOf(m_frames + 1)));
+            ThrowHError(
+                SetSampleData(output, {packet->data, static_cast<std::size_t>(packet->size)}));
+            RETURN_IF_FAILED(Stamp(output, m_origin + m_encoding->TimeOf(m_frames),
+                                   m_origin + m_encoding->TimeOf(m_frames + 1)));
             ++m_frames;
             if (const HRESULT hr = OutputPin().Deliver(output); hr != S_OK)
                 return hr;

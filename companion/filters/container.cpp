@@ -3,6 +3,8 @@
 #include "companion/filters/sound.h"
 #include "companion/filters/timeline.h"
 
+#include <zelto/foreign/media_subtypes.h>
+
 #include <dvdmedia.h>
 #include <mmreg.h>
 
@@ -20,11 +22,6 @@ using Bytes = std::vector<BYTE>;
 constexpr int kIoBufferSize = 256 << 10;
 constexpr const char* kFormatNames[] = {"avi", "flv", "matroska"};
 
-constexpr GUID Fourcc(const char (&code)[5])
-{
-    return FourccSubtype(MAKEFOURCC(code[0], code[1], code[2], code[3]));
-}
-
 struct Codec {
     GUID subtype;
     AVCodecID id;
@@ -32,23 +29,20 @@ struct Codec {
 };
 
 const Codec kCodecs[] = {
-    {Fourcc("AVC1"), AV_CODEC_ID_H264},
-    {Fourcc("H264"), AV_CODEC_ID_H264},
-    {Fourcc("MP4V"), AV_CODEC_ID_MPEG4},
-    {Fourcc("H263"), AV_CODEC_ID_H263},
-    {Fourcc("FLV1"), AV_CODEC_ID_FLV1},
-    {Fourcc("MJPG"), AV_CODEC_ID_MJPEG},
-    {FourccSubtype(0x00FF), AV_CODEC_ID_AAC, 1024},
-    {FourccSubtype(WAVE_FORMAT_MPEGLAYER3), AV_CODEC_ID_MP3, 1152},
-    {FourccSubtype(WAVE_FORMAT_MPEG), AV_CODEC_ID_MP2, 1152},
-    {FourccSubtype(0x2000), AV_CODEC_ID_AC3, 1536},
-    {MEDIASUBTYPE_DOLBY_AC3, AV_CODEC_ID_AC3, 1536},
-    {FourccSubtype(0x2001), AV_CODEC_ID_DTS, 512},
-    {MEDIASUBTYPE_DTS, AV_CODEC_ID_DTS, 512}};
+    {kSubtypeAVC1, AV_CODEC_ID_H264},          {kSubtypeH264, AV_CODEC_ID_H264},
+    {kSubtypeMP4V, AV_CODEC_ID_MPEG4},         {kSubtypeH263, AV_CODEC_ID_H263},
+    {kSubtypeFLV1, AV_CODEC_ID_FLV1},          {MEDIASUBTYPE_MJPG, AV_CODEC_ID_MJPEG},
+    {kSubtypeWaveAac, AV_CODEC_ID_AAC, 1024},  {kSubtypeWaveMp3, AV_CODEC_ID_MP3, 1152},
+    {kSubtypeWaveMp2, AV_CODEC_ID_MP2, 1152},  {kSubtypeWaveAc3, AV_CODEC_ID_AC3, 1536},
+    {kSubtypeOtherAc3, AV_CODEC_ID_AC3, 1536}, {MEDIASUBTYPE_DOLBY_AC3, AV_CODEC_ID_AC3, 1536},
+    {kSubtypeWaveDts, AV_CODEC_ID_DTS, 512},   {MEDIASUBTYPE_DTS, AV_CODEC_ID_DTS, 512}};
 
 // What a media type says about a track.
 struct Description {
-    AVCodecParameters codec{.codec_type = AVMEDIA_TYPE_UNKNOWN, .format = -1, .profile = FF_PROFILE_UNKNOWN, .level = FF_LEVEL_UNKNOWN};
+    AVCodecParameters codec{.codec_type = AVMEDIA_TYPE_UNKNOWN,
+                            .format = -1,
+                            .profile = FF_PROFILE_UNKNOWN,
+                            .level = FF_LEVEL_UNKNOWN};
     AVRational period; // Of a picture or of a sample of sound.
     Bytes headers;
     std::size_t lengthSize = 0; // Before each H.264 NAL unit; 0 for start codes.
@@ -75,7 +69,8 @@ template <class Header>
 bool DescribePicture(Description& track, const Header& header)
 {
     AVCodecParameters& codec = track.codec;
-    if (header.AvgTimePerFrame < 1000 || header.bmiHeader.biWidth <= 0 || header.bmiHeader.biHeight <= 0)
+    if (header.AvgTimePerFrame < 1000 || header.bmiHeader.biWidth <= 0 ||
+        header.bmiHeader.biHeight <= 0)
         return false;
     codec.codec_type = AVMEDIA_TYPE_VIDEO;
     codec.width = header.bmiHeader.biWidth;
@@ -105,7 +100,7 @@ bool DescribeVideo(Description& track, const AM_MEDIA_TYPE& type)
     if (info->cbSequenceHeader > headers.size())
         return false;
     headers = headers.first(info->cbSequenceHeader);
-    if (type.subtype != Fourcc("AVC1")) {
+    if (type.subtype != kSubtypeAVC1) {
         track.headers.assign(headers.begin(), headers.end());
         return true;
     }
@@ -116,7 +111,8 @@ bool DescribeVideo(Description& track, const AM_MEDIA_TYPE& type)
 bool DescribeAudio(Description& track, const AM_MEDIA_TYPE& type)
 {
     const auto* wave = FormatAs<WAVEFORMATEX>(type, FORMAT_WaveFormatEx);
-    if (!wave || wave->nChannels == 0 || wave->nSamplesPerSec == 0 || wave->nSamplesPerSec > INT_MAX)
+    if (!wave || wave->nChannels == 0 || wave->nSamplesPerSec == 0 ||
+        wave->nSamplesPerSec > INT_MAX)
         return false;
     AVCodecParameters& codec = track.codec;
     codec.codec_type = AVMEDIA_TYPE_AUDIO;
@@ -125,14 +121,18 @@ bool DescribeAudio(Description& track, const AM_MEDIA_TYPE& type)
     av_channel_layout_default(&codec.ch_layout, wave->nChannels);
     track.period = {1, codec.sample_rate};
     if (const auto pcm = SoundFormat::Of(type)) {
-        constexpr AVCodecID kIntegers[] = {AV_CODEC_ID_PCM_U8, AV_CODEC_ID_PCM_S16LE, AV_CODEC_ID_PCM_S24LE, AV_CODEC_ID_PCM_S32LE};
-        codec.codec_id = !pcm->floating ? kIntegers[pcm->bits / 8 - 1] : pcm->bits == 32 ? AV_CODEC_ID_PCM_F32LE : AV_CODEC_ID_PCM_F64LE;
+        constexpr AVCodecID kIntegers[] = {AV_CODEC_ID_PCM_U8, AV_CODEC_ID_PCM_S16LE,
+                                           AV_CODEC_ID_PCM_S24LE, AV_CODEC_ID_PCM_S32LE};
+        codec.codec_id = !pcm->floating    ? kIntegers[pcm->bits / 8 - 1]
+                         : pcm->bits == 32 ? AV_CODEC_ID_PCM_F32LE
+                                           : AV_CODEC_ID_PCM_F64LE;
         codec.ch_layout = pcm->Layout();
         codec.bits_per_coded_sample = pcm->bits;
         codec.block_align = pcm->FrameBytes();
     } else if (codec.codec_id == AV_CODEC_ID_AAC) {
         const auto extra = FormatBytes(type).subspan(sizeof *wave);
-        track.headers.assign(extra.begin(), extra.begin() + std::min<std::ptrdiff_t>(wave->cbSize, std::ssize(extra)));
+        track.headers.assign(extra.begin(), extra.begin() + std::min<std::ptrdiff_t>(
+                                                                wave->cbSize, std::ssize(extra)));
     }
     return true;
 }
@@ -144,11 +144,13 @@ std::optional<Description> Describe(const AM_MEDIA_TYPE& type)
     if (known != std::end(kCodecs)) {
         track.codec.codec_id = known->id;
         track.codec.frame_size = known->frameSize;
-    } else if (type.formattype == FORMAT_MPEG2Video && type.subtype == FourccSubtype(type.subtype.Data1)) {
+    } else if (type.formattype == FORMAT_MPEG2Video &&
+               type.subtype == FourccSubtype(type.subtype.Data1)) {
         track.codec.codec_id = AV_CODEC_ID_MPEG4; // Under a code of the profile's choice.
     }
-    const bool described = type.majortype == MEDIATYPE_Video ? DescribeVideo(track, type)
-                                                             : type.majortype == MEDIATYPE_Audio && DescribeAudio(track, type);
+    const bool described = type.majortype == MEDIATYPE_Video
+                               ? DescribeVideo(track, type)
+                               : type.majortype == MEDIATYPE_Audio && DescribeAudio(track, type);
     if (!described || avcodec_get_type(track.codec.codec_id) != track.codec.codec_type)
         return {};
     return track;
@@ -188,7 +190,8 @@ void Container::Free::operator()(AVIOContext* io) const
 bool Container::CanHold(ContainerKind kind, const AM_MEDIA_TYPE& type)
 {
     const auto track = Describe(type);
-    return track && avformat_query_codec(FormatOf(kind), track->codec.codec_id, FF_COMPLIANCE_NORMAL) == 1;
+    return track &&
+           avformat_query_codec(FormatOf(kind), track->codec.codec_id, FF_COMPLIANCE_NORMAL) == 1;
 }
 
 Container::Container(ContainerKind kind, IStream* stream, std::span<const CMediaType> types)
@@ -224,7 +227,8 @@ Container::Container(ContainerKind kind, IStream* stream, std::span<const CMedia
 
 Container::~Container() = default;
 
-void Container::Write(std::size_t index, std::span<const BYTE> data, const AM_SAMPLE2_PROPERTIES& sample)
+void Container::Write(std::size_t index, std::span<const BYTE> data,
+                      const AM_SAMPLE2_PROPERTIES& sample)
 {
     Track& track = m_tracks[index];
     const AVCodecParameters& codec = track.codec;
@@ -235,7 +239,9 @@ void Container::Write(std::size_t index, std::span<const BYTE> data, const AM_SA
     else if (track.parser)
         WriteFramedSound(track, data);
     else
-        Put(track, data, codec.frame_size != 0 ? codec.frame_size : std::ssize(data) / codec.block_align, 0, true);
+        Put(track, data,
+            codec.frame_size != 0 ? codec.frame_size : std::ssize(data) / codec.block_align, 0,
+            true);
 }
 
 REFERENCE_TIME Container::Length(std::size_t track) const
@@ -252,7 +258,8 @@ void Container::Finish()
     CheckWritten(av_write_trailer(m_format.get()));
 }
 
-void Container::WritePicture(Track& track, std::span<const BYTE> data, const AM_SAMPLE2_PROPERTIES& sample)
+void Container::WritePicture(Track& track, std::span<const BYTE> data,
+                             const AM_SAMPLE2_PROPERTIES& sample)
 {
     constexpr std::int64_t kLongestDelay = 16;
     const bool key = sample.dwSampleFlags & AM_SAMPLE_SPLICEPOINT;
@@ -268,7 +275,8 @@ void Container::WritePicture(Track& track, std::span<const BYTE> data, const AM_
         track.origin = sample.tStart;
     std::int64_t delay = 0;
     if (!avi && sample.dwSampleFlags & AM_SAMPLE_TIMEVALID)
-        delay = av_rescale_q(av_sat_sub64(sample.tStart, track.origin), kUnit, track.period) - track.count;
+        delay = av_rescale_q(av_sat_sub64(sample.tStart, track.origin), kUnit, track.period) -
+                track.count;
     // Times that have left the count, as after a seek, are taken up afresh.
     if (delay < -1 || delay > kLongestDelay) {
         track.origin += av_rescale_q(delay, track.period, kUnit);
@@ -286,19 +294,23 @@ void Container::WriteFramedSound(Track& track, std::span<const BYTE> data)
     do {
         std::uint8_t* frame = nullptr;
         int size = 0;
-        data = data.subspan(av_parser_parse2(track.parser.get(), track.parserState.get(), &frame, &size, data.data(),
-                                             static_cast<int>(data.size()), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0));
+        data = data.subspan(av_parser_parse2(track.parser.get(), track.parserState.get(), &frame,
+                                             &size, data.data(), static_cast<int>(data.size()),
+                                             AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0));
         const int duration = track.parser->duration;
         if (size > 0)
-            Put(track, {frame, static_cast<std::size_t>(size)}, duration > 0 ? duration : track.codec.frame_size, 0, true);
+            Put(track, {frame, static_cast<std::size_t>(size)},
+                duration > 0 ? duration : track.codec.frame_size, 0, true);
     } while (!data.empty());
 }
 
 // `delay` is how many periods after its place in the count the packet is shown.
-void Container::Put(Track& track, std::span<const BYTE> data, std::int64_t duration, std::int64_t delay, bool key)
+void Container::Put(Track& track, std::span<const BYTE> data, std::int64_t duration,
+                    std::int64_t delay, bool key)
 {
     const AVCodecID id = track.codec.codec_id;
-    const bool reorders = m_kind != ContainerKind::Avi && (id == AV_CODEC_ID_H264 || id == AV_CODEC_ID_MPEG4);
+    const bool reorders =
+        m_kind != ContainerKind::Avi && (id == AV_CODEC_ID_H264 || id == AV_CODEC_ID_MPEG4);
     const Packet packet{Allocated(av_packet_alloc())};
     packet->data = const_cast<BYTE*>(data.data()); // Not ours to give: libavformat copies it.
     packet->size = static_cast<int>(data.size());

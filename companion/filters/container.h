@@ -33,9 +33,11 @@ private:
         void operator()(AVIOContext* io) const;
     };
 
-    void WritePicture(Track& track, std::span<const BYTE> data, const AM_SAMPLE2_PROPERTIES& sample);
+    void WritePicture(Track& track, std::span<const BYTE> data,
+                      const AM_SAMPLE2_PROPERTIES& sample);
     void WriteFramedSound(Track& track, std::span<const BYTE> data);
-    void Put(Track& track, std::span<const BYTE> data, std::int64_t duration, std::int64_t delay, bool key);
+    void Put(Track& track, std::span<const BYTE> data, std::int64_t duration, std::int64_t delay,
+             bool key);
     void CheckWritten(int status);
 
     static int WriteBytes(void* self, std::uint8_t* data, int size);

@@ -23,12 +23,14 @@ class Yadif {
 public:
     Yadif(const Area& picture, bool bottomFirst, bool highQuality)
     {
-        const std::string size = std::to_string(picture.width).append("x").append(std::to_string(picture.height));
+        const std::string size =
+            std::to_string(picture.width).append("x").append(std::to_string(picture.height));
         m_graph->nb_threads = 1;
         m_source = Append(nullptr, "buffer", "pix_fmt=yuv420p:time_base=1/25:video_size=" + size);
-        AVFilterContext* yadif = Append(m_source, "yadif",
-                                        std::string{highQuality ? "mode=send_frame" : "mode=send_frame_nospatial"}
-                                            .append(bottomFirst ? ":parity=bff" : ":parity=tff"));
+        AVFilterContext* yadif = Append(
+            m_source, "yadif",
+            std::string{highQuality ? "mode=send_frame" : "mode=send_frame_nospatial"}.append(
+                bottomFirst ? ":parity=bff" : ":parity=tff"));
         m_sink = Append(yadif, "buffersink", "");
         Check(avfilter_graph_config(m_graph.get(), nullptr), "setting up the deinterlacer");
     }
@@ -56,7 +58,9 @@ private:
     {
         AVFilterContext* filter = nullptr;
         Check(avfilter_graph_create_filter(&filter, avfilter_get_by_name(name), name,
-                                           options.empty() ? nullptr : options.c_str(), nullptr, m_graph.get()), name);
+                                           options.empty() ? nullptr : options.c_str(), nullptr,
+                                           m_graph.get()),
+              name);
         if (tail)
             Check(avfilter_link(tail, 0, filter, 0), name);
         return filter;
@@ -70,7 +74,7 @@ private:
 
 class Deinterlacer : public Implements<VideoFilter, IDeinterlacer> {
 public:
-    explicit Deinterlacer(IUnknown* outer) : Implements(outer, CLSID_Deinterlacer) {}
+    explicit Deinterlacer(IUnknown* outer) : Implements(outer, CLSID_ForeignDeinterlacer) {}
 
     STDMETHODIMP SetEnabled(BOOL enabled) override
     {
@@ -86,8 +90,11 @@ public:
     HRESULT CheckInputType(const CMediaType& type) override
     {
         const auto format = VideoFormat::Of(type, PINDIR_INPUT);
-        const bool resized = format && !IsStopped() && format->layout.visible != m_in.layout.visible;
-        return format && format->layout.kind->format == AV_PIX_FMT_YUV420P && !resized ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+        const bool resized =
+            format && !IsStopped() && format->layout.visible != m_in.layout.visible;
+        return format && format->layout.kind->format == AV_PIX_FMT_YUV420P && !resized
+                   ? S_OK
+                   : VFW_E_TYPE_NOT_ACCEPTED;
     }
 
 private:
@@ -106,7 +113,8 @@ private:
         if (!m_enabled || std::min(visible.width, visible.height) < kLeastSide)
             return VideoFilter::ProcessPicture(sample);
         if (!m_yadif) {
-            const DWORD order = m_in.interlace & (AMINTERLACE_IsInterlaced | AMINTERLACE_Field1First);
+            const DWORD order =
+                m_in.interlace & (AMINTERLACE_IsInterlaced | AMINTERLACE_Field1First);
             m_yadif.emplace(visible, order == AMINTERLACE_IsInterlaced, m_highQuality);
         }
         Frame frame = NewPicture(AV_PIX_FMT_YUV420P, visible.width, visible.height);
@@ -133,7 +141,8 @@ private:
             m_waiting.pop_front();
             ComPtr<IMediaSample> output;
             RETURN_IF_FAILED(NewOutput(output));
-            CopyPlanes(PlanesOf(*frame), m_out.layout.At(SampleBuffer(output).data(), m_out.layout.visible),
+            CopyPlanes(PlanesOf(*frame),
+                       m_out.layout.At(SampleBuffer(output).data(), m_out.layout.visible),
                        AV_PIX_FMT_YUV420P, frame->width, frame->height);
             RETURN_IF_FAILED(SetSampleProperties(output, properties));
             if (const HRESULT hr = OutputPin().Deliver(output); hr != S_OK)

@@ -16,10 +16,19 @@ namespace {
 HRESULT FailureFromErrno(HRESULT otherwise)
 {
     switch (errno) {
-    case ENOSPC: case EFBIG: return STG_E_MEDIUMFULL;
-    case ENOENT: case ENOTDIR: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    case EACCES: case EISDIR: case EPERM: case EROFS: return E_ACCESSDENIED;
-    default: return otherwise;
+    case ENOSPC:
+    case EFBIG:
+        return STG_E_MEDIUMFULL;
+    case ENOENT:
+    case ENOTDIR:
+        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    case EACCES:
+    case EISDIR:
+    case EPERM:
+    case EROFS:
+        return E_ACCESSDENIED;
+    default:
+        return otherwise;
     }
 }
 
@@ -92,7 +101,8 @@ public:
         return m_file.With([&](std::filebuf& file, const auto&) {
             const std::streamsize count = file.sputn(static_cast<const char*>(data), size);
             SetOut(written, count);
-            return count == static_cast<std::streamsize>(size) ? S_OK : FailureFromErrno(STG_E_WRITEFAULT);
+            return count == static_cast<std::streamsize>(size) ? S_OK
+                                                               : FailureFromErrno(STG_E_WRITEFAULT);
         });
     }
 
@@ -100,7 +110,10 @@ public:
     {
         return m_file.With([&](std::filebuf& file, const auto&) {
             constexpr std::ios::seekdir kOrigins[] = {std::ios::beg, std::ios::cur, std::ios::end};
-            const std::streamoff reached = origin < std::size(kOrigins) ? std::streamoff(file.pubseekoff(move.QuadPart, kOrigins[origin])) : -1;
+            const std::streamoff reached =
+                origin < std::size(kOrigins)
+                    ? std::streamoff(file.pubseekoff(move.QuadPart, kOrigins[origin]))
+                    : -1;
             if (reached >= 0 && position)
                 position->QuadPart = reached;
             return reached >= 0 ? S_OK : STG_E_INVALIDFUNCTION;
@@ -133,7 +146,10 @@ public:
 
     STDMETHODIMP Commit(DWORD) override { return S_OK; }
     STDMETHODIMP Revert() override { return E_NOTIMPL; }
-    STDMETHODIMP CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    STDMETHODIMP CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
+    {
+        return E_NOTIMPL;
+    }
     STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
     STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
     STDMETHODIMP Clone(IStream**) override { return E_NOTIMPL; }
@@ -146,7 +162,9 @@ private:
 class WriterPin : public CRenderedInputPin {
 public:
     WriterPin(CBaseFilter& filter, const std::wstring& fileName)
-        : CRenderedInputPin(filter, L"in"), m_fileName(fileName) {}
+        : CRenderedInputPin(filter, L"in"), m_fileName(fileName)
+    {
+    }
 
     HRESULT NonDelegatingQueryInterface(REFIID iid, void** object) override
     {
@@ -179,12 +197,14 @@ public:
             const ComPtr<IStream> stream = NewStream();
             LARGE_INTEGER place{};
             place.QuadPart = SampleProps().tStart;
-            if (CurrentMediaType().majortype == MEDIATYPE_Stream && SampleProps().dwSampleFlags & AM_SAMPLE_TIMEVALID)
+            if (CurrentMediaType().majortype == MEDIATYPE_Stream &&
+                SampleProps().dwSampleFlags & AM_SAMPLE_TIMEVALID)
                 RETURN_IF_FAILED(stream->Seek(place, STREAM_SEEK_SET, nullptr));
             const std::span<const BYTE> data = SampleData(sample);
             return stream->Write(data.data(), static_cast<ULONG>(data.size()), nullptr);
         });
-        return FAILED(written) && !Filter().IsStopped() ? Filter().AbortStreaming(written) : written;
+        return FAILED(written) && !Filter().IsStopped() ? Filter().AbortStreaming(written)
+                                                        : written;
     }
 
 private:
@@ -194,7 +214,8 @@ private:
     OutputFile m_file;
 };
 
-class FileWriter : public Implements<CBaseFilter, Chain<IFileSinkFilter2, IFileSinkFilter>, IAMFilterMiscFlags, CPosPassThru> {
+class FileWriter : public Implements<CBaseFilter, Chain<IFileSinkFilter2, IFileSinkFilter>,
+                                     IAMFilterMiscFlags, CPosPassThru> {
 public:
     explicit FileWriter(IUnknown* outer) : Implements(outer, CLSID_FileWriter) {}
 
@@ -227,7 +248,10 @@ public:
     }
 
     // Every run starts with an empty file, whatever the mode.
-    STDMETHODIMP SetMode(DWORD flags) override { return flags & ~DWORD{AM_FILE_OVERWRITE} ? E_INVALIDARG : S_OK; }
+    STDMETHODIMP SetMode(DWORD flags) override
+    {
+        return flags & ~DWORD{AM_FILE_OVERWRITE} ? E_INVALIDARG : S_OK;
+    }
     STDMETHODIMP GetMode(DWORD* flags) override { return SetOut(flags, AM_FILE_OVERWRITE); }
 
 private:

@@ -15,7 +15,7 @@ namespace {
 
 class FrameRateConverter : public Implements<VideoFilter, IFrameRateConverter> {
 public:
-    explicit FrameRateConverter(IUnknown* outer) : Implements(outer, CLSID_FrameRateConverter) {}
+    explicit FrameRateConverter(IUnknown* outer) : Implements(outer, CLSID_ForeignFrameRate) {}
 
     STDMETHODIMP SetFrameTime(REFERENCE_TIME time) override
     {
@@ -65,7 +65,10 @@ private:
     }
 
     // However short the stream, its picture is shown.
-    HRESULT Drain() override { return ShowUntil(std::max<std::int64_t>(PlaceAt(m_timeline.End()), 1)); }
+    HRESULT Drain() override
+    {
+        return ShowUntil(std::max<std::int64_t>(PlaceAt(m_timeline.End()), 1));
+    }
 
     void Rewind() override
     {
@@ -77,7 +80,8 @@ private:
     REFERENCE_TIME DurationOf(const AM_SAMPLE2_PROPERTIES& sample) const
     {
         // Some sources stop a picture one unit after its start.
-        if (sample.dwSampleFlags & AM_SAMPLE_STOPVALID && sample.tStop > sample.tStart && sample.tStop - 1 > sample.tStart)
+        if (sample.dwSampleFlags & AM_SAMPLE_STOPVALID && sample.tStop > sample.tStart &&
+            sample.tStop - 1 > sample.tStart)
             return av_sat_sub64(sample.tStop, sample.tStart);
         return m_in.frameTime != 0 ? m_in.frameTime : m_frameTime;
     }
@@ -86,7 +90,8 @@ private:
     {
         // A little past the half, where the pictures of a halved rate would fall by chance.
         constexpr double kRounding = 0.5625;
-        const double places = static_cast<double>(time) / kUnitsPerSecond * av_q2d(FrameRateOf(m_frameTime));
+        const double places =
+            static_cast<double>(time) / kUnitsPerSecond * av_q2d(FrameRateOf(m_frameTime));
         return static_cast<std::int64_t>(std::floor(places + kRounding));
     }
 
@@ -98,12 +103,15 @@ private:
         while (held && hr == S_OK && m_next < end) {
             const AVRational period = av_inv_q(FrameRateOf(m_frameTime));
             AM_SAMPLE2_PROPERTIES& properties = held->properties;
-            properties.dwSampleFlags = AM_SAMPLE_SPLICEPOINT | AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID;
+            properties.dwSampleFlags =
+                AM_SAMPLE_SPLICEPOINT | AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID;
             properties.tStart = av_rescale_q(m_next, period, kUnit);
             properties.tStop = av_rescale_q(++m_next, period, kUnit);
             hr = m_next == end && held->forwardable
                      ? Forward(held->sample, properties)
-                     : DeliverCopy(held->layout, held->sample ? SampleBuffer(held->sample) : held->copy, properties);
+                     : DeliverCopy(held->layout,
+                                   held->sample ? SampleBuffer(held->sample) : held->copy,
+                                   properties);
         }
         return hr;
     }

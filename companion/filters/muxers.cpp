@@ -39,7 +39,8 @@ class MuxerOutput : public Implements<CBaseOutputPin, CPosPassThru> {
 public:
     explicit MuxerOutput(Muxer& muxer);
 
-    STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override;
+    STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                              DWORD stopFlags) override;
 
     HRESULT CheckMediaType(const CMediaType& type) override
     {
@@ -67,7 +68,8 @@ private:
 
 class Muxer : public CBaseFilter {
 public:
-    Muxer(IUnknown* outer, REFCLSID clsid, ContainerKind kind) : CBaseFilter(outer, clsid), m_kind(kind)
+    Muxer(IUnknown* outer, REFCLSID clsid, ContainerKind kind)
+        : CBaseFilter(outer, clsid), m_kind(kind)
     {
         KeepAnInputFree();
     }
@@ -127,7 +129,10 @@ public:
     {
         std::unique_lock lock{m_fileLock};
         const std::size_t track = TrackOf(input);
-        m_progressed.wait(lock, [&] { return !m_container || FAILED(m_failure) || input.CheckStreaming() != S_OK || !IsAhead(track); });
+        m_progressed.wait(lock, [&] {
+            return !m_container || FAILED(m_failure) || input.CheckStreaming() != S_OK ||
+                   !IsAhead(track);
+        });
         RETURN_IF_FAILED(m_failure);
         if (const HRESULT hr = input.CheckStreaming(); hr != S_OK || !m_container)
             return hr == S_OK ? VFW_E_SAMPLE_REJECTED_EOS : hr;
@@ -214,7 +219,8 @@ private:
     bool IsAhead(std::size_t track) const
     {
         for (std::size_t other = 0; m_waiting && other < m_tracks.size(); ++other) {
-            if (!m_tracks[other].ended && m_container->Length(track) > m_container->Length(other) + kLongestLead)
+            if (!m_tracks[other].ended &&
+                m_container->Length(track) > m_container->Length(other) + kLongestLead)
                 return true;
         }
         return false;
@@ -233,7 +239,9 @@ private:
 };
 
 MuxerInput::MuxerInput(Muxer& muxer, std::size_t number)
-    : CBaseInputPin(muxer, L"Input " + std::to_wstring(number + 1)), m_muxer(muxer) {}
+    : CBaseInputPin(muxer, L"Input " + std::to_wstring(number + 1)), m_muxer(muxer)
+{
+}
 
 STDMETHODIMP MuxerInput::Receive(IMediaSample* sample)
 {
@@ -268,13 +276,15 @@ HRESULT MuxerInput::CompleteConnect(IPin*)
 
 MuxerOutput::MuxerOutput(Muxer& muxer) : Implements(muxer, L"Output"), m_muxer(muxer) {}
 
-STDMETHODIMP MuxerOutput::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags)
+STDMETHODIMP MuxerOutput::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                                       DWORD stopFlags)
 {
     return Guarded([&] {
         HRESULT result = E_NOTIMPL;
         for (MuxerInput* input : m_muxer.ConnectedInputs()) {
             if (const auto seeking = Query<IMediaSeeking>(input->GetConnected()))
-                RETURN_IF_FAILED(result = seeking->SetPositions(current, currentFlags, stop, stopFlags));
+                RETURN_IF_FAILED(result =
+                                     seeking->SetPositions(current, currentFlags, stop, stopFlags));
         }
         return result;
     });
@@ -288,7 +298,10 @@ IPin* MuxerOutput::UpstreamPin()
 
 class FlvMuxer : public Implements<Muxer, IFlvMuxer> {
 public:
-    explicit FlvMuxer(IUnknown* outer) : Implements(outer, CLSID_FlvMuxer, ContainerKind::Flv) {}
+    explicit FlvMuxer(IUnknown* outer)
+        : Implements(outer, CLSID_ForeignFlvMuxer, ContainerKind::Flv)
+    {
+    }
 
     STDMETHODIMP SetSync(BOOL sync) override { return SetWaiting(sync); }
 };
@@ -296,7 +309,10 @@ public:
 // libavformat interleaves by time, and writes the old index and, when needed, OpenDML's.
 class AviMuxer : public Implements<Muxer, IZeAviMux, IZeAviInterleaving> {
 public:
-    explicit AviMuxer(IUnknown* outer) : Implements(outer, CLSID_ZeAviMux, ContainerKind::Avi) {}
+    explicit AviMuxer(IUnknown* outer)
+        : Implements(outer, CLSID_ForeignAviMuxer, ContainerKind::Avi)
+    {
+    }
 
     STDMETHODIMP SetInterleaving(int mode) override { return SetWaiting(mode != 0); }
     STDMETHODIMP SetInterleavingPeriod(DWORD) override { return S_OK; }
@@ -306,7 +322,10 @@ public:
 
 class MatroskaMuxer : public Muxer {
 public:
-    explicit MatroskaMuxer(IUnknown* outer) : Muxer(outer, CLSID_MatroskaMuxer, ContainerKind::Matroska) {}
+    explicit MatroskaMuxer(IUnknown* outer)
+        : Muxer(outer, CLSID_ForeignMatroskaMuxer, ContainerKind::Matroska)
+    {
+    }
 };
 
 } // namespace

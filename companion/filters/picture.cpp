@@ -1,5 +1,7 @@
 #include "companion/filters/picture.h"
 
+#include <zelto/foreign/media_subtypes.h>
+
 #include <dvdmedia.h>
 
 #include <algorithm>
@@ -21,7 +23,9 @@ constexpr DWORD kRgb565Masks[] = {0xF800, 0x07E0, 0x001F};
 // Subsampled colour needs an even area; one column or row is a small price.
 Area EvenArea(const RECT& rect)
 {
-    const auto even = [](LONG length) { return static_cast<int>(length > 1 ? length & ~1 : length); };
+    const auto even = [](LONG length) {
+        return static_cast<int>(length > 1 ? length & ~1 : length);
+    };
     return {static_cast<int>(rect.left & ~1), static_cast<int>(rect.top & ~1),
             even(rect.right - rect.left), even(rect.bottom - rect.top)};
 }
@@ -31,8 +35,9 @@ std::optional<VideoFormat> Read(const Header& header, const PixelKind& kind, PIN
 {
     const BITMAPINFOHEADER& bitmap = header.bmiHeader;
     const LONG least = kind.IsRgb() ? 1 : 2;
-    if (bitmap.biWidth < least || bitmap.biWidth > kLargestSide || bitmap.biHeight < -kLargestSide ||
-        bitmap.biHeight > kLargestSide || std::abs(bitmap.biHeight) < least)
+    if (bitmap.biWidth < least || bitmap.biWidth > kLargestSide ||
+        bitmap.biHeight < -kLargestSide || bitmap.biHeight > kLargestSide ||
+        std::abs(bitmap.biHeight) < least)
         return {};
     const LONG rows = std::abs(bitmap.biHeight);
     RECT rect = side == PINDIR_INPUT ? header.rcSource : header.rcTarget;
@@ -70,7 +75,8 @@ Header HeaderOf(const VideoFormat& format)
                         .biPlanes = 1,
                         .biBitCount = static_cast<WORD>(kind.bits),
                         .biCompression = !kind.IsRgb()     ? kind.subtype.Data1
-                                         : kind.bits == 16 ? DWORD{BI_BITFIELDS} : DWORD{BI_RGB},
+                                         : kind.bits == 16 ? DWORD{BI_BITFIELDS}
+                                                           : DWORD{BI_RGB},
                         .biSizeImage = static_cast<DWORD>(layout.Bytes())};
     return header;
 }
@@ -97,7 +103,8 @@ void FillBars(const PictureLayout& layout, BYTE* buffer, const Area& picture)
         Planes planes = layout.At(buffer, bar);
         const std::ptrdiff_t strides[4] = {planes.strides[0], planes.strides[1], planes.strides[2]};
         Check(av_image_fill_black(planes.data, strides, layout.kind->format, AVCOL_RANGE_MPEG,
-                                  bar.width, bar.height), "drawing the bars");
+                                  bar.width, bar.height),
+              "drawing the bars");
     }
 }
 
@@ -105,17 +112,16 @@ void FillBars(const PictureLayout& layout, BYTE* buffer, const Area& picture)
 
 std::span<const PixelKind> PixelKinds()
 {
-    static const PixelKind kinds[] = {
-        {MEDIASUBTYPE_YV12, AV_PIX_FMT_YUV420P, 12, true},
-        {MEDIASUBTYPE_YUY2, AV_PIX_FMT_YUYV422, 16},
-        {MEDIASUBTYPE_RGB32, AV_PIX_FMT_BGR0, 32},
-        {MEDIASUBTYPE_RGB24, AV_PIX_FMT_BGR24, 24},
-        {MEDIASUBTYPE_RGB565, AV_PIX_FMT_RGB565LE, 16},
-        {MEDIASUBTYPE_UYVY, AV_PIX_FMT_UYVY422, 16},
-        {MEDIASUBTYPE_YVYU, AV_PIX_FMT_YVYU422, 16},
-        {MEDIASUBTYPE_NV12, AV_PIX_FMT_NV12, 12},
-        {MEDIASUBTYPE_IYUV, AV_PIX_FMT_YUV420P, 12},
-        {FourccSubtype(MAKEFOURCC('I', '4', '2', '0')), AV_PIX_FMT_YUV420P, 12}};
+    static const PixelKind kinds[] = {{MEDIASUBTYPE_YV12, AV_PIX_FMT_YUV420P, 12, true},
+                                      {MEDIASUBTYPE_YUY2, AV_PIX_FMT_YUYV422, 16},
+                                      {MEDIASUBTYPE_RGB32, AV_PIX_FMT_BGR0, 32},
+                                      {MEDIASUBTYPE_RGB24, AV_PIX_FMT_BGR24, 24},
+                                      {MEDIASUBTYPE_RGB565, AV_PIX_FMT_RGB565LE, 16},
+                                      {MEDIASUBTYPE_UYVY, AV_PIX_FMT_UYVY422, 16},
+                                      {MEDIASUBTYPE_YVYU, AV_PIX_FMT_YVYU422, 16},
+                                      {MEDIASUBTYPE_NV12, AV_PIX_FMT_NV12, 12},
+                                      {MEDIASUBTYPE_IYUV, AV_PIX_FMT_YUV420P, 12},
+                                      {kSubtypeI420, AV_PIX_FMT_YUV420P, 12}};
     return kinds;
 }
 
@@ -140,16 +146,19 @@ Planes PictureLayout::At(std::uint8_t* buffer, const Area& area) const
     const std::ptrdiff_t stride = Stride();
     if (!kind->IsPlanar()) {
         const int row = bottomUp ? rows - 1 - area.y : area.y;
-        return {{buffer + row * stride + area.x * kind->bits / 8}, {bottomUp ? -Stride() : Stride()}};
+        return {{buffer + row * stride + area.x * kind->bits / 8},
+                {bottomUp ? -Stride() : Stride()}};
     }
     std::uint8_t* luma = buffer + area.y * stride + area.x;
     std::uint8_t* chroma = buffer + rows * stride;
     if (kind->format == AV_PIX_FMT_NV12)
-        return {{luma, chroma + std::ptrdiff_t{area.y / 2} * (pitch & ~1) + area.x}, {pitch, pitch & ~1}};
+        return {{luma, chroma + std::ptrdiff_t{area.y / 2} * (pitch & ~1) + area.x},
+                {pitch, pitch & ~1}};
     const int half = pitch / 2;
     std::uint8_t* first = chroma + std::ptrdiff_t{area.y / 2} * half + area.x / 2;
     std::uint8_t* second = first + std::ptrdiff_t{rows / 2} * half;
-    return {{luma, kind->crFirst ? second : first, kind->crFirst ? first : second}, {pitch, half, half}};
+    return {{luma, kind->crFirst ? second : first, kind->crFirst ? first : second},
+            {pitch, half, half}};
 }
 
 std::optional<VideoFormat> VideoFormat::Of(const AM_MEDIA_TYPE& type, PIN_DIRECTION side)
@@ -163,7 +172,8 @@ std::optional<VideoFormat> VideoFormat::Of(const AM_MEDIA_TYPE& type, PIN_DIRECT
         format = Read(*header, *kind, side);
     else if (const auto* older = FormatAs<VIDEOINFOHEADER>(type, FORMAT_VideoInfo))
         format = Read(*older, *kind, side);
-    if (format && !kind->IsRgb() && std::min(format->layout.visible.width, format->layout.visible.height) < 2)
+    if (format && !kind->IsRgb() &&
+        std::min(format->layout.visible.width, format->layout.visible.height) < 2)
         return {};
     return format;
 }
@@ -208,7 +218,8 @@ void Scaler::Draw(const PictureLayout& from, std::span<BYTE> source, const Pictu
         std::copy_n(source.data(), from.Bytes(), m_paddedSource.data());
         source = m_paddedSource;
     }
-    const bool direct = area.width % kVectorPixels == 0 && area.x == 0 && to.pitch % kVectorPixels == 0 &&
+    const bool direct = area.width % kVectorPixels == 0 && area.x == 0 &&
+                        to.pitch % kVectorPixels == 0 &&
                         reinterpret_cast<std::uintptr_t>(target.data()) % 16 == 0;
     if (!direct && (!m_scratch || m_scratch->format != format || m_scratch->width != area.width ||
                     m_scratch->height != area.height))
@@ -216,15 +227,16 @@ void Scaler::Draw(const PictureLayout& from, std::span<BYTE> source, const Pictu
 
     constexpr int kMethods[] = {SWS_BICUBIC, SWS_BILINEAR, SWS_LANCZOS};
     const int fields = options.fields && visible.height % 4 == 0 && area.height % 4 == 0 ? 2 : 1;
-    m_context.reset(sws_getCachedContext(m_context.release(), visible.width, visible.height / fields,
-                                         from.kind->format, area.width, area.height / fields, format,
-                                         kMethods[options.method], nullptr, nullptr, nullptr));
+    m_context.reset(sws_getCachedContext(
+        m_context.release(), visible.width, visible.height / fields, from.kind->format, area.width,
+        area.height / fields, format, kMethods[options.method], nullptr, nullptr, nullptr));
     if (!m_context)
         Fail("libswscale cannot convert between these pictures");
     for (int field = 0; field < fields; ++field) {
         const Planes in = Field(from.At(source.data(), visible), field, fields);
         const Planes out = Field(direct ? wanted : PlanesOf(*m_scratch), field, fields);
-        Check(sws_scale(m_context.get(), in.data, in.strides, 0, visible.height / fields, out.data, out.strides),
+        Check(sws_scale(m_context.get(), in.data, in.strides, 0, visible.height / fields, out.data,
+                        out.strides),
               "scaling a picture");
     }
     if (!direct)

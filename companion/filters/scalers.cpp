@@ -15,7 +15,7 @@ namespace {
 
 class ColorConverter : public Implements<VideoFilter, IColorConverter> {
 public:
-    explicit ColorConverter(IUnknown* outer) : Implements(outer, CLSID_ColorConverter) {}
+    explicit ColorConverter(IUnknown* outer) : Implements(outer, CLSID_ForeignColorspace) {}
 
     STDMETHODIMP Reset() override { return SetYV12Only(FALSE); }
     STDMETHODIMP SetYV12Only(BOOL only) override
@@ -34,15 +34,18 @@ private:
 
 class Resizer : public Implements<VideoFilter, IResizer> {
 public:
-    explicit Resizer(IUnknown* outer) : Implements(outer, CLSID_Resizer) {}
+    explicit Resizer(IUnknown* outer) : Implements(outer, CLSID_ForeignResizer) {}
 
-    STDMETHODIMP SetOutput(DWORD width, DWORD height, DWORD aspectX, DWORD aspectY, int method, int placement) override
+    STDMETHODIMP SetOutput(DWORD width, DWORD height, DWORD aspectX, DWORD aspectY, int method,
+                           int placement) override
     {
         constexpr DWORD kLargestSide = 16'384;
         return Configure([&] {
-            if (std::min(width, height) < 2 || std::max(width, height) > kLargestSide || aspectX == 0 || aspectY == 0)
+            if (std::min(width, height) < 2 || std::max(width, height) > kLargestSide ||
+                aspectX == 0 || aspectY == 0)
                 Fail("the resizer cannot make a picture of this size or shape", E_INVALIDARG);
-            m_layout = PictureLayout::Tight(PixelKinds().front(), static_cast<int>(width & ~1u), static_cast<int>(height & ~1u));
+            m_layout = PictureLayout::Tight(PixelKinds().front(), static_cast<int>(width & ~1u),
+                                            static_cast<int>(height & ~1u));
             av_reduce(&m_aspect.num, &m_aspect.den, aspectX, aspectY, INT_MAX);
             m_scalingMethod = method == 1 || method == 2 ? method : 0;
             m_letterbox = placement == 0;
@@ -72,7 +75,8 @@ private:
             length = kept;
         };
         if (wider > 1 + kTolerance)
-            shrink(area.y, area.height, 1 / wider, m_in.interlace & AMINTERLACE_IsInterlaced ? 4 : 2);
+            shrink(area.y, area.height, 1 / wider,
+                   m_in.interlace & AMINTERLACE_IsInterlaced ? 4 : 2);
         else if (wider < 1 - kTolerance)
             shrink(area.x, area.width, wider, 2);
         return area;

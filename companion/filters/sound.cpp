@@ -20,10 +20,15 @@ AVSampleFormat SampleFormatOf(int bits, bool floating)
     if (floating)
         return bits == 32 ? AV_SAMPLE_FMT_FLT : bits == 64 ? AV_SAMPLE_FMT_DBL : AV_SAMPLE_FMT_NONE;
     switch (bits) {
-    case 8: return AV_SAMPLE_FMT_U8;
-    case 16: return AV_SAMPLE_FMT_S16;
-    case 24: case 32: return AV_SAMPLE_FMT_S32;
-    default: return AV_SAMPLE_FMT_NONE;
+    case 8:
+        return AV_SAMPLE_FMT_U8;
+    case 16:
+        return AV_SAMPLE_FMT_S16;
+    case 24:
+    case 32:
+        return AV_SAMPLE_FMT_S32;
+    default:
+        return AV_SAMPLE_FMT_NONE;
     }
 }
 
@@ -33,7 +38,8 @@ std::optional<SoundFormat> SoundFormat::Of(const AM_MEDIA_TYPE& type)
 {
     const auto* wave = FormatAs<WAVEFORMATEX>(type, FORMAT_WaveFormatEx);
     if (type.majortype != MEDIATYPE_Audio || !wave || wave->nChannels == 0 ||
-        wave->nChannels > kMostChannels || wave->nSamplesPerSec == 0 || wave->nSamplesPerSec > kHighestRate)
+        wave->nChannels > kMostChannels || wave->nSamplesPerSec == 0 ||
+        wave->nSamplesPerSec > kHighestRate)
         return {};
     AVChannelLayout usual;
     av_channel_layout_default(&usual, wave->nChannels);
@@ -88,13 +94,15 @@ AVChannelLayout SoundFormat::Layout() const
     return layout;
 }
 
-Resampler::Resampler(const SoundFormat& from, int rate, std::uint64_t speakers, AVSampleFormat format, bool highQuality)
+Resampler::Resampler(const SoundFormat& from, int rate, std::uint64_t speakers,
+                     AVSampleFormat format, bool highQuality)
     : m_from{from}, m_format{format}, m_layout{SoundFormat{.speakers = speakers}.Layout()}
 {
     AVChannelLayout layout = from.Layout();
     SwrContext* context = nullptr;
     Check(swr_alloc_set_opts2(&context, &m_layout, format, rate, &layout,
-                              SampleFormatOf(from.bits, from.floating), from.rate, 0, nullptr), "resampling");
+                              SampleFormatOf(from.bits, from.floating), from.rate, 0, nullptr),
+          "resampling");
     m_context.reset(context);
     // Without it a mix into floating point may pass full scale.
     Check(av_opt_set_double(context, "rematrix_maxval", 1, 0), "mixing");
@@ -109,7 +117,8 @@ Frame Resampler::Convert(std::span<const BYTE> sound)
     if (m_from.bits == 24) {
         m_widened.clear();
         for (std::size_t i = 0; i + 2 < sound.size(); i += 3)
-            m_widened.push_back(sound[i] << 8 | sound[i + 1] << 16 | std::uint32_t{sound[i + 2]} << 24);
+            m_widened.push_back(sound[i] << 8 | sound[i + 1] << 16 |
+                                std::uint32_t{sound[i + 2]} << 24);
         data = reinterpret_cast<const std::uint8_t*>(m_widened.data());
     }
     Frame frame{Allocated(av_frame_alloc())};
@@ -118,7 +127,8 @@ Frame Resampler::Convert(std::span<const BYTE> sound)
     frame->nb_samples = 1 + Check(swr_get_out_samples(m_context.get(), count), "resampling");
     Check(av_frame_get_buffer(frame.get(), 0), "resampling");
     frame->nb_samples = Check(swr_convert(m_context.get(), frame->data, frame->nb_samples,
-                                          sound.empty() ? nullptr : &data, count), "resampling");
+                                          sound.empty() ? nullptr : &data, count),
+                              "resampling");
     return frame;
 }
 

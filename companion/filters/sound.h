@@ -30,7 +30,8 @@ struct SoundFormat {
 // Turns interleaved sound into another rate, layout and sample format.
 class Resampler {
 public:
-    Resampler(const SoundFormat& from, int rate, std::uint64_t speakers, AVSampleFormat format, bool highQuality);
+    Resampler(const SoundFormat& from, int rate, std::uint64_t speakers, AVSampleFormat format,
+              bool highQuality);
 
     // Takes whole frames; none at all ends the stream and gives what the filter still held.
     Frame Convert(std::span<const BYTE> sound);

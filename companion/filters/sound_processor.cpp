@@ -27,8 +27,10 @@ void Quantize(std::span<const float> samples, float gain, const SoundFormat& for
     const std::int64_t zero = format.bits == 8 ? 128 : 0;
     for (const float sample : samples) {
         const float value = std::isfinite(sample) ? sample * gain : 0;
-        const std::int64_t coded = format.floating ? std::bit_cast<std::int32_t>(value)
-            : std::llrint(std::clamp(value * fullScale, -fullScale, fullScale - 1)) + zero;
+        const std::int64_t coded =
+            format.floating
+                ? std::bit_cast<std::int32_t>(value)
+                : std::llrint(std::clamp(value * fullScale, -fullScale, fullScale - 1)) + zero;
         for (int i = 0; i < bytes; ++i)
             *out++ = static_cast<BYTE>(coded >> 8 * i);
     }
@@ -36,7 +38,7 @@ void Quantize(std::span<const float> samples, float gain, const SoundFormat& for
 
 class SoundProcessor : public Implements<Converter, ISoundProcessor, ISoundResampler, ISoundMixer> {
 public:
-    explicit SoundProcessor(IUnknown* outer) : Implements(outer, CLSID_SoundProcessor) {}
+    explicit SoundProcessor(IUnknown* outer) : Implements(outer, CLSID_ForeignSoundProcessor) {}
 
     STDMETHODIMP SetGain(float gain) override
     {
@@ -73,7 +75,8 @@ public:
     HRESULT CheckTransform(const CMediaType& input, const CMediaType& output) override
     {
         const auto in = SoundFormat::Of(input), out = SoundFormat::Of(output);
-        return in && out && (!IsStopped() || *out == OutputFormat(*in)) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+        return in && out && (!IsStopped() || *out == OutputFormat(*in)) ? S_OK
+                                                                        : VFW_E_TYPE_NOT_ACCEPTED;
     }
 
     HRESULT GetMediaType(int position, CMediaType& type) override
@@ -122,7 +125,8 @@ private:
         const std::span<const BYTE> sound = SampleData(sample);
         const AVRational period{1, m_in.rate};
         const std::int64_t frames = std::ssize(sound) / m_in.FrameBytes();
-        const REFERENCE_TIME start = m_timeline.Place(InputPin().SampleProps(), av_rescale_q(frames, period, kUnit));
+        const REFERENCE_TIME start =
+            m_timeline.Place(InputPin().SampleProps(), av_rescale_q(frames, period, kUnit));
 
         std::int64_t gap = av_rescale_q(start, kUnit, period) - m_framesIn;
         if (m_framesIn > 0 && std::abs(gap) < av_rescale_q(kTolerance, kUnit, period))
@@ -130,7 +134,8 @@ private:
         if (const HRESULT hr = FeedSilence(gap); hr != S_OK)
             return hr;
         const std::int64_t overlap = std::clamp<std::int64_t>(-gap, 0, frames);
-        return Feed(sound.subspan(overlap * m_in.FrameBytes(), (frames - overlap) * m_in.FrameBytes()));
+        return Feed(
+            sound.subspan(overlap * m_in.FrameBytes(), (frames - overlap) * m_in.FrameBytes()));
     }
 
     HRESULT Drain() override
@@ -150,7 +155,8 @@ private:
     {
         HRESULT hr = S_OK;
         for (; frames > 0 && hr == S_OK; frames -= kChunkFrames) {
-            const std::size_t bytes = std::min<std::int64_t>(frames, kChunkFrames) * m_in.FrameBytes();
+            const std::size_t bytes =
+                std::min<std::int64_t>(frames, kChunkFrames) * m_in.FrameBytes();
             hr = Feed(std::vector<BYTE>(bytes, m_in.bits == 8 ? 128 : 0));
         }
         return hr;
@@ -161,7 +167,8 @@ private:
         if (sound.empty())
             return S_OK;
         if (!m_resampler)
-            m_resampler = std::make_unique<Resampler>(m_in, m_out.rate, m_out.speakers, AV_SAMPLE_FMT_FLT, m_highQuality);
+            m_resampler = std::make_unique<Resampler>(m_in, m_out.rate, m_out.speakers,
+                                                      AV_SAMPLE_FMT_FLT, m_highQuality);
         m_framesIn += std::ssize(sound) / m_in.FrameBytes();
         return Deliver(*m_resampler->Convert(sound));
     }
@@ -176,8 +183,9 @@ private:
             ComPtr<IMediaSample> output;
             RETURN_IF_FAILED(OutputPin().GetDeliveryBuffer(output));
             ThrowHError(output->SetActualDataLength(count * m_out.FrameBytes()));
-            Quantize({reinterpret_cast<const float*>(frame.data[0]) + done * channels, count * channels},
-                     m_gain, m_out, SampleBuffer(output).data());
+            Quantize(
+                {reinterpret_cast<const float*>(frame.data[0]) + done * channels, count * channels},
+                m_gain, m_out, SampleBuffer(output).data());
             RETURN_IF_FAILED(Stamp(output, av_rescale_q(m_framesOut, period, kUnit),
                                    av_rescale_q(m_framesOut + count, period, kUnit)));
             m_framesOut += count;

@@ -8,9 +8,11 @@ namespace zelto::companion {
 AVRational FrameRateOf(REFERENCE_TIME frameTime)
 {
     const double rate = double{kUnitsPerSecond} / static_cast<double>(frameTime);
-    for (const AVRational guess : {AVRational{static_cast<int>(std::lround(rate)), 1},
-                                   AVRational{static_cast<int>(std::lround(rate * 1.001)) * 1000, 1001}}) {
-        if (guess.num > 0 && std::abs(kUnitsPerSecond / av_q2d(guess) - static_cast<double>(frameTime)) < 1)
+    for (const AVRational guess :
+         {AVRational{static_cast<int>(std::lround(rate)), 1},
+          AVRational{static_cast<int>(std::lround(rate * 1.001)) * 1000, 1001}}) {
+        if (guess.num > 0 &&
+            std::abs(kUnitsPerSecond / av_q2d(guess) - static_cast<double>(frameTime)) < 1)
             return guess;
     }
     AVRational exact;
@@ -27,7 +29,8 @@ REFERENCE_TIME Timeline::Place(const AM_SAMPLE2_PROPERTIES& sample, REFERENCE_TI
     REFERENCE_TIME start = m_end;
     if (sample.dwSampleFlags & AM_SAMPLE_TIMEVALID) {
         start = std::clamp(sample.tStart, -kFar, kFar) + m_shift;
-        if (std::abs(start - m_end) > kLongestGap || (m_begun && start < m_start - kLongestStepBack)) {
+        if (std::abs(start - m_end) > kLongestGap ||
+            (m_begun && start < m_start - kLongestStepBack)) {
             m_shift += m_end - start;
             start = m_end;
         }

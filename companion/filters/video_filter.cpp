@@ -29,7 +29,8 @@ public:
         request.cbAlign = std::max(request.cbAlign, kAlignment);
         m_owner.m_ownAllocator = SUCCEEDED(DecideBufferSize(allocator, request)) &&
                                  SUCCEEDED(receiver->NotifyAllocator(allocator, FALSE));
-        return m_owner.m_ownAllocator ? S_OK : CTransformOutputPin::DecideAllocator(receiver, allocator);
+        return m_owner.m_ownAllocator ? S_OK
+                                      : CTransformOutputPin::DecideAllocator(receiver, allocator);
     }
 
 private:
@@ -48,13 +49,15 @@ HRESULT VideoFilter::CheckInputType(const CMediaType& type)
 
 HRESULT VideoFilter::CheckTransform(const CMediaType& input, const CMediaType& output)
 {
-    const auto in = VideoFormat::Of(input, PINDIR_INPUT), out = VideoFormat::Of(output, PINDIR_OUTPUT);
+    const auto in = VideoFormat::Of(input, PINDIR_INPUT),
+               out = VideoFormat::Of(output, PINDIR_OUTPUT);
     if (!in || !out || !std::ranges::count(OutputKinds(), output.subtype, &PixelKind::subtype))
         return VFW_E_TYPE_NOT_ACCEPTED;
     // A picture that changes its size in mid-stream is scaled to the size that was agreed.
     const Area wanted = IsStopped() ? OutputFormat(*in).layout.visible : m_out.layout.visible;
     const Area& given = out->layout.visible;
-    return given.width == wanted.width && given.height == wanted.height ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return given.width == wanted.width && given.height == wanted.height ? S_OK
+                                                                        : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT VideoFilter::GetMediaType(int position, CMediaType& type)
@@ -63,7 +66,8 @@ HRESULT VideoFilter::GetMediaType(int position, CMediaType& type)
     if (position < 0 || position >= 2 * std::ssize(kinds))
         return VFW_S_NO_MORE_ITEMS;
     VideoFormat format = OutputFormat(m_in);
-    format.layout = PictureLayout::Tight(kinds[position / 2], format.layout.pitch, format.layout.rows);
+    format.layout =
+        PictureLayout::Tight(kinds[position / 2], format.layout.pitch, format.layout.rows);
     type = format.Type(position % 2 == 0 ? FORMAT_VideoInfo2 : FORMAT_VideoInfo);
     return S_OK;
 }
@@ -88,7 +92,8 @@ VideoFormat VideoFilter::OutputFormat(const VideoFormat& input) const
 {
     VideoFormat output = input;
     const Area& visible = input.layout.visible;
-    output.layout = PictureLayout::Tight(PixelKinds().front(), std::max(visible.width, 2), std::max(visible.height, 2));
+    output.layout = PictureLayout::Tight(PixelKinds().front(), std::max(visible.width, 2),
+                                         std::max(visible.height, 2));
     return output;
 }
 
@@ -103,7 +108,8 @@ HRESULT VideoFilter::Process(IMediaSample* sample)
 
 HRESULT VideoFilter::ProcessPicture(IMediaSample* sample)
 {
-    return MayForward() ? DeliverAsItIs(sample) : DeliverCopy(m_in.layout, SampleBuffer(sample), InputPin().SampleProps());
+    return MayForward() ? DeliverAsItIs(sample)
+                        : DeliverCopy(m_in.layout, SampleBuffer(sample), InputPin().SampleProps());
 }
 
 HRESULT VideoFilter::DeliverAsItIs(IMediaSample* sample)
@@ -135,7 +141,8 @@ HRESULT VideoFilter::NewOutput(ComPtr<IMediaSample>& output)
     return S_OK;
 }
 
-HRESULT VideoFilter::DeliverCopy(const PictureLayout& layout, std::span<BYTE> picture, const AM_SAMPLE2_PROPERTIES& properties)
+HRESULT VideoFilter::DeliverCopy(const PictureLayout& layout, std::span<BYTE> picture,
+                                 const AM_SAMPLE2_PROPERTIES& properties)
 {
     ComPtr<IMediaSample> output;
     RETURN_IF_FAILED(NewOutput(output));

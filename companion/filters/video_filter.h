@@ -36,7 +36,8 @@ protected:
     // Waits for an output buffer, whose owner may choose another pitch for it.
     HRESULT NewOutput(ComPtr<IMediaSample>& output);
     // Delivers a picture that has the given layout in a new sample.
-    HRESULT DeliverCopy(const PictureLayout& layout, std::span<BYTE> picture, const AM_SAMPLE2_PROPERTIES& properties);
+    HRESULT DeliverCopy(const PictureLayout& layout, std::span<BYTE> picture,
+                        const AM_SAMPLE2_PROPERTIES& properties);
 
     VideoFormat m_in{};
     VideoFormat m_out{};

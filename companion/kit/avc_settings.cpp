@@ -148,6 +148,7 @@ x264_param_t X264Parameters(const EAVC_Configuration& record)
     x264.i_threads = std::max(record.threadCount, X264_THREADS_AUTO);
     x264.b_annexb = 0;
     x264.b_repeat_headers = 0;
+    x264.b_stitchable = 1; // Else a second pass tunes the parameter sets to its statistics.
 
     x264.i_csp = X264_CSP_I420;
     x264.i_width = record.width;

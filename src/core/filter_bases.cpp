@@ -1,7 +1,8 @@
 #include "core/filter_bases.h"
 
-#include "core/media_subtypes.h"
 #include "core/video_format.h"
+
+#include <zelto/foreign/media_subtypes.h>
 
 namespace zelto {
 

@@ -1,8 +1,9 @@
 // What registration says about each filter: its merit, its pins and their media types.
 #pragma once
 
-#include "core/media_subtypes.h"
 #include "platform/filter_registry.h"
+
+#include <zelto/foreign/media_subtypes.h>
 
 namespace zelto {
 namespace setup {

@@ -1,9 +1,9 @@
 #include "module/registration.h"
 
 #include "baseclasses/apartment.h"
+#include "baseclasses/server_registry.h"
 #include "core/settings.h"
 #include "platform/filter_registry.h"
-#include "platform/guid_text.h"
 #include "platform/module.h"
 #include "platform/text.h"
 
@@ -20,19 +20,6 @@ std::wstring ModulePath()
     if (path.empty())
         throw HError{E_FAIL};
     return path;
-}
-
-std::wstring ClassKey(const CFactoryTemplate& row)
-{
-    return L"CLSID\\" + GuidText(*row.clsid);
-}
-
-HRESULT RegisterServer(const CFactoryTemplate& row, const std::wstring& path)
-{
-    const std::wstring server = ClassKey(row) + L"\\InprocServer32";
-    RETURN_IF_FAILED(WriteRegistryString(HKEY_CLASSES_ROOT, ClassKey(row), nullptr, row.name));
-    RETURN_IF_FAILED(WriteRegistryString(HKEY_CLASSES_ROOT, server, nullptr, path));
-    return WriteRegistryString(HKEY_CLASSES_ROOT, server, L"ThreadingModel", L"Both");
 }
 
 } // namespace
@@ -60,7 +47,7 @@ HRESULT UnregisterClasses(std::span<const CFactoryTemplate> classes)
             RETURN_IF_FAILED(UnregisterFilter(kCategory, *row.clsid));
     }
     for (const CFactoryTemplate& row : classes)
-        RETURN_IF_FAILED(RegistryKey::DeleteTree(HKEY_CLASSES_ROOT, ClassKey(row)));
+        RETURN_IF_FAILED(UnregisterServer(row));
     return S_OK;
 }
 

@@ -26,7 +26,7 @@ struct CPCMBase : AudioClass<AudioCodecClass<kPcm>, kPcmConstraints, kPcmBase> {
 inline constexpr AudioCodec kAc3{"ac3",
                                  "ac3",
                                  AudioPath::PassedThrough,
-                                 {&MEDIASUBTYPE_DOLBY_AC3, &kSubtypePrivateAc3, &kSubtypeWaveAc3}};
+                                 {&MEDIASUBTYPE_DOLBY_AC3, &kSubtypeOtherAc3, &kSubtypeWaveAc3}};
 struct CAC3Base : AudioCodecClass<kAc3> {};
 struct CAC3Generic : CAC3Base {};
 

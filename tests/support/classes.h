@@ -14,7 +14,8 @@ namespace zelto::test {
 class RegisteredClass {
 public:
     RegisteredClass(REFCLSID clsid, IUnknown* factory);
-    // A class of the test program, such as a stand-in: `{CLSID_Resizer, Create<FakeResizer>}`.
+    // A class of the test program, such as a stand-in: `{CLSID_ForeignResizer,
+    // Create<FakeResizer>}`.
     RegisteredClass(REFCLSID clsid, Creator create);
     RegisteredClass(const RegisteredClass&) = delete;
     RegisteredClass& operator=(const RegisteredClass&) = delete;

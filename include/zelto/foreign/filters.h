@@ -1,28 +1,19 @@
-// The filters of other products that the built-in profiles name, and the interfaces through which
-// the adapters configure them. ZeltoCompanion supplies them all.
+// The interfaces through which the adapters configure the filters of other products.
+// ZeltoCompanion supplies them all.
 //
 // A filter is configured while stopped, after its input has connected and before its output does.
 #pragma once
 
-#include <zelto/interface_id.h>
+#include <zelto/foreign/classes.h>
 
 #include <dshow.h>
 
-ZELTO_GUID(CLSID_ColorConverter, 43853932, E07F, 41F3, 97F8, 9596B96BE782);
-ZELTO_GUID(CLSID_Resizer, 3D0A27C9, B4D6, 487B, AFE4, E3CABD4B81F9);
-ZELTO_GUID(CLSID_Deinterlacer, 7B06BD3A, A226, 4268, B9FF, 3175C567EB0B);
-ZELTO_GUID(CLSID_FrameRateConverter, 7E6348C9, 3315, 4B81, 8E66, 129BBC6F446F);
-ZELTO_GUID(CLSID_SoundProcessor, F162AD9F, 87DC, 49AE, B697, F688E51D4E9D);
-ZELTO_GUID(CLSID_AudioEncoder, 75223F34, AD98, 4B9F, AC9F, E001E8EC0472);
-ZELTO_GUID(CLSID_FlvMuxer, DBEB0AC7, 56B6, 4ABD, 991F, EC269DA582A0);
-ZELTO_GUID(CLSID_ZeAviMux, 15F4670D, 0564, 4916, AF1A, 6B5CD36E7792);
-ZELTO_GUID(CLSID_MatroskaMuxer, 41DD40F8, B3A5, 4246, 9637, BDBCE3D9FBA4);
-
 // What a host gives CoRegisterClassObject to use the companion without registering it.
 inline const CLSID* const kCompanionClasses[] = {
-    &CLSID_ColorConverter, &CLSID_Resizer,      &CLSID_Deinterlacer, &CLSID_FrameRateConverter,
-    &CLSID_SoundProcessor, &CLSID_AudioEncoder, &CLSID_FlvMuxer,     &CLSID_ZeAviMux,
-    &CLSID_MatroskaMuxer,  &CLSID_FileWriter};
+    &CLSID_ForeignColorspace, &CLSID_ForeignResizer,        &CLSID_ForeignDeinterlacer,
+    &CLSID_ForeignFrameRate,  &CLSID_ForeignSoundProcessor, &CLSID_ForeignAudioEncoder,
+    &CLSID_ForeignFlvMuxer,   &CLSID_ForeignAviMuxer,       &CLSID_ForeignMatroskaMuxer,
+    &CLSID_FileWriter};
 
 // Holds the place of a method that no adapter calls. IUnknown has slots 0 to 2.
 #define ZELTO_UNUSED_SLOT(n)                                                                       \

@@ -53,7 +53,10 @@ private:
     }
     HRESULT Flush() override { return Or("Flush", kOutputReady); }
 
-    HRESULT Or(std::string_view call, HRESULT hr) const { return call == failsIn ? E_ACCESSDENIED : hr; }
+    HRESULT Or(std::string_view call, HRESULT hr) const
+    {
+        return call == failsIn ? E_ACCESSDENIED : hr;
+    }
 
     std::deque<BYTE> m_pending;
 };

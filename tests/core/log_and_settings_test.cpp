@@ -7,6 +7,7 @@
 #include "tests/support/check.h"
 #include "tests/support/private_registry.h"
 
+#include <dshow.h>
 #include <zelto/classes.h>
 
 #include <gmock/gmock.h>
@@ -23,8 +24,10 @@ TEST(Format, PrintsByTheArgumentsOwnType)
 {
     const char* none = nullptr;
     EXPECT_EQ(Format("%s %s %s [%s]", "a", std::string("b"), L"c", none), "a b c []");
-    EXPECT_EQ(Format("%d %i %d %u", -5'000'000'000, true, TraceLevel::Warning, -1), "-5000000000 1 2 4294967295");
-    EXPECT_EQ(Format("%08X %0x %03d %-3d|%3s 100%%", E_FAIL, 255, -5, 7, "x"), "80004005 ff -05 7  |  x 100%");
+    EXPECT_EQ(Format("%d %i %d %u", -5'000'000'000, true, TraceLevel::Warning, -1),
+              "-5000000000 1 2 4294967295");
+    EXPECT_EQ(Format("%08X %0x %03d %-3d|%3s 100%%", E_FAIL, 255, -5, 7, "x"),
+              "80004005 ff -05 7  |  x 100%");
     EXPECT_EQ(Format("%.2f %g", 29.976, 0.5f), "29.98 0.5");
     EXPECT_EQ(Format("%s", CLSID_ZDParamSet), "{40000001-E965-440D-9C3E-E04704629F99}");
     EXPECT_THAT(Format("%p", reinterpret_cast<void*>(0xAB)), EndsWith("000000AB"));
@@ -53,7 +56,7 @@ protected:
 TEST_F(Settings, AValueIsReadOnceAndABadOneGivesTheDefault)
 {
     Set(L"Debug.Size", std::wstring(300, L'1'));
-    Set(L"Encoding.Temp", L"");
+    Set(L"Encoding.Temp", {});
     CRegistrySettings settings;
     EXPECT_EQ(settings.Get(L"Debug.Size"), L"256");
     EXPECT_EQ(settings.Get(L"Encoding.Temp"), L"");
@@ -99,7 +102,8 @@ protected:
 
     static std::string Line(const char* text, int id = 10)
     {
-        return Format("%s, id: %d, file: , line: 0, thread: 0x%08X\r\n", text, id, GetCurrentThreadId());
+        return Format("%s, id: %d, file: , line: 0, thread: 0x%08X\r\n", text, id,
+                      GetCurrentThreadId());
     }
 
     fs::path file = folder / "debug.log";
@@ -127,8 +131,8 @@ TEST_F(Log, CachedEntriesShareOneFrameAtTheEnd)
     const std::string text = ReadText(file);
     EXPECT_THAT(text, StartsWith("---------- Log started at:"));
     EXPECT_THAT(text, HasSubstr(" ----------\r\nCommand line: "));
-    EXPECT_THAT(text, EndsWith(Format("\r\nProcess Id: 0x%08X\r\n", GetCurrentProcessId()) + Line("first") +
-                               Line("second") + "---------- End ----------\r\n"));
+    EXPECT_THAT(text, EndsWith(Format("\r\nProcess Id: 0x%08X\r\n", GetCurrentProcessId()) +
+                               Line("first") + Line("second") + "---------- End ----------\r\n"));
 }
 
 TEST_F(Log, StartsAgainOncePastItsSize)

@@ -31,7 +31,8 @@ TEST(ParamSet, ListsValuesInOrdinalOrderWithTheKeysThatWereOnlyRead)
     EXPECT_EQ(set->GetParam("read", &untouched, "x"), S_FALSE);
     EXPECT_EQ(untouched.intVal, 7);
 
-    EXPECT_THAT(Dump(set), ElementsAre("/z UI4 5", "x/B INT 3", "x/b INT 2", "x/read EMPTY ", "x.0/a INT 1"));
+    EXPECT_THAT(Dump(set),
+                ElementsAre("/z UI4 5", "x/B INT 3", "x/b INT 2", "x/read EMPTY ", "x.0/a INT 1"));
 }
 
 TEST(ParamSet, StoresNothingFromABadCall)

@@ -239,7 +239,8 @@ TEST(QueuedFilter, LosingTheLastSampleAbortsTheRun)
 {
     GraphRig rig;
     const auto source = rig.Add<TestSource>(Pictures({.count = 3}));
-    const auto sink = rig.Add<RecordingSink>(SinkOptions{.refuseAfter = 2, .refusal = STG_E_MEDIUMFULL});
+    const auto sink =
+        rig.Add<RecordingSink>(SinkOptions{.refuseAfter = 2, .refusal = STG_E_MEDIUMFULL});
     rig.Chain({source, rig.Add<PassThrough>(), sink});
     EXPECT_HR(rig.RunToCompletion(), STG_E_MEDIUMFULL);
 }
@@ -248,7 +249,8 @@ TEST(QueuedFilter, TakesPlanarVideoWithAFrameTimeAndPassesItOn)
 {
     GraphRig rig;
     const auto filter = rig.Add<PassThrough>();
-    for (const PictureOptions& options : {PictureOptions{.frameTime = 0}, {.subtypes = {MEDIASUBTYPE_YUY2}}})
+    for (const PictureOptions& options :
+         {PictureOptions{.frameTime = 0}, {.subtypes = {MEDIASUBTYPE_YUY2}}})
         EXPECT_HR(filter->CheckInputType(Pictures(options).types[0]), VFW_E_TYPE_NOT_ACCEPTED);
 
     const Stream stream = Pictures({.count = 100, .subtypes = {kSubtypeI420}});

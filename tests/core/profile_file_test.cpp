@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
+
 namespace zelto::test {
 namespace {
 
@@ -91,8 +93,8 @@ TEST_F(ProfileFile, AwkwardNamesAndValuesAreNeitherLostNorMoved)
     ASSERT_EQ(Save(), S_OK);
     EXPECT_EQ(RunTool({"xmllint", "--noout", file}).errors, "");
     ASSERT_EQ(Open(), S_OK);
-    EXPECT_THAT(DumpAll(opened),
-                ElementsAre(Lines{"/twin INT 1", "/unknown EMPTY ", "twin/twin INT 2", "x/key INT 3"}));
+    EXPECT_THAT(DumpAll(opened), ElementsAre(Lines{"/twin INT 1", "/unknown EMPTY ",
+                                                   "twin/twin INT 2", "x/key INT 3"}));
 }
 
 TEST_F(ProfileFile, AFailedSaveLeavesTheOldFileAndNothingElse)
@@ -129,12 +131,11 @@ TEST_F(ProfileFile, ReadsWhatOtherWritersMayProduce)
 TEST_F(ProfileFile, AMalformedFileGivesAnErrorAndNoList)
 {
     EXPECT_EQ(Open(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
-    for (const char* text : {
-             "", "words", "<a>", "<a/><b/>", "<a/>trailing",
-             "<a><Profile/><Profile><k value='x' type='UI4'/></Profile></a>",
-             "<a><Profile><k value='' type='DISPATCH'/></Profile></a>",
-             "<a><Profile><k value='\xFF' type='BSTR'/></Profile></a>",
-             "<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a>&e;</a>"}) {
+    for (const char* text : {"", "words", "<a>", "<a/><b/>", "<a/>trailing",
+                             "<a><Profile/><Profile><k value='x' type='UI4'/></Profile></a>",
+                             "<a><Profile><k value='' type='DISPATCH'/></Profile></a>",
+                             "<a><Profile><k value='\xFF' type='BSTR'/></Profile></a>",
+                             "<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a>&e;</a>"}) {
         EXPECT_TRUE(FAILED(Open(text))) << text;
         EXPECT_FALSE(opened) << text;
     }

@@ -16,7 +16,8 @@ CMediaType VideoType(REFGUID format, const Block& block)
 
 TEST(VideoFormat, AnOldBlockTakesItsAspectFromTheSourceOrThePicture)
 {
-    VIDEOINFOHEADER info{.AvgTimePerFrame = 400000, .bmiHeader = {.biWidth = 720, .biHeight = -576}};
+    VIDEOINFOHEADER info{.AvgTimePerFrame = 400000,
+                         .bmiHeader = {.biWidth = 720, .biHeight = -576}};
     const auto aspect = [&] {
         const CMediaType type = VideoType(FORMAT_VideoInfo, info);
         const CVideoInfoHeader2 format(&type);
@@ -26,7 +27,8 @@ TEST(VideoFormat, AnOldBlockTakesItsAspectFromTheSourceOrThePicture)
     info.rcSource = {8, 0, 712, 570};
     EXPECT_EQ(aspect(), (AspectRatio{704, 570}));
 
-    for (const CMediaType& type : {VideoType(FORMAT_VideoInfo2, info), VideoType(FORMAT_WaveFormatEx, info)})
+    for (const CMediaType& type :
+         {VideoType(FORMAT_VideoInfo2, info), VideoType(FORMAT_WaveFormatEx, info)})
         EXPECT_FALSE(CVideoInfoHeader2(&type).valid);
     EXPECT_FALSE(CVideoInfoHeader2(nullptr).valid);
 }
@@ -47,10 +49,14 @@ TEST(VideoFormat, TheSampleDecidesOnInterlacingOnlyWhereTheTypeLetsIt)
     const struct {
         DWORD type, sample;
         Interlacing expected;
-    } cases[] = {{0x00, 0x04, {false, false}}, {0x01, 0x0C, {true, false}}, {0x05, 0, {true, true}},
-                 {0x85, 0x00, {true, false}}, {0x81, 0x0C, {false, true}}};
+    } cases[] = {{0x00, 0x04, {false, false}},
+                 {0x01, 0x0C, {true, false}},
+                 {0x05, 0, {true, true}},
+                 {0x85, 0x00, {true, false}},
+                 {0x81, 0x0C, {false, true}}};
     for (const auto& row : cases) {
-        const CMediaType type = VideoType(FORMAT_VideoInfo2, VIDEOINFOHEADER2{.dwInterlaceFlags = row.type});
+        const CMediaType type =
+            VideoType(FORMAT_VideoInfo2, VIDEOINFOHEADER2{.dwInterlaceFlags = row.type});
         const AM_SAMPLE2_PROPERTIES sample{.dwTypeSpecificFlags = row.sample};
         EXPECT_EQ(InterlaceFlagsFromMediaType(&type, &sample), row.expected) << row.type;
         EXPECT_EQ(InterlaceFlagsFromMediaType(&type, nullptr), Interlacing{});
@@ -61,7 +67,8 @@ TEST(VideoFormat, FramesAreCountedToTheStopOrElseOverTheDuration)
 {
     const CMediaType type = VideoType(FORMAT_VideoInfo, VIDEOINFOHEADER{.AvgTimePerFrame = 400000});
     const auto upstream = MakeObject<ComObject<CSourceSeeking>>();
-    upstream->SetSegment({.start = kUnitsPerSecond, .stop = 3 * kUnitsPerSecond, .duration = 10 * kUnitsPerSecond});
+    upstream->SetSegment(
+        {.start = kUnitsPerSecond, .stop = 3 * kUnitsPerSecond, .duration = 10 * kUnitsPerSecond});
     EXPECT_EQ(EstimateFrameCount(&type, upstream), 50u);
     upstream->SetSegment({.duration = 10 * kUnitsPerSecond});
     EXPECT_EQ(EstimateFrameCount(&type, upstream), 250u);

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     ComPtr<IZDEnumParamSets> sets;
     std::string first, second;
-    if (FAILED(Open({reinterpret_cast<const char*>(data), size}, sets)) || FAILED(Save(sets, first)))
+    if (FAILED(Open({reinterpret_cast<const char*>(data), size}, sets)) ||
+        FAILED(Save(sets, first)))
         return 0;
     if (FAILED(Open(first, sets)) || FAILED(Save(sets, second)) || first != second)
         std::abort();

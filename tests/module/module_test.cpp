@@ -49,10 +49,11 @@ protected:
     PrivateRegistry registry;
     LoadedModule module{L"ZeltoDigital"};
     Plain* canUnload = module.Export<Plain>("DllCanUnloadNow");
-    HRESULT(STDAPICALLTYPE* create)(const GUID*, void**) =
-        module.Export<std::remove_pointer_t<decltype(create)>>("CreateObject");
-    HRESULT(STDAPICALLTYPE* getFactory)(const GUID*, const GUID*, void**) =
-        module.Export<std::remove_pointer_t<decltype(getFactory)>>("DllGetClassObject");
+    HRESULT(STDAPICALLTYPE* create)
+    (const GUID*, void**) = module.Export<std::remove_pointer_t<decltype(create)>>("CreateObject");
+    HRESULT(STDAPICALLTYPE* getFactory)
+    (const GUID*, const GUID*,
+     void**) = module.Export<std::remove_pointer_t<decltype(getFactory)>>("DllGetClassObject");
 };
 
 TEST_F(Module, AClientWithOnlyNumbersCreatesAndUsesAParameterSetInThreeWays)
@@ -117,8 +118,9 @@ TEST_F(Module, InstallationRecordsItsPath)
     auto* install = module.Export<HRESULT STDAPICALLTYPE(BOOL, LPCWSTR)>("DllInstall");
     EXPECT_OK(install(FALSE, nullptr));
     EXPECT_OK(install(TRUE, nullptr));
-    EXPECT_EQ(ToPath(Registry(HKEY_LOCAL_MACHINE, kProductKey, L"ZeltoDigital.dll")).lexically_normal(),
-              ThisModulePath().replace_filename(ModuleFileName(L"ZeltoDigital")));
+    EXPECT_EQ(
+        ToPath(Registry(HKEY_LOCAL_MACHINE, kProductKey, L"ZeltoDigital.dll")).lexically_normal(),
+        ThisModulePath().replace_filename(ModuleFileName(L"ZeltoDigital")));
     EXPECT_OK(install(FALSE, nullptr));
     EXPECT_EQ(Registry(HKEY_LOCAL_MACHINE, kProductKey, L"ZeltoDigital.dll"), L"(none)");
     EXPECT_TRUE(module.Export<Plain>("DllRegisterServer"));
@@ -132,7 +134,8 @@ TEST(Registration, AFilterLandsInThePrivateCategoryAloneAndLeavesWithTheSettings
     const CFactoryTemplate classes[] = {{L"Test filter", &clsid, nullptr, &kMuxerSetup}};
     const std::wstring server = L"CLSID\\" + GuidText(clsid) + L"\\InprocServer32";
     const auto nameIn = [&](const std::wstring& category) {
-        return Registry(HKEY_CLASSES_ROOT, L"CLSID\\" + category + L"\\Instance\\" + GuidText(clsid), L"FriendlyName");
+        return Registry(HKEY_CLASSES_ROOT,
+                        L"CLSID\\" + category + L"\\Instance\\" + GuidText(clsid), L"FriendlyName");
     };
     EXPECT_OK(UnregisterClasses(classes));
 

@@ -3,6 +3,8 @@
 #include "platform/text.h"
 #include "tests/support/check.h"
 
+#include <zelto/foreign/filters.h>
+
 namespace zelto::test {
 namespace {
 
@@ -53,6 +55,11 @@ LoadedModule::~LoadedModule()
     if (m_library.Bind(canUnloadNow, "DllCanUnloadNow")) {
         EXPECT_OK(canUnloadNow()) << "objects of the module are left alive";
     }
+}
+
+LoadedCompanion::LoadedCompanion()
+    : LoadedModule(L"ZeltoCompanion", {std::begin(kCompanionClasses), std::end(kCompanionClasses)})
+{
 }
 
 } // namespace zelto::test

@@ -47,4 +47,10 @@ private:
     std::list<RegisteredClass> m_classes;
 };
 
+// The companion, with all its filters known to COM.
+class LoadedCompanion : public LoadedModule {
+public:
+    LoadedCompanion();
+};
+
 } // namespace zelto::test

@@ -1,5 +1,6 @@
 #include "tests/support/probe.h"
 
+#include <cmath>
 #include <sstream>
 #include <stdexcept>
 
@@ -80,6 +81,25 @@ std::string DecodeErrors(const std::filesystem::path& file)
     const ToolResult result = RunTool(
         {"ffmpeg", "-v", "error", "-i", file, "-map", "0:v?", "-map", "0:a?", "-f", "null", "-"});
     return result.status == 0 ? result.errors : "ffmpeg fails: " + result.errors;
+}
+
+Bytes Ffmpeg(const Command& arguments)
+{
+    Command command{"ffmpeg", "-v", "error"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    command.push_back("-");
+    const std::string output = ToolOutput(command);
+    return {output.begin(), output.end()};
+}
+
+double Psnr(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 0;
+    double error = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        error += (a[i] - b[i]) * (a[i] - b[i]);
+    return 10 * std::log10(255.0 * 255 * static_cast<double>(a.size()) / error);
 }
 
 } // namespace zelto::test

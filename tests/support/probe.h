@@ -3,6 +3,7 @@
 //     EXPECT_EQ(Probe(file).streams.at(0)["codec_name"], "h264");
 #pragma once
 
+#include "tests/support/files.h"
 #include "tests/support/tool.h"
 
 #include <cstdint>
@@ -37,5 +38,11 @@ ProbeReport Probe(const std::filesystem::path& file, const Command& options = {}
 
 // Decodes all video and audio and gives ffmpeg's complaints: none for a sound file.
 std::string DecodeErrors(const std::filesystem::path& file);
+
+// What ffmpeg writes to its standard output, given these arguments before the "-".
+Bytes Ffmpeg(const Command& arguments);
+
+// In decibels, of 8-bit samples; 0 if the lengths differ.
+double Psnr(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
 } // namespace zelto::test

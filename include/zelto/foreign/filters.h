@@ -9,11 +9,11 @@
 #include <dshow.h>
 
 // What a host gives CoRegisterClassObject to use the companion without registering it.
-inline const CLSID* const kCompanionClasses[] = {
-    &CLSID_ForeignColorspace, &CLSID_ForeignResizer,        &CLSID_ForeignDeinterlacer,
-    &CLSID_ForeignFrameRate,  &CLSID_ForeignSoundProcessor, &CLSID_ForeignAudioEncoder,
-    &CLSID_ForeignFlvMuxer,   &CLSID_ForeignAviMuxer,       &CLSID_ForeignMatroskaMuxer,
-    &CLSID_FileWriter};
+inline const CLSID kCompanionClasses[] = {CLSID_ForeignColorspace,     CLSID_ForeignResizer,
+                                          CLSID_ForeignDeinterlacer,   CLSID_ForeignFrameRate,
+                                          CLSID_ForeignSoundProcessor, CLSID_ForeignAudioEncoder,
+                                          CLSID_ForeignFlvMuxer,       CLSID_ForeignAviMuxer,
+                                          CLSID_ForeignMatroskaMuxer,  CLSID_FileWriter};
 
 // Holds the place of a method that no adapter calls. IUnknown has slots 0 to 2.
 #define ZELTO_UNUSED_SLOT(n)                                                                       \

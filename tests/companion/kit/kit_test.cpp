@@ -4,25 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace zelto::test {
 namespace {
 
 Bytes Pictures(int count)
 {
-    const std::string raw = ToolOutput({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                        "testsrc2=176x144:25,noise=alls=4:allf=t", "-frames:v",
-                                        count, "-pix_fmt", "yuv420p", "-f", "rawvideo", "-"});
-    return {raw.begin(), raw.end()};
-}
-
-double Psnr(const std::string& decoded, const Bytes& source)
-{
-    double error = 0;
-    for (std::size_t i = 0; i < source.size(); ++i)
-        error += std::pow(static_cast<std::uint8_t>(decoded[i]) - source[i], 2);
-    return 10 * std::log10(255.0 * 255 * source.size() / error);
+    return Ffmpeg({"-f", "lavfi", "-i", "testsrc2=176x144:25,noise=alls=4:allf=t", "-frames:v",
+                   count, "-pix_fmt", "yuv420p", "-f", "rawvideo"});
 }
 
 struct Expected {
@@ -49,11 +38,8 @@ void ExpectFaithful(const Record& record, const Expected& expected)
     const auto file = folder / (std::string{"stream."} + expected.format);
     WriteBytes(file, stream->file);
     EXPECT_EQ(Probe(file).streams.at(0)["profile"], expected.profile);
-    const ToolResult decoded = RunTool(
-        {"ffmpeg", "-v", "error", "-i", file, "-fps_mode", "passthrough", "-f", "rawvideo", "-"});
-    EXPECT_EQ(decoded.errors, "");
-    ASSERT_EQ(decoded.output.size(), source.size());
-    EXPECT_GT(Psnr(decoded.output, source), 32);
+    EXPECT_EQ(DecodeErrors(file), "");
+    EXPECT_GT(Psnr(Ffmpeg({"-i", file, "-fps_mode", "passthrough", "-f", "rawvideo"}), source), 32);
 }
 
 TEST(Kit, AvcGivesEveryPictureBackWithTheToolsAskedFor)

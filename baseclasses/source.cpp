@@ -25,7 +25,7 @@ HRESULT CSourceStream::Active()
 
 HRESULT CSourceStream::Inactive()
 {
-    m_stop.request_stop();
+    m_stopRequested = true;
     const HRESULT hr = CBaseOutputPin::Inactive();
     if (m_thread.joinable())
         m_thread.join();
@@ -37,7 +37,7 @@ HRESULT CSourceStream::Restart()
     CAutoLock lock(Filter().StateLock());
     if (!m_thread.joinable())
         return S_OK;
-    m_stop.request_stop();
+    m_stopRequested = true;
     // The flush makes the filters downstream let go of the thread and of its buffers.
     const HRESULT began = DeliverBeginFlush();
     m_thread.join();
@@ -48,13 +48,13 @@ HRESULT CSourceStream::Restart()
 
 void CSourceStream::StartThread()
 {
-    m_stop = {};
+    m_stopRequested = false;
     m_thread = std::thread([this] {
         const Apartment apartment;
         const HRESULT hr = Guarded([&] { return Play(); });
         // The filters downstream stop first, so these two come before the request to stop.
         const bool stopping = hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_COMMITTED;
-        if (FAILED(hr) && !stopping && !m_stop.stop_requested())
+        if (FAILED(hr) && !stopping && !m_stopRequested)
             OnStreamFailed(hr);
     });
 }
@@ -62,7 +62,7 @@ void CSourceStream::StartThread()
 HRESULT CSourceStream::Play()
 {
     RETURN_IF_FAILED(OnThreadStartPlay());
-    for (HRESULT hr = S_OK; hr == S_OK && !m_stop.stop_requested();) {
+    for (HRESULT hr = S_OK; hr == S_OK && !m_stopRequested;) {
         ComPtr<IMediaSample> sample;
         RETURN_IF_FAILED(GetDeliveryBuffer(sample));
         hr = FillBuffer(sample);
@@ -70,7 +70,7 @@ HRESULT CSourceStream::Play()
             hr = Deliver(sample);
         RETURN_IF_FAILED(hr);
     }
-    return m_stop.stop_requested() ? S_OK : DeliverEndOfStream();
+    return m_stopRequested ? S_OK : DeliverEndOfStream();
 }
 
 void CSourceStream::OnStreamFailed(HRESULT failure)

@@ -4,7 +4,6 @@
 
 #include "baseclasses/output_pin.h"
 
-#include <stop_token>
 #include <thread>
 
 namespace zelto {
@@ -27,8 +26,8 @@ protected:
     // Filling or delivering has failed, and not because the graph stops: aborts the graph.
     virtual void OnStreamFailed(HRESULT failure);
 
-    // Ends a wait in FillBuffer when the thread has to end.
-    std::stop_token StopToken() const { return m_stop.get_token(); }
+    // Lets a FillBuffer that takes long give up when the thread has to end.
+    bool IsStopRequested() const { return m_stopRequested; }
     // After a seek: flushes downstream and starts the thread again, if it had been started.
     HRESULT Restart();
 
@@ -36,7 +35,7 @@ private:
     void StartThread();
     HRESULT Play();
 
-    std::stop_source m_stop;
+    std::atomic<bool> m_stopRequested = false;
     std::thread m_thread;
 };
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,17 +10,25 @@ namespace zelto::test {
 Deadline::Deadline(std::chrono::seconds limit)
 {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    m_watchdog = std::jthread([=](std::stop_token stop) {
-        std::mutex mutex;
-        std::unique_lock lock(mutex);
-        std::condition_variable_any wake;
-        if (wake.wait_for(lock, stop, limit, [&] { return stop.stop_requested(); }))
+    m_watchdog = std::thread([this, test, limit] {
+        std::unique_lock lock(m_lock);
+        if (m_changed.wait_for(lock, limit, [&] { return m_met; }))
             return;
         std::printf("[  FAILED  ] %s hangs: no end after %d s\n", test ? test->name() : "The test",
                     static_cast<int>(limit.count()));
         std::fflush(stdout);
         std::_Exit(EXIT_FAILURE);
     });
+}
+
+Deadline::~Deadline()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_met = true;
+    }
+    m_changed.notify_one();
+    m_watchdog.join();
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)

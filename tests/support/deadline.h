@@ -2,7 +2,9 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace zelto::test {
@@ -14,9 +16,13 @@ constexpr std::chrono::seconds kPatience{120};
 class Deadline {
 public:
     explicit Deadline(std::chrono::seconds limit = kPatience);
+    ~Deadline();
 
 private:
-    std::jthread m_watchdog;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_met = false;
+    std::thread m_watchdog;
 };
 
 // Waits for another thread to make the condition true; false if that does not happen in time.

@@ -36,8 +36,8 @@ std::optional<std::wstring> RegisteredServer(const CFactoryTemplate& row)
     if (FAILED(key.Open(HKEY_CLASSES_ROOT, ClassKey(row))))
         return std::nullopt;
     if (FAILED(key.Open(HKEY_CLASSES_ROOT, ServerKey(row))))
-        return L"";
-    return key.ReadString(nullptr).value_or(L"");
+        return std::wstring{};
+    return key.ReadString(nullptr).value_or(std::wstring{});
 }
 
 } // namespace zelto

@@ -175,7 +175,8 @@ TEST(Companion, RegistersOnlyFreeClassesAndRemovesOnlyItsOwn)
 
     ASSERT_OK(companion.Export<HRESULT STDAPICALLTYPE()>("DllRegisterServer")());
     EXPECT_EQ(RegisteredServer(taken), L"another.dll");
-    EXPECT_NE(RegisteredServer(free).value_or(L"").find(L"ZeltoCompanion"), std::wstring::npos);
+    EXPECT_NE(RegisteredServer(free).value_or(std::wstring{}).find(L"ZeltoCompanion"),
+              std::wstring::npos);
 
     ASSERT_OK(companion.Export<HRESULT STDAPICALLTYPE()>("DllUnregisterServer")());
     EXPECT_EQ(RegisteredServer(taken), L"another.dll");

@@ -48,7 +48,12 @@ private:
 template <class Call>
 std::future<HRESULT> Blocked(Call call)
 {
-    auto result = std::async(std::launch::async, call);
+    const auto started = std::make_shared<std::atomic<bool>>();
+    auto result = std::async(std::launch::async, [=] {
+        *started = true;
+        return call();
+    });
+    EXPECT_TRUE(WaitUntil([&] { return started->load(); }));
     EXPECT_EQ(result.wait_for(50ms), std::future_status::timeout);
     return result;
 }
@@ -212,7 +217,8 @@ TEST_F(OutputQueue, StopWithAFullQueueReplaysNothingAndIsNoFailure)
     Start({.holdAfter = 0});
     auto last = Overfill();
     Stop();
-    EXPECT_THAT(last.get(), testing::AnyOf(S_OK, E_ABORT));
+    // The waiting sample gets in, is turned away, or comes when the queue has stopped.
+    EXPECT_THAT(last.get(), testing::AnyOf(S_OK, E_ABORT, E_FAIL));
     EXPECT_HR(queue.Receive(samples(1)), E_FAIL);
     EXPECT_HR(queue.Stop(), E_FAIL);
     EXPECT_EQ(samples.Out(), 0);

@@ -12,14 +12,14 @@
 
 #define ZELTO_BYTE(digits, index) static_cast<unsigned char>((0x##digits##ULL >> 8 * index) & 0xFF)
 
-// The fields of a GUID, from the five groups of its registry form.
-#define ZELTO_GUID_FIELDS(a, b, c, d, e)                                                           \
-    0x##a, 0x##b, 0x##c, ZELTO_BYTE(d, 1), ZELTO_BYTE(d, 0), ZELTO_BYTE(e, 5), ZELTO_BYTE(e, 4),   \
-        ZELTO_BYTE(e, 3), ZELTO_BYTE(e, 2), ZELTO_BYTE(e, 1), ZELTO_BYTE(e, 0)
+// The last eight bytes of a GUID, from the last two groups of its registry form.
+#define ZELTO_GUID_BYTES(d, e)                                                                     \
+    ZELTO_BYTE(d, 1), ZELTO_BYTE(d, 0), ZELTO_BYTE(e, 5), ZELTO_BYTE(e, 4), ZELTO_BYTE(e, 3),      \
+        ZELTO_BYTE(e, 2), ZELTO_BYTE(e, 1), ZELTO_BYTE(e, 0)
 
 // ZELTO_GUID(kName, 8868837C, 7400, 4929, A4BA, 7A05BAA66288); defines a constant.
 #define ZELTO_GUID(name, a, b, c, d, e)                                                            \
-    inline constexpr GUID name = {ZELTO_GUID_FIELDS(a, b, c, d, e)}
+    inline constexpr GUID name = {0x##a, 0x##b, 0x##c, {ZELTO_GUID_BYTES(d, e)}}
 
 #ifdef _MSC_VER
 #define ZELTO_QUOTE(text) #text
@@ -30,7 +30,7 @@
 #define ZELTO_APPLY(macro, ...) macro(__VA_ARGS__)
 #define ZELTO_BIND_IID(type, a, b, c, d, e)                                                        \
     struct type;                                                                                   \
-    ZELTO_APPLY(__CRT_UUID_DECL, type, ZELTO_GUID_FIELDS(a, b, c, d, e))
+    ZELTO_APPLY(__CRT_UUID_DECL, type, 0x##a, 0x##b, 0x##c, ZELTO_GUID_BYTES(d, e))
 #endif
 
 // Stands before an interface, in the global namespace: gives it __uuidof(type) and IID_type.

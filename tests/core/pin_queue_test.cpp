@@ -1,7 +1,8 @@
 #include "core/filter_bases.h"
 #include "core/input_pin_queue.h"
-#include "core/media_subtypes.h"
 #include "tests/support/graph_rig.h"
+
+#include <zelto/foreign/media_subtypes.h>
 
 #include <gmock/gmock.h>
 

@@ -58,6 +58,12 @@ struct FourCC {
     constexpr bool operator==(const FourCC&) const = default;
 };
 
+// For ASCII letters only, whatever the locale.
+constexpr char LowerCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // An ISO 639-2 code.
 using Language = std::array<char, 3>;
 constexpr Language kUndeterminedLanguage{'u', 'n', 'd'};

@@ -1,0 +1,71 @@
+// Assembles atoms in memory. The first failure sticks, so a writer of atoms need not return one.
+#pragma once
+
+#include "mp4/filelib/atom.h"
+
+#include <string_view>
+#include <utility>
+
+namespace zelto::filelib {
+
+class AtomWriter {
+public:
+    // An open atom, which gets its size when the scope ends.
+    class [[nodiscard]] Scope {
+    public:
+        Scope(AtomWriter& writer, const AtomType& type);
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+        ~Scope();
+
+    private:
+        AtomWriter& m_writer;
+        size_t m_start;
+    };
+
+    explicit AtomWriter(uint32_t options = 0) : m_options(options) {}
+
+    // The option flags of the file.
+    uint32_t Options() const { return m_options; }
+    Status Result() const { return m_result; }
+    ByteSpan Written() const { return m_bytes; }
+
+    void Fail(Status status);
+    void Reserve(size_t size) { m_bytes.reserve(size); }
+    Scope Begin(const AtomType& type) { return {*this, type}; }
+
+    void Bytes(ByteSpan bytes);
+    void Text(std::string_view text);
+    void TerminatedText(std::string_view text);
+
+    // These keep the low bits of their value.
+    void U8(uint64_t value) { Field(static_cast<uint8_t>(value)); }
+    void U16(uint64_t value) { Field(static_cast<uint16_t>(value)); }
+    void U32(uint64_t value) { Field(static_cast<uint32_t>(value)); }
+
+    // Each field takes as many bytes as its type has.
+    void Fields(const auto&... fields) { (Field(fields), ...); }
+    void Time(uint64_t time, bool wide) { wide ? Field(time) : U32(time); }
+
+private:
+    template <std::integral T>
+    void Field(T field)
+    {
+        for (size_t i = sizeof(T); i-- > 0;)
+            m_bytes.push_back(static_cast<uint8_t>(field >> 8 * i));
+    }
+    template <class T, size_t N>
+    void Field(const std::array<T, N>& fields)
+    {
+        for (const T& field : fields)
+            Field(field);
+    }
+    void Field(FourCC field) { Field(field.value); }
+    void Field(Reserved reserved);
+
+    uint32_t m_options;
+    ByteVector m_bytes;
+    Status m_result = Status::Ok;
+};
+
+} // namespace zelto::filelib

@@ -130,21 +130,16 @@ bool AviProbeIntelH263(Reader frame, uint16_t)
 }
 
 constexpr std::pair<FourCC, AviFrameProbe> AviFrameProbeTable[] = {
-    {"xvid", AviProbeMpeg4Visual}, {"divx", AviProbeMpeg4Visual},
-    {"dx50", AviProbeMpeg4Visual}, {"sedg", AviProbeMpeg4Visual},
-    {"fmp4", AviProbeMpeg4Visual}, {"3iv1", AviProbeMpeg4Visual},
-    {"3iv2", AviProbeMpeg4Visual}, {"rmp4", AviProbeMpeg4Visual},
-    {"blz0", AviProbeMpeg4Visual}, {"m4s2", AviProbeMpeg4Visual},
-    {"mp43", AviProbeMsMpeg4},     {"div3", AviProbeMsMpeg4},
-    {"ap41", AviProbeMsMpeg4},     {"cvid", AviProbeCinepak},
-    {"rle ", AviProbeRle},         {"\1\0\0\0", AviProbeRle},
-    {"msvc", AviProbeMsVideo1},    {"cram", AviProbeMsVideo1},
-    {"rt21", AviProbeRt21},        {"iv32", AviProbeIndeo3},
-    {"iv41", AviProbeIndeo4},      {"iv50", AviProbeIndeo5},
-    {"d263", AviProbeH263},        {"h263", AviProbeH263},
-    {"l263", AviProbeH263},        {"m263", AviProbeH263},
-    {"s263", AviProbeH263},        {"t263", AviProbeH263},
-    {"u263", AviProbeH263},        {"x263", AviProbeH263},
+    {"xvid", AviProbeMpeg4Visual}, {"divx", AviProbeMpeg4Visual}, {"dx50", AviProbeMpeg4Visual},
+    {"sedg", AviProbeMpeg4Visual}, {"fmp4", AviProbeMpeg4Visual}, {"3iv1", AviProbeMpeg4Visual},
+    {"3iv2", AviProbeMpeg4Visual}, {"rmp4", AviProbeMpeg4Visual}, {"blz0", AviProbeMpeg4Visual},
+    {"m4s2", AviProbeMpeg4Visual}, {"mp43", AviProbeMsMpeg4},     {"div3", AviProbeMsMpeg4},
+    {"ap41", AviProbeMsMpeg4},     {"cvid", AviProbeCinepak},     {"rle ", AviProbeRle},
+    {"\1\0\0\0", AviProbeRle},     {"msvc", AviProbeMsVideo1},    {"cram", AviProbeMsVideo1},
+    {"rt21", AviProbeRt21},        {"iv32", AviProbeIndeo3},      {"iv41", AviProbeIndeo4},
+    {"iv50", AviProbeIndeo5},      {"d263", AviProbeH263},        {"h263", AviProbeH263},
+    {"l263", AviProbeH263},        {"m263", AviProbeH263},        {"s263", AviProbeH263},
+    {"t263", AviProbeH263},        {"u263", AviProbeH263},        {"x263", AviProbeH263},
     {"i263", AviProbeIntelH263},
 };
 

@@ -276,7 +276,8 @@ Status NoteUnknownChild(Atom& atom, SampleEntry& entry, ReadContext&)
 Status ReadOtherAudioChild(Atom& atom, SampleEntry& entry, ReadContext& context)
 {
     // QuickTime keeps the WAVEFORMATEX of a Windows codec in a child named like the entry.
-    const bool windowsCodec = (entry.type[0] == 'm' && entry.type[1] == 's') || entry.type == ".mp3";
+    const bool windowsCodec =
+        (entry.type[0] == 'm' && entry.type[1] == 's') || entry.type == ".mp3";
     if (windowsCodec && atom.type == entry.type) {
         if (entry.esds)
             return Status::AlreadyExists;
@@ -370,7 +371,8 @@ void ReadQuickTimeText(Reader payload, TextFields& text)
     };
     payload.Fields(text.displayFlags, Reserved{3}, text.horizontalJustification);
     readColor(text.backgroundColor);
-    payload.Fields(text.textBox, Reserved{8}, text.fontId, Reserved{1}, text.faceStyle, Reserved{3});
+    payload.Fields(text.textBox, Reserved{8}, text.fontId, Reserved{1}, text.faceStyle,
+                   Reserved{3});
     readColor(text.textColor);
     if (payload.Left() > 0)
         text.fonts.push_back({text.fontId, payload.Text(payload.U8())});

@@ -17,8 +17,9 @@ struct PacketFormat {
 };
 
 constexpr PacketFormat kPacketFormats[] = {
-    {"ima4", 64, 34}, {"MAC6", 6, 1}, {"MAC3", 6, 2}, {"alaw", 1, 1}, {"ulaw", 1, 1}, {"raw ", 1, 1},
-    {"sowt", 1, 2},   {"twos", 1, 2}, {"in24", 1, 3}, {"in32", 1, 4}, {"fl32", 1, 4}, {"fl64", 1, 8},
+    {"ima4", 64, 34}, {"MAC6", 6, 1}, {"MAC3", 6, 2}, {"alaw", 1, 1},
+    {"ulaw", 1, 1},   {"raw ", 1, 1}, {"sowt", 1, 2}, {"twos", 1, 2},
+    {"in24", 1, 3},   {"in32", 1, 4}, {"fl32", 1, 4}, {"fl64", 1, 8},
 };
 
 // Here the bytes are those of all channels.

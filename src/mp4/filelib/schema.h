@@ -80,7 +80,8 @@ void WriteAtom(AtomWriter& writer, const AtomType& type, const std::optional<Rec
 // Unknown children go to the hook, if any. Damage ends the list, and what precedes it stands.
 template <class Parent, size_t N>
 Status ZM4F_ReadChildren(Reader& payload, const Mp4AtomSchema<Parent, N>& schema, Parent& parent,
-                         ReadContext& context, decltype(Mp4AtomDescriptor<Parent>::read) hook = nullptr)
+                         ReadContext& context,
+                         decltype(Mp4AtomDescriptor<Parent>::read) hook = nullptr)
 {
     std::bitset<N> seen;
     while (auto atom = NextAtom(payload)) {

@@ -203,7 +203,8 @@ void WriteSampleTable(AtomWriter& writer, const AtomType& type, const Track& tra
 
 size_t EntryBytes(const SampleTables& tables)
 {
-    const size_t offsetRuns = tables.compositionOffsets ? tables.compositionOffsets->runs.size() : 0;
+    const size_t offsetRuns =
+        tables.compositionOffsets ? tables.compositionOffsets->runs.size() : 0;
     const size_t syncSamples = tables.syncSamples ? tables.syncSamples->size() : 0;
     const size_t offsetSize = HasLargeOffsets(tables) ? sizeof(uint64_t) : sizeof(uint32_t);
     return sizeof(Run) * (tables.durations.runs.size() + offsetRuns) +

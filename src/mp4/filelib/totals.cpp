@@ -79,7 +79,8 @@ void FillFrameRates(VideoProfile& profile, const Track& track)
     const Table<Run>& runs = track.tables.durations.runs;
     const uint32_t shortest = runs.empty() ? 0 : std::ranges::min(runs, {}, &Run::value).value;
     const uint64_t frames = track.tables.SampleCount();
-    profile.averageFrameRate = Saturate32(PerSecond(frames * kFixedOne, track.mdhd.duration, track));
+    profile.averageFrameRate =
+        Saturate32(PerSecond(frames * kFixedOne, track.mdhd.duration, track));
     profile.nominalFrameRate = Saturate32(PerSecond(kFixedOne, shortest, track));
     if (runs.size() > 1)
         profile.flags |= TrackProfile::kVariableFrameRate;

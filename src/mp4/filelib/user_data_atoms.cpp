@@ -86,7 +86,8 @@ void ReadItunesItem(Atom& item, ZM4F_TagRegistry& tags)
         uint32_t dataType = 0;
         data->Fields(dataType, Reserved{4});
         if (data->type == "data" && !data->Failed())
-            AddValue(tags.Define(*name, TagKind::Itunes, dataType, flags), data->Copy(data->Left()));
+            AddValue(tags.Define(*name, TagKind::Itunes, dataType, flags),
+                     data->Copy(data->Left()));
     }
 }
 
@@ -202,7 +203,8 @@ void ReadNamedCovers(Atom& atom, ZM4F_TagRegistry& tags)
     ZM4F_TagEntry& tag = tags.Define("cvrx", TagKind::TagList, atom.U32(), kTagBinary);
     for (uint32_t count = atom.U32(); count > 0 && !atom.Failed(); --count) {
         const std::string name = atom.Text(atom.U16());
-        const auto known = std::ranges::find(kCoverKinds, name, [](auto& row) { return row.first; });
+        const auto known =
+            std::ranges::find(kCoverKinds, name, [](auto& row) { return row.first; });
         atom.Skip(2);
         ReadCoverImage(atom, tag, known == std::end(kCoverKinds) ? 0 : known->second);
     }

@@ -199,7 +199,8 @@ Status AppendSample(ZM4F_File& file, Track& track, const ZM4F_Sample& sample)
     const auto record = indexed ? IndexRecord(track, sample) : StreamingExtensionRecord{};
     const uint32_t recordSize = indexed ? sizeof(record) : 0;
     uint64_t offset = 0;
-    ZM4F_RETURN_IF_FAILED(file.layout.AppendMedia({record.data(), recordSize}, sample.data, offset));
+    ZM4F_RETURN_IF_FAILED(
+        file.layout.AppendMedia({record.data(), recordSize}, sample.data, offset));
 
     // Only what is in the file enters the tables.
     file.tablesTorn = true;
@@ -208,7 +209,8 @@ Status AppendSample(ZM4F_File& file, Track& track, const ZM4F_Sample& sample)
                      {.size = recordSize, .duration = 1}, offset);
     }
     if (track.tables.SampleCount() == 0 && sample.initialOffset > 0)
-        track.elst = EditList{{Edit{static_cast<uint64_t>(sample.initialOffset), Edit::kEmpty}, Edit{}}};
+        track.elst =
+            EditList{{Edit{static_cast<uint64_t>(sample.initialOffset), Edit::kEmpty}, Edit{}}};
     EnterSamples(file, track, samples, offset + recordSize);
     file.tablesTorn = false;
     return Status::Ok;

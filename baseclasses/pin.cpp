@@ -90,11 +90,30 @@ HRESULT CBasePin::CheckCanConnect() const
     return m_filter.IsStopped() || m_canReconnectWhenActive ? S_OK : VFW_E_NOT_STOPPED;
 }
 
+HRESULT CBasePin::CheckConnectionType(const CMediaType& type)
+{
+    const HRESULT hr = CheckMediaType(type);
+    return hr == S_OK || IsTellingFailure(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CBasePin::ChangeConnectionType(const CMediaType& type)
+{
+    RETURN_IF_FAILED(CheckConnectionType(type));
+    const CMediaType before = CurrentMediaType();
+    const HRESULT hr = Guarded([&] {
+        RETURN_IF_FAILED(SetMediaType(type));
+        return CompleteConnect(m_connected);
+    });
+    if (SUCCEEDED(hr))
+        return S_OK;
+    SetMediaType(before);
+    return hr;
+}
+
 HRESULT CBasePin::BeginConnection(IPin* peer, const CMediaType& type)
 {
     RETURN_IF_FAILED(CheckConnect(peer));
-    if (const HRESULT hr = CheckMediaType(type); hr != S_OK)
-        return IsTellingFailure(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+    RETURN_IF_FAILED(CheckConnectionType(type));
     m_connected = peer;
     return SetMediaType(type);
 }

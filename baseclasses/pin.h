@@ -57,6 +57,8 @@ protected:
     // Tries the given type if it is complete, or else both pins' proposals that match it.
     HRESULT AgreeMediaType(IPin* receiver, const CMediaType& wanted);
     virtual HRESULT AttemptConnection(IPin* receiver, const CMediaType& type);
+    // Gives the present connection another type; after a failure it has the old one.
+    HRESULT ChangeConnectionType(const CMediaType& type);
     // Disconnects in any state; S_FALSE if the pin was not connected.
     HRESULT DisconnectInternal();
 
@@ -66,6 +68,7 @@ protected:
 
 private:
     HRESULT CheckCanConnect() const;
+    HRESULT CheckConnectionType(const CMediaType& type);
     HRESULT BeginConnection(IPin* peer, const CMediaType& type);
     HRESULT EndConnection();
 

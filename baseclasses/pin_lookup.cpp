@@ -31,4 +31,15 @@ ComPtr<IPin> PeerOf(IPin* pin)
     return SUCCEEDED(pin->ConnectedTo(peer.Put())) ? peer : nullptr;
 }
 
+std::vector<ComPtr<IBaseFilter>> FiltersOf(IFilterGraph* graph)
+{
+    std::vector<ComPtr<IBaseFilter>> filters;
+    ComPtr<IEnumFilters> enumerator;
+    if (FAILED(graph->EnumFilters(enumerator.Put())))
+        return filters;
+    for (ComPtr<IBaseFilter> filter; enumerator->Next(1, filter.Put(), nullptr) == S_OK;)
+        filters.push_back(filter);
+    return filters;
+}
+
 } // namespace zelto

@@ -85,6 +85,8 @@ void COutputPinQueue::DeliverAll()
     const Apartment apartment(COINIT_APARTMENTTHREADED);
     while (const auto command = m_ring.Pop()) {
         const HRESULT hr = Guarded([&] { return CarryOut(*command); });
+        if (m_ignoresFailures)
+            continue;
         if (FAILED(hr) && !IsRefusal(hr) && !m_ring.IsFlushing() && SUCCEEDED(m_failure.load()))
             m_failure = hr;
         // Upstream has nothing more to send, so no later call would learn of the failure.

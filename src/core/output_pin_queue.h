@@ -35,6 +35,9 @@ public:
     /// Waits until all that is queued has been carried out.
     HRESULT Drain();
 
+    /// For a stream that may have gaps: a delivery that fails loses only its own sample.
+    void IgnoreFailures() { m_ignoresFailures = true; }
+
     /// Drops the queued samples, and overtakes the one being delivered.
     HRESULT BeginFlush();
     HRESULT EndFlush();
@@ -45,6 +48,7 @@ private:
 
     CBaseOutputPin& m_pin;
     CommandRing m_ring{kCapacity};
+    bool m_ignoresFailures = false; // set before the first Start
     std::atomic<bool> m_running = false;
     std::atomic<HRESULT> m_failure = S_OK;
     std::mutex m_threadMutex; // serialises Start and Stop

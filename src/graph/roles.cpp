@@ -31,4 +31,11 @@ std::wstring VideoFilterName(IZDParamSet* set, const char* role, int stream)
                           kFilterGraphObject);
 }
 
+CLSID ParseClsid(const std::wstring& text)
+{
+    CLSID clsid;
+    ThrowHError(CLSIDFromString(text.c_str(), &clsid));
+    return clsid;
+}
+
 } // namespace zelto

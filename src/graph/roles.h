@@ -7,6 +7,9 @@
 namespace zelto {
 
 inline constexpr char kFilterGraphObject[] = "filtergraph";
+/// With a stream's number, these keys name its codec.
+inline constexpr char kVideoCodecKey[] = "video.stream.codec";
+inline constexpr char kAudioCodecKey[] = "audio.stream.codec";
 
 inline constexpr char kMediaTypeRole[] = "video.mediatype";
 inline constexpr char kColorspaceRole[] = "video.colorspace";
@@ -42,5 +45,8 @@ RoleEntry ReadRole(IZDParamSet* set, const char* role, const StreamId& stream);
 
 /// The name of a video stream's filter, found by the codec that the object "codec" lists.
 std::wstring VideoFilterName(IZDParamSet* set, const char* role, int stream);
+
+/// Throws HError for a text that names no class.
+CLSID ParseClsid(const std::wstring& text);
 
 } // namespace zelto

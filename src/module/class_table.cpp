@@ -4,6 +4,10 @@
 #include "core/object_table.h"
 #include "core/param_set.h"
 #include "core/param_set_list.h"
+#include "graph/adapters/adapters.h"
+#include "graph/graph_builder.h"
+#include "graph/media_type_adjustment.h"
+#include "graph/video_tee.h"
 #include "module/filter_setup.h"
 #include "module/root_object.h"
 
@@ -15,6 +19,19 @@ namespace {
 // A filter's row ends with its entry in filter_setup.h. The manifest lists each class as well.
 constexpr CFactoryTemplate g_Templates[] = {
     {L"Zelto Digital", &CLSID_ZeltoDigital, Create<CZeltoDigital>},
+    {L"Zelto Digital Graph Builder", &CLSID_ZDGraphBuilder, CreateGraphBuilder},
+    {L"Media Type Adjustment", &CLSID_ZDMediaTypeAdj, CreateMediaTypeAdjustment,
+     &kMediaTypeAdjSetup},
+    {L"VideoTee", &CLSID_ZDVideoTee, CreateVideoTee, &kVideoTeeSetup},
+    {L"AudioEncProxy", &CLSID_ZDAudioEncProxy, Create<CAudioEncProxy>},
+    {L"FlvMuxerProxy", &CLSID_ZDFlvMuxerProxy, Create<CFlvMuxerProxy>},
+    {L"AviMuxProxy", &CLSID_ZDAviMuxProxy, Create<CAviMuxProxy>},
+    {L"ResizerProxy", &CLSID_ZDResizerProxy, Create<CResizerProxy>},
+    {L"ColorspaceProxy", &CLSID_ZDColorspaceProxy, Create<CColorspaceProxy>},
+    {L"SoundProcProxy", &CLSID_ZDSoundProcProxy, Create<CSoundProcProxy>},
+    {L"FrameRateProxy", &CLSID_ZDFrameRateProxy, Create<CFrameRateProxy>},
+    {L"DeinterlaceProxy", &CLSID_ZDDeinterlaceProxy, Create<CDeinterlaceProxy>},
+    {L"ZeAviMuxProxy", &CLSID_ZDZeAviMuxProxy, Create<CZeAviMuxProxy>},
     {L"ParamSet", &CLSID_ZDParamSet, CreateParamSet},
     {L"EnumParamSets", &CLSID_ZDEnumParamSets, Create<CEnumParamSets>},
     {L"FileParamSets", &CLSID_ZDFileParamSets, Create<CFileParamSets>},

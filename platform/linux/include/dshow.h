@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "directshow/configuration.h"
 #include "directshow/errors.h"
 #include "directshow/filter.h"
 #include "directshow/formats.h"

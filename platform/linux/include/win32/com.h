@@ -113,6 +113,12 @@ WINBASEAPI HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD conte
                                     void** object);
 WINBASEAPI void CoFreeUnusedLibraries();
 
+// As on Windows, the second argument has no effect.
+inline HINSTANCE CoLoadLibrary(LPOLESTR name, BOOL)
+{
+    return LoadLibraryW(name);
+}
+
 WINBASEAPI void* CoTaskMemAlloc(SIZE_T size);
 WINBASEAPI void CoTaskMemFree(void* memory);
 

@@ -31,6 +31,13 @@ inline BOOL DisableThreadLibraryCalls(HMODULE)
     return TRUE;
 }
 
+// Events, the only handles here.
+
+WINBASEAPI HANDLE CreateEventW(void*, BOOL manualReset, BOOL isSet, LPCWSTR null);
+WINBASEAPI BOOL SetEvent(HANDLE event);
+WINBASEAPI DWORD WaitForSingleObject(HANDLE event, DWORD milliseconds);
+WINBASEAPI BOOL CloseHandle(HANDLE event);
+
 // Folders.
 
 inline constexpr int CSIDL_PERSONAL = 0x05;
@@ -81,6 +88,8 @@ inline constexpr UINT WM_CLOSE = 0x10;
 inline constexpr UINT WM_USER = 0x400;
 inline constexpr UINT PM_REMOVE = 1;
 inline constexpr int GWLP_USERDATA = -21;
+inline constexpr LONG WS_CLIPSIBLINGS = 0x04000000;
+inline constexpr LONG WS_CHILD = 0x40000000;
 inline constexpr UINT MB_OK = 0;
 inline constexpr DWORD QS_ALLINPUT = 0x4FF;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
@@ -115,3 +124,9 @@ WINBASEAPI DWORD MsgWaitForMultipleObjects(DWORD zero, const HANDLE*, BOOL, DWOR
                                            DWORD);
 // Writes a line to standard error.
 WINBASEAPI int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT);
+
+inline BOOL GetClientRect(HWND, RECT* area)
+{
+    *area = {};
+    return TRUE;
+}

@@ -2,6 +2,7 @@
 // throws HError; a write that one of the set's locks refuses is passed over.
 #pragma once
 
+#include "core/filter_roles.h"
 #include "profiles/setting.h"
 
 #include <zelto/param_set.h>
@@ -10,7 +11,6 @@ namespace zelto::profiles {
 
 inline constexpr char kDefaultObject[] = "";
 inline constexpr char kConstraintsObject[] = "constraints";
-inline constexpr char kFilterGraphObject[] = "filtergraph";
 
 struct StreamCounts {
     ULONG video;

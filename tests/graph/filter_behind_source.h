@@ -1,0 +1,41 @@
+// One of the module's filters behind a test source, in a graph of its own.
+#pragma once
+
+#include "core/object_table.h"
+#include "tests/support/graph_rig.h"
+
+namespace zelto::test {
+
+struct FilterBehindSource : GraphRig {
+    FilterBehindSource(Stream stream, REFCLSID clsid)
+        : source(Add<TestSource>(std::move(stream))), filter(AddOwn(clsid))
+    {
+        Chain({source, filter});
+    }
+
+    ComPtr<IBaseFilter> AddOwn(REFCLSID clsid)
+    {
+        ComPtr<IBaseFilter> own;
+        Require(CreateObjectInstance(clsid, own));
+        Add(own);
+        return own;
+    }
+    // Behind the next free output of the filter.
+    ComPtr<RecordingSink> AddSink(SinkOptions options = {})
+    {
+        const auto sink = Add<RecordingSink>(std::move(options));
+        Chain({filter, sink});
+        return sink;
+    }
+    ComPtr<IPin> Pin(LPCWSTR id) const
+    {
+        ComPtr<IPin> pin;
+        Require(filter->FindPin(id, pin.Put()));
+        return pin;
+    }
+
+    const ComPtr<TestSource> source;
+    const ComPtr<IBaseFilter> filter;
+};
+
+} // namespace zelto::test

@@ -41,6 +41,13 @@ void GraphRig::Chain(std::initializer_list<IBaseFilter*> filters)
         Require(Connect(filters.begin()[i - 1], filters.begin()[i]));
 }
 
+HRESULT GraphRig::Run()
+{
+    // When Run itself meets a filter that refuses to pause, Wine's graph can never be stopped.
+    RETURN_IF_FAILED(m_control->Pause());
+    return Settle(m_control->Run());
+}
+
 HRESULT GraphRig::Settle(HRESULT changed)
 {
     if (changed != S_FALSE)

@@ -44,7 +44,7 @@ public:
 
     // These return once the state is reached.
     HRESULT Pause() { return Settle(m_control->Pause()); }
-    HRESULT Run() { return Settle(m_control->Run()); }
+    HRESULT Run();
     HRESULT Stop() { return Settle(m_control->Stop()); }
 
     // The next EC_COMPLETE, EC_USERABORT or EC_ERRORABORT; this thread's window messages are

@@ -10,6 +10,7 @@
 #include "graph/video_tee.h"
 #include "module/filter_setup.h"
 #include "module/root_object.h"
+#include "profilemodel/enum_profiles.h"
 
 #include <zelto/classes.h>
 
@@ -35,6 +36,7 @@ constexpr CFactoryTemplate g_Templates[] = {
     {L"ParamSet", &CLSID_ZDParamSet, CreateParamSet},
     {L"EnumParamSets", &CLSID_ZDEnumParamSets, Create<CEnumParamSets>},
     {L"FileParamSets", &CLSID_ZDFileParamSets, Create<CFileParamSets>},
+    {L"EnumProfiles", &CLSID_ZDEnumProfiles, Create<CEnumProfiles>},
     {L"StreamParamSets", &CLSID_ZDStreamParamSets, Create<CStreamParamSets>},
     {L"Chapters", &CLSID_ZDChapters, Create<CChapters>},
 };

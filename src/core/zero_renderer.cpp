@@ -56,6 +56,17 @@ public:
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int index) override { return index == 0 ? &m_pin : nullptr; }
 
+    // The graph builder leaves it behind, unconnected, in a graph that may run again.
+    STDMETHODIMP Run(REFERENCE_TIME start) override
+    {
+        CAutoLock lock(StateLock());
+        const bool starts = State() != State_Running;
+        RETURN_IF_FAILED(CBaseFilter::Run(start));
+        if (starts && !m_pin.IsConnected())
+            NotifyEvent(EC_COMPLETE, S_OK);
+        return S_OK;
+    }
+
     STDMETHODIMP SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE*) override
     {
         if (!name)

@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
+
 namespace zelto::test {
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <dshow.h>
 
+// On Windows a type of its own, with the same layout: cast between the two.
 using DMO_MEDIA_TYPE = AM_MEDIA_TYPE;
 
 inline constexpr DWORD DMO_SET_TYPEF_TEST_ONLY = 1;

@@ -1,0 +1,66 @@
+// Filters that take any stream, for tests of what the builder puts where.
+#pragma once
+
+#include "baseclasses/in_place_filter.h"
+#include "tests/support/recording_sink.h"
+
+#include <zelto/dmo_wrapper.h>
+
+#include <deque>
+
+namespace zelto::test {
+
+ZELTO_GUID(kPassThroughClass, 7E570001, 0000, 0000, 0000, 000000000000);
+ZELTO_GUID(kStandInMuxerClass, 7E570002, 0000, 0000, 0000, 000000000000);
+ZELTO_GUID(kUnknownClass, 7E57FFFF, 0000, 0000, 0000, 000000000000);
+
+class PassThrough : public Implements<CTransInPlaceFilter, IZDDmoWrapper> {
+public:
+    explicit PassThrough(IUnknown* outer) : Implements(outer, kPassThroughClass, false) {}
+
+    HRESULT CheckInputType(const CMediaType&) override { return S_OK; }
+    HRESULT Transform(IMediaSample*) override { return S_OK; }
+
+    STDMETHODIMP SetDMO(IUnknown*) override { return S_OK; }
+    STDMETHODIMP CreateDMOFromFactory(IClassFactory*) override { return E_NOTIMPL; }
+    STDMETHODIMP CreateDMO(REFCLSID) override { return E_NOTIMPL; }
+    STDMETHODIMP ReleaseDMO() override { return E_NOTIMPL; }
+};
+
+// It connects, but writes nothing.
+class StandInMuxer : public CBaseFilter {
+public:
+    explicit StandInMuxer(IUnknown* outer) : CBaseFilter(outer, kStandInMuxerClass)
+    {
+        while (m_inputs.size() < kInputs)
+            m_inputs.emplace_back(*this, SinkOptions{});
+    }
+
+    int GetPinCount() override { return kInputs + 1; }
+    CBasePin* GetPin(int index) override
+    {
+        return index < kInputs ? static_cast<CBasePin*>(&m_inputs[index]) : &m_output;
+    }
+
+private:
+    static constexpr int kInputs = 8;
+
+    struct Output : CBaseOutputPin {
+        using CBaseOutputPin::CBaseOutputPin;
+        HRESULT CheckMediaType(const CMediaType&) override { return S_OK; }
+        HRESULT GetMediaType(int position, CMediaType& type) override
+        {
+            type = CMediaType(MEDIATYPE_Stream);
+            return position == 0 ? S_OK : VFW_S_NO_MORE_ITEMS;
+        }
+        HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES& request) override
+        {
+            return RequireBuffers(allocator, Covering(request, {.cBuffers = 1, .cbBuffer = 1}));
+        }
+    };
+
+    std::deque<RecordingPin> m_inputs;
+    Output m_output{*this, L"Out"};
+};
+
+} // namespace zelto::test

@@ -99,6 +99,19 @@ void ShiftSubpictureDurations(Table<Run>& runs)
         runs.pop_front();
 }
 
+// Without a constant composition offset the media is shown earlier, and the edits have to follow.
+void DropRedundantTables(Track& track)
+{
+    const auto& offsets = track.tables.compositionOffsets;
+    if (track.elst && offsets && offsets->runs.size() == 1) {
+        for (Edit& edit : track.elst->edits) {
+            if (edit.mediaTime > 0)
+                edit.mediaTime -= std::min<int64_t>(edit.mediaTime, offsets->runs.front().value);
+        }
+    }
+    track.tables.DropRedundantTables();
+}
+
 bool IsDependent(const Track& track)
 {
     return track.tref && track.tref->type == ReferenceType::DependsOn;
@@ -226,7 +239,7 @@ Status FinishMovie(ZM4F_File& file)
     for (Track& track : file.movie.tracks) {
         if (shiftSubpictures && track.hdlr.type == HandlerType::Subpicture)
             ShiftSubpictureDurations(track.tables.durations.runs);
-        track.tables.DropRedundantTables();
+        DropRedundantTables(track);
     }
     UpdateDurations(file);
     UpdateRates(file);

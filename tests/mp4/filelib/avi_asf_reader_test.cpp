@@ -111,7 +111,7 @@ TEST_F(AviReading, DamageEndsTheReadingAndKeepsWhatCameBefore)
     EXPECT_EQ(OpenStatus(cut), Status::NoSamples);
 
     ByteVector openDml = WithOpenDmlIndexes();
-    openDml.resize(openDml.size() - 9);
+    openDml.erase(openDml.end() - 9, openDml.end());
     EXPECT_EQ(OpenMovie{openDml}.TrackAt(1).tables.SampleCount(), m_report.PacketsOf(1).size() - 2);
 
     const size_t index = Find(openDml, Chars("indx"));

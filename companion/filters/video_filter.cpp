@@ -1,5 +1,7 @@
 #include "companion/filters/video_filter.h"
 
+#include "baseclasses/reconnectable_pin.h"
+
 #include <dvdmedia.h>
 
 #include <algorithm>
@@ -39,6 +41,7 @@ private:
 
 VideoFilter::VideoFilter(IUnknown* outer, REFCLSID clsid) : Converter(outer, clsid)
 {
+    m_input = std::make_unique<ReconnectableInputPin<CTransformInputPin>>(*this);
     m_output = std::make_unique<Output>(*this);
 }
 

@@ -1,7 +1,7 @@
 #include "graph/flexible_filter.h"
 
 #include "baseclasses/enumerator.h"
-#include "core/reconnectable_pin.h"
+#include "baseclasses/reconnectable_pin.h"
 #include "core/trace.h"
 #include "core/video_format.h"
 

@@ -230,6 +230,33 @@ TEST(GraphBuilder, APreviewGetsAConverterOnlyIfItNeedsOne)
     }
 }
 
+TEST(GraphBuilder, ASourceThatReconnectsWithAnotherSizeInMidStreamIsScaledToTheSameFrame)
+{
+    LayoutRig rig;
+    const Stream small = Pictures(), large = Pictures({.width = 128, .height = 96});
+    std::vector<ZDRenderPin> pins;
+    Stream stream = small;
+    stream.buffers = large.buffers;
+    stream.packet = [&](int index, const CMediaType& type) {
+        if (index == 5)
+            ThrowHError(PeerOf(pins[0].pin)->ReceiveConnection(pins[0].pin, &large.types[0]));
+        Packet packet = (index < 5 ? small : large).packet(index, type);
+        // The lower half of the luma is bright; read at the old size, it would all be dark.
+        const size_t half = packet.data.size() / 3;
+        std::fill_n(std::fill_n(packet.data.begin(), half, 50), half, 200);
+        return packet;
+    };
+    const auto preview = MakeObject<RecordingSink>();
+    pins = rig.Source({stream});
+    pins[0].previewFilter = preview;
+    rig.Set("resizer.0:video.par.width=1 video.par.height=1");
+    ASSERT_OK(rig.Render(pins, TRUE));
+    ASSERT_OK(rig.graph.RunToCompletion());
+    ASSERT_EQ(preview->Packets().size(), 10u);
+    for (const Packet& frame : preview->Packets())
+        EXPECT_NEAR(frame.data.at(64 * 44), 200, 2);
+}
+
 // A sound card that plays only the first stream that it is made for.
 class OneStreamRenderer : public RecordingSink {
 public:

@@ -37,7 +37,7 @@ public:
     {
         return type ? Guarded([&] { return this->CheckMediaType(*type); }) : E_POINTER;
     }
-    /// Until it is cleared with null, the event is set in place of ending the stream.
+    // Until it is cleared with null, the event is set in place of ending the stream.
     STDMETHODIMP NotifyEndOfStream(HANDLE event) override
     {
         return m_endOfStreamEvent.exchange(event) || event ? S_OK : S_FALSE;

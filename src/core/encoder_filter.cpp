@@ -14,16 +14,6 @@ constexpr LONG kOutputAlignment = 16;
 // Noise codes to more than its raw size, and the headers alone outweigh a tiny picture.
 constexpr std::uint64_t kLeastOutputSize = 2 << 20;
 
-// The size of one raw 4:2:0 picture, but no less than the floor; nothing when it overflows.
-std::optional<LONG> OutputBufferSize(const BITMAPINFOHEADER& picture)
-{
-    const std::uint64_t pixels = std::abs(std::int64_t{picture.biWidth} * picture.biHeight);
-    const std::uint64_t size = std::max(pixels * 3 / 2, kLeastOutputSize);
-    if (size > std::numeric_limits<LONG>::max())
-        return std::nullopt;
-    return static_cast<LONG>(size);
-}
-
 } // namespace
 
 STDMETHODIMP CEncoderStatistics::GetStatistics(Statistics* statistics)
@@ -71,11 +61,19 @@ HRESULT CZeltoEncoderFilter::DecideBufferSize(IMemAllocator* allocator,
     const CVideoInfoHeader2 format(&InputPin().CurrentMediaType());
     if (!format.IsUsable())
         return E_UNEXPECTED;
-    const auto size = OutputBufferSize(format.bmiHeader);
-    if (!size)
+    const std::uint64_t size = std::max(LargestUnit(format.bmiHeader), kLeastOutputSize);
+    if (size > std::numeric_limits<LONG>::max())
         return E_OUTOFMEMORY;
-    request = {.cBuffers = kOutputBuffers, .cbBuffer = *size, .cbAlign = kOutputAlignment};
+    request = {.cBuffers = kOutputBuffers,
+               .cbBuffer = static_cast<LONG>(size),
+               .cbAlign = kOutputAlignment};
     return RequireBuffers(allocator, request);
+}
+
+std::uint64_t CZeltoEncoderFilter::LargestUnit(const BITMAPINFOHEADER& input) const
+{
+    const std::uint64_t pixels = std::abs(std::int64_t{input.biWidth} * input.biHeight);
+    return pixels * 3 / 2;
 }
 
 HRESULT CZeltoEncoderFilter::BreakConnect(PIN_DIRECTION direction)

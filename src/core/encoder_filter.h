@@ -79,6 +79,9 @@ protected:
     HRESULT StartStreaming() override;
     HRESULT StopStreaming() override { return OnStop(); }
 
+    /// The bytes that one coded picture of that input may take: by default its raw size.
+    virtual std::uint64_t LargestUnit(const BITMAPINFOHEADER& input) const;
+
     /// Takes the chapters from the set's object "chapters". Only while the filter is stopped.
     HRESULT LoadChapters(IZDParamSet* set);
     /// Whether a chapter starts at or after the sample's start, and before its stop.

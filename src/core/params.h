@@ -63,6 +63,23 @@ HRESULT SetParamGuid(IZDParamSet* set, REFGUID value, ParamName key, ParamName o
 HRESULT SetParamVariant(IZDParamSet* set, const VARIANT& value, ParamName key,
                         ParamName object = {});
 
+/// The object of a set that holds one filter's settings.
+struct SettingsGroup {
+    int Int(const char* key, int fallback = 0) const
+    {
+        return GetParamInt(set, key, name, fallback);
+    }
+    ULONG Unsigned(const char* key, ULONG fallback = 0) const
+    {
+        return GetParamUI4(set, key, name, fallback);
+    }
+    /// This group, or `usual` if the caller named none.
+    SettingsGroup Or(const char* usual) const { return {set, name ? name : usual}; }
+
+    IZDParamSet* set;
+    const char* name; // may be null
+};
+
 /// The set that a profile or a filter holds, or null. As the getters accept null, any object's key
 /// reads as `GetParamInt(ParamSetOf(profile), key)`.
 ComPtr<IZDParamSet> ParamSetOf(IUnknown* holder);

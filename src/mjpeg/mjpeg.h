@@ -2,40 +2,17 @@
 // streams. A handle belongs to one thread at a time; handles are independent of each other.
 #pragma once
 
+#include <zelto/mjpeg_settings.h>
+
 #include <cstdint>
 
 namespace zelto::mjpeg {
-
-enum MJPG_Mode : int32_t {
-    MJPG_MODE_CUSTOM = 0, // the marker words decide
-    MJPG_MODE_JFIF = 1,
-    MJPG_MODE_AVI = 2,
-    MJPG_MODE_FORMAT_A = 3,
-    MJPG_MODE_FORMAT_B = 4,
-};
-
-enum MJPG_Sampling : int32_t {
-    MJPG_SAMPLING_AUTO = 0, // 4:2:0 for planar pictures, else 4:2:2
-    MJPG_SAMPLING_422 = 1,
-    MJPG_SAMPLING_422_TALL = 2, // 4:2:2 in MCUs of 16x16; planar pictures only
-    MJPG_SAMPLING_420 = 3,      // planar pictures only
-};
 
 enum MJPG_Format : int32_t {
     MJPG_FORMAT_RGB32 = 1, // B, G, R, X
     MJPG_FORMAT_RGB24 = 2,
     MJPG_FORMAT_YUYV = 3, // a row of odd width holds its last pair whole
     MJPG_FORMAT_PLANAR420 = 6,
-};
-
-// They choose the kernels, and never change the output.
-enum MJPG_CpuFlag : uint32_t {
-    MJPG_CPU_X86 = 0x1,
-    MJPG_CPU_MMX = 0x2,
-    MJPG_CPU_MMXEXT = 0x4,
-    MJPG_CPU_SSE = 0x8,
-    MJPG_CPU_SSE2 = 0x10,
-    MJPG_CPU_DETECT = 0x80000000,
 };
 
 enum MJPG_Result : int32_t {
@@ -45,19 +22,6 @@ enum MJPG_Result : int32_t {
     MJPG_ERR_BUFFER_FULL = -3,
     MJPG_ERR_TEMP_ALLOC = -4,
     MJPG_ERR_FORMAT = -5,
-};
-
-struct MJPG_Settings {
-    int32_t quality;   // 0 to 2500; larger is finer
-    int32_t mode;      // MJPG_Mode; it overrides some of the four marker words
-    int32_t sampling;  // MJPG_Sampling
-    int32_t keepRange; // code studio-range samples instead of stretching them to JPEG's range
-    int32_t avi1Marker;
-    int32_t jfifMarker; // unless there is an AVI1 marker
-    int32_t formatAMarker;
-    int32_t omitDht;
-    uint32_t cpuFlags; // MJPG_CpuFlag
-    int32_t reserved;
 };
 
 struct MJPG_Frame {
@@ -76,7 +40,6 @@ struct MJPG_Frame {
     int32_t densityY;
 };
 
-static_assert(sizeof(MJPG_Settings) == 40);
 static_assert(sizeof(void*) != 4 || sizeof(MJPG_Frame) == 52);
 
 struct MJPG_Handle;

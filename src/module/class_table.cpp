@@ -4,6 +4,7 @@
 #include "core/object_table.h"
 #include "core/param_set.h"
 #include "core/param_set_list.h"
+#include "encoders/encoders.h"
 #include "graph/adapters/adapters.h"
 #include "graph/graph_builder.h"
 #include "graph/media_type_adjustment.h"
@@ -21,11 +22,15 @@ namespace {
 constexpr CFactoryTemplate g_Templates[] = {
     {L"Zelto Digital", &CLSID_ZeltoDigital, Create<CZeltoDigital>},
     {L"Zelto Digital Graph Builder", &CLSID_ZDGraphBuilder, CreateGraphBuilder},
+    {L"Zelto Digital AVC Encoder", &CLSID_ZDAVCEncoder, CreateAvcEncoder, &kAvcEncoderSetup},
     {L"Media Type Adjustment", &CLSID_ZDMediaTypeAdj, CreateMediaTypeAdjustment,
      &kMediaTypeAdjSetup},
+    {L"Zelto Digital SP/ASP Encoder", &CLSID_ZDMPEG4Encoder, CreateMpeg4Encoder,
+     &kMpeg4EncoderSetup},
     {L"VideoTee", &CLSID_ZDVideoTee, CreateVideoTee, &kVideoTeeSetup},
     {L"AudioEncProxy", &CLSID_ZDAudioEncProxy, Create<CAudioEncProxy>},
     {L"FlvMuxerProxy", &CLSID_ZDFlvMuxerProxy, Create<CFlvMuxerProxy>},
+    {L"Zelto Digital MJPG Encoder", &CLSID_ZDMJPGEncoder, CreateMjpegEncoder, &kMjpegEncoderSetup},
     {L"AviMuxProxy", &CLSID_ZDAviMuxProxy, Create<CAviMuxProxy>},
     {L"ResizerProxy", &CLSID_ZDResizerProxy, Create<CResizerProxy>},
     {L"ColorspaceProxy", &CLSID_ZDColorspaceProxy, Create<CColorspaceProxy>},

@@ -8,23 +8,6 @@
 
 namespace zelto {
 
-/// One object of a parameter set.
-struct SettingsGroup {
-    int Int(const char* key, int fallback = 0) const
-    {
-        return GetParamInt(set, key, name, fallback);
-    }
-    ULONG Unsigned(const char* key, ULONG fallback = 0) const
-    {
-        return GetParamUI4(set, key, name, fallback);
-    }
-    /// This group, or `usual` if the caller named none.
-    SettingsGroup Or(const char* usual) const { return {set, name ? name : usual}; }
-
-    IZDParamSet* set;
-    const char* name; // may be null
-};
-
 using ConfigureFunction = HRESULT(IUnknown* filter, SettingsGroup group);
 
 template <ConfigureFunction* kConfigure>

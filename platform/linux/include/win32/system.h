@@ -5,6 +5,11 @@ WINBASEAPI DWORD GetLastError();
 WINBASEAPI void SetLastError(DWORD error);
 WINBASEAPI DWORD GetCurrentProcessId();
 WINBASEAPI DWORD GetCurrentThreadId();
+// As on Windows, one constant stands for whichever thread asks.
+inline HANDLE GetCurrentThread()
+{
+    return reinterpret_cast<HANDLE>(LONG_PTR{-2});
+}
 WINBASEAPI LPWSTR GetCommandLineW();
 WINBASEAPI int MulDiv(int number, int numerator, int denominator);
 

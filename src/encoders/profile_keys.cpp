@@ -1,0 +1,23 @@
+#include "encoders/profile_keys.h"
+
+#include "baseclasses/bstr.h"
+#include "baseclasses/result.h"
+#include "baseclasses/scope_guard.h"
+#include "core/two_pass_file.h"
+
+namespace zelto {
+
+RateControl RateControlOf(IZDParamSet* set, RateControl fallback)
+{
+    return RateControl{GetParamInt(set, "rate_control", {}, static_cast<int>(fallback))};
+}
+
+HRESULT SettleTwoPassFile(IZDConfigureEncoder& encoder, SettingsGroup group)
+{
+    BSTR name = Bstr(GetParamString(group.set, kTwoPassFileKey, group.name)).Detach();
+    const ScopeGuard freeName([&] { SysFreeString(name); });
+    RETURN_IF_FAILED(encoder.SetTemporaryTwoPassFile(&name));
+    return SetParamString(group.set, BstrView(name), kTwoPassFileKey, group.name);
+}
+
+} // namespace zelto

@@ -1,0 +1,25 @@
+// What the encoders read from a profile alike.
+#pragma once
+
+#include "core/params.h"
+
+#include <zelto/configure_encoder.h>
+
+namespace zelto {
+
+/// The values of the key "rate_control" of a profile's default object.
+enum class RateControl { Average, ConstantQuality, Constant, FirstPass, SecondPass };
+
+constexpr bool IsTwoPass(RateControl mode)
+{
+    return mode == RateControl::FirstPass || mode == RateControl::SecondPass;
+}
+
+/// A profile may hold any number here.
+RateControl RateControlOf(IZDParamSet* set, RateControl fallback);
+
+/// Gives the encoder the group's statistics file, or a new one, and names it in the group, where
+/// the next pass finds it.
+HRESULT SettleTwoPassFile(IZDConfigureEncoder& encoder, SettingsGroup group);
+
+} // namespace zelto

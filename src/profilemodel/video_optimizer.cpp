@@ -82,14 +82,13 @@ HRESULT VideoOptimizer::FitInto(const CPictureRatios& source, CPictureRatios sha
 HRESULT VideoOptimizer::Shrink(const CPictureRatios& source, const CPictureRatios& shape,
                                FrameRate rate, ULONG bitrate, Candidate& best) const
 {
-    if (best.estimate > bitrate &&
-        std::max(best.picture.width, best.picture.height) > kMaxPictureSide)
-        return E_INVALIDARG;
     Candidate next = best;
     LONGLONG steps = 1;
     while (best.estimate > bitrate && next.picture.width >= m_limits.width.min &&
            next.picture.height >= m_limits.height.min && next.estimate >= m_limits.bitrate.min) {
         best = next;
+        if (std::max(best.picture.width, best.picture.height) > kMaxPictureSide)
+            return E_INVALIDARG;
         const LONGLONG width = best.picture.width - steps * m_limits.alignment.width;
         const LONGLONG height = width > 0 ? best.picture.height * width / best.picture.width : 0;
         if (height == 0)
@@ -101,10 +100,12 @@ HRESULT VideoOptimizer::Shrink(const CPictureRatios& source, const CPictureRatio
         RETURN_IF_FAILED(kProfileLog.Check(
             m_limits.EstimateBitrate(next.picture.width, next.picture.height, rate, next.estimate),
             "CProfileVideo::_optimizeToBitrate: FAILED - calculate bit rate %s"));
-        // Alignment can round a step back to where it started; then the next one is longer.
-        const bool stuck =
-            next.picture.width == best.picture.width && next.picture.height == best.picture.height;
-        steps = stuck ? steps + 1 : 1;
+        // Alignment can round a step back to where it started. Steps then grow until the height
+        // gives way, as a shorter one could widen the picture again.
+        if (next.picture.height != best.picture.height)
+            steps = 1;
+        else if (next.picture.width == best.picture.width)
+            ++steps;
     }
     return S_OK;
 }

@@ -1,0 +1,164 @@
+#include "tests/profilemodel/test_profile.h"
+
+namespace zelto::test {
+namespace {
+
+using testing::FieldsAre;
+
+std::string Describe(const ZDVideoFormat& f)
+{
+    return Format("%dx%d %d:%d %d/%d at %d,%d-%d,%d", f.width, f.height, f.aspectWidth, f.aspectHeight,
+                  f.timeResolution, f.timeIncrement, f.crop.left, f.crop.top, f.crop.right, f.crop.bottom);
+}
+
+// Size, pixel aspect, frame rate and bit rate.
+std::string Stored(const TestProfile& p)
+{
+    ULONG v[7];
+    Require(p.video->GetSize(&v[0], &v[1], 0));
+    Require(p.video->GetPar(&v[2], &v[3], 0));
+    Require(p.video->GetFramerate(&v[5], &v[4], 0));
+    Require(p.video->GetBitrate(&v[6], 0));
+    return Format("%dx%d %d:%d %d/%d %d", v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+}
+
+HRESULT Derive(const TestProfile& p, const ZDVideoFormat& source)
+{
+    ZDVideoFormat result;
+    ULONG bitrate = 0;
+    return Query<IZDProfileVideo2>(p.profile)->Optimize(&source, &result, &bitrate, 0, TRUE);
+}
+
+TEST(VideoView, SettersRefuseOrClampAndReportALock)
+{
+    const RoundProfile p;
+    EXPECT_HR(p.video->SetSize(721, 480, 0, FALSE), E_INVALIDARG);
+    EXPECT_HR(p.video->SetBitrate(1, 0, FALSE), E_INVALIDARG);
+    EXPECT_HR(p.video->SetFramerate(1, 4, 0, FALSE), E_INVALIDARG);
+    EXPECT_HR(p.video->SetFramerate(1, 0, 0, TRUE), E_INVALIDARG);
+    EXPECT_HR(p.video->SetPar(0, 1, 0), E_INVALIDARG);
+    EXPECT_EQ(Stored(p), "640x480 1:1 25/1 1000000");
+
+    EXPECT_HR(p.video->SetSize(721, 576, 0, TRUE), S_FALSE);
+    EXPECT_HR(p.video->SetBitrate(1, 0, TRUE), S_FALSE);
+    EXPECT_OK(p.video->SetFramerate(1001, 60000, 0, TRUE));
+    EXPECT_OK(p.video->SetPar(64, 45, 0));
+    EXPECT_EQ(Stored(p), "720x576 64:45 30/1 12000");
+    ULONG x = 0, y = 0;
+    EXPECT_OK(p.video->GetDar(&x, &y, 0));
+    EXPECT_THAT(std::pair(x, y), FieldsAre(16, 9));
+    EXPECT_HR(p.video->GetDar(&x, &y, 1), E_FAIL);
+
+    p.Put("constraints.avc", "video.square_pixel", 1);
+    EXPECT_HR(p.video->SetPar(4, 3, 0), E_FAIL);
+    Query<IZDLockObject>(p.profile)->Lock(TRUE);
+    EXPECT_HR(p.video->SetPar(2, 2, 0), S_FALSE);
+    EXPECT_HR(p.video->SetFramerate(1, 25, 0, FALSE), S_FALSE);
+}
+
+TEST(VideoView, RecommendsRoundBitrates)
+{
+    const RoundProfile p;
+    const auto recommend = [&](ULONG width, ULONG height, ULONG rate) {
+        ULONG low = 0, high = 0, best = 0;
+        Require(Query<IZDVideoBounderies>(p.profile)->GetRecommendedBitrateBounderies(width, height, 1, rate, FALSE, &low, &high, &best, 0));
+        return std::tuple(low, high, best);
+    };
+    EXPECT_THAT(recommend(640, 480, 25), FieldsAre(430'000, 6'300'000, 1'920'000));
+    EXPECT_THAT(recommend(176, 144, 15), FieldsAre(12'000, 200'000, 95'040));
+    p.Put("constraints.avc", "video.bits_per_pixel", 0.0);
+    EXPECT_THAT(recommend(640, 480, 25), FieldsAre(12'000, 24'000, 12'000));
+}
+
+TEST(VideoView, OptimizesToABitrate)
+{
+    const RoundProfile p;
+    const ZDVideoFormat source = SquarePicture(1920, 1080);
+    const ZDRatio fourToThree{4, 3};
+    ZDVideoFormat result;
+    ULONG bitrate = 5'000'000;
+    EXPECT_OK(p.video->OptimizeToBitrate(&source, &bitrate, &fourToThree, nullptr, 1, 50, &result, 0, FALSE));
+    EXPECT_EQ(Describe(result), "720x544 45:34 30/1 at 0,69-720,474");
+    EXPECT_EQ(Stored(p), "640x480 1:1 25/1 1000000");
+
+    bitrate = 500'000;
+    EXPECT_OK(p.video->OptimizeToBitrate(&source, &bitrate, &fourToThree, nullptr, 0, 0, &result, 0, TRUE));
+    EXPECT_EQ(Stored(p), "368x272 1:1 25/1 500000");
+
+    bitrate = 30'000'000;
+    EXPECT_HR(p.video->OptimizeToBitrate(&source, &bitrate, &fourToThree, nullptr, 0, 0, &result, 0, FALSE), S_FALSE);
+    EXPECT_EQ(bitrate, 720u * 405 * 25 / 4);
+
+    p.Put("constraints.avc", "video.square_pixel", 1);
+    EXPECT_HR(p.video->OptimizeToBitrate(&source, &bitrate, nullptr, &fourToThree, 0, 0, &result, 0, FALSE), E_INVALIDARG);
+}
+
+TEST(VideoView, OptimizingToABitrateEndsInsideTheFrameForEveryProfile)
+{
+    constexpr ZDVideoFormat kSources[] = {
+        SquarePicture(1920, 800), SquarePicture(1920, 1080), SquarePicture(1080, 1920), SquarePicture(176, 144),
+        SquarePicture(853, 480), {ZDAspectDisplay, 720, 576, 16, 9, 1, 25, {8, 72, 712, 504}}};
+    for (const auto& builtIn : profiles::BuiltInProfiles()) {
+        const TestProfile p(builtIn.id.Data1);
+        for (const ZDVideoFormat& source : kSources) {
+            for (ULONG bitrate : {10'000, 100'000, 700'000, 50'000'000}) {
+                SCOPED_TRACE(Format("%s, %s, %d", builtIn.id, Describe(source), bitrate));
+                ZDVideoFormat result;
+                ASSERT_TRUE(SUCCEEDED(p.video->OptimizeToBitrate(&source, &bitrate, nullptr, nullptr, 0, 0, &result, 0, FALSE)));
+                const auto [left, top, right, bottom] = result.crop;
+                ASSERT_TRUE(0 <= left && left < right && ULONG(right) <= result.width && 0 <= top &&
+                            top < bottom && ULONG(bottom) <= result.height) << Describe(result);
+            }
+        }
+    }
+}
+
+TEST(VideoView, OptimizesToASize)
+{
+    const RoundProfile p;
+    const ZDVideoFormat source = SquarePicture(1280, 720);
+    const ZDVideoFormat target{ZDAspectDisplay, 720, 576, 4, 3, 1, 2};
+    ZDVideoFormat result;
+    ULONG bitrate = 0;
+    EXPECT_OK(p.video->OptimizeToSize(&source, &target, &result, &bitrate, 0, TRUE));
+    EXPECT_EQ(Describe(result), "720x576 4:3 5/1 at 0,72-720,504");
+    EXPECT_EQ(Stored(p), "720x576 16:15 5/1 388800");
+
+    p.Put("constraints.avc", "video.bitrate.max", 200'000);
+    EXPECT_OK(p.video->OptimizeToSize(&source, &target, &result, &bitrate, 0, FALSE));
+    EXPECT_EQ(bitrate, 200'000u);
+    EXPECT_LT(result.width, 720u);
+
+    const ZDVideoFormat noTarget{.timeIncrement = 1, .timeResolution = 5};
+    p.Put("resizer.0", {{"video.size.use.default", 1}, {"video.size.width", 320}, {"video.size.height", 240}});
+    EXPECT_OK(p.video->OptimizeToSize(&source, &noTarget, &result, &bitrate, 0, FALSE));
+    EXPECT_EQ(Describe(result), "320x240 64:45 5/1 at 0,0-320,240");
+}
+
+TEST(VideoView, DerivesValuesByTheirTypes)
+{
+    const ZDVideoFormat source{ZDAspectDisplay, 720, 576, 4, 3, 1, 50, {8, 0, 712, 576}};
+    const auto derived = [&](std::initializer_list<std::pair<const char*, int>> types) {
+        const RoundProfile p;
+        p.Put("", types);
+        const HRESULT hr = Derive(p, source);
+        return FAILED(hr) ? Format("%x", hr) : Stored(p);
+    };
+    EXPECT_EQ(derived({}), "640x480 1:1 25/1 1000000");
+    EXPECT_EQ(derived({{"video.resolution.calc.type", 1}, {"video.dar.calc.type", 1}, {"video.framerate.calc.type", 1},
+                       {"video.bitrate.calc.type", 2}}), "704x576 16:15 30/1 3041280");
+    EXPECT_EQ(derived({{"video.par.calc.type", 2}, {"video.dar.calc.type", 1}}), "640x480 44:45 25/1 1000000");
+    EXPECT_EQ(derived({{"video.resolution.calc.type", 2}, {"video.dar.calc.type", 2}}), "432x352 1:1 25/1 1000000");
+    EXPECT_EQ(derived({{"video.resolution.calc.type", 2}, {"video.par.calc.type", 2}}), "80004005");
+    EXPECT_EQ(derived({{"video.framerate.calc.type", 2}}), "80004001");
+    EXPECT_EQ(derived({{"video.dar.calc.type", 3}}), "80070057");
+
+    const RoundProfile locked;
+    locked.Put("", "video.resolution.calc.type", 1);
+    Query<IZDLockObject>(locked.profile)->Lock(TRUE);
+    EXPECT_OK(Derive(locked, source));
+    EXPECT_EQ(Stored(locked), "640x480 1:1 25/1 1000000");
+}
+
+} // namespace
+} // namespace zelto::test

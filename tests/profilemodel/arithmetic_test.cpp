@@ -88,13 +88,15 @@ TEST(PictureRatios, ATargetIsCompletedFromTheSource)
     CPictureRatios result;
     for (int i = 0; const auto& [target, expected] : cases) {
         EXPECT_OK(CRatioPreview::CalculateTargetPictureRatios(source, {}, target, result));
-        EXPECT_TRUE(result == expected) << "case " << i << ": " << result.width << " x " << result.height;
+        EXPECT_TRUE(result == expected)
+            << "case " << i << ": " << result.width << " x " << result.height;
         ++i;
     }
     EXPECT_HR(CRatioPreview::CalculateTargetPictureRatios(source, {}, {640}, result), E_NOTIMPL);
     EXPECT_HR(CRatioPreview::CalculateTargetPictureRatios(source, {}, {}, result), E_FAIL);
 
-    EXPECT_OK(CRatioPreview::CalculateSurroundingPictureRatios({1440, 1080, 4, 3, 1, 1}, {0, 0, 16, 9, 1, 1}, result));
+    EXPECT_OK(CRatioPreview::CalculateSurroundingPictureRatios({1440, 1080, 4, 3, 1, 1},
+                                                               {0, 0, 16, 9, 1, 1}, result));
     EXPECT_EQ(result, source);
 }
 

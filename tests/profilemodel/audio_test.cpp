@@ -12,14 +12,22 @@ struct AudioProfile : TestProfile {
         Put("filtergraph", "audio.stream.codec.0", FromAnsi(codec));
         Put("filtergraph", "audio.stream.codec.mode.0", mode);
         Put("filtergraph", MakeIndexedName("audio.encoder.name", codec, 0), L"enc");
-        Put("enc", {{"auto.automatic", 1}, {"soundproc.channels", 2}, {"soundproc.samplingrate", 44100},
-                    {"soundproc.bitdepth", 16}, {"audio.bitrate", 64'000}});
+        Put("enc", {{"auto.automatic", 1},
+                    {"soundproc.channels", 2},
+                    {"soundproc.samplingrate", 44100},
+                    {"soundproc.bitdepth", 16},
+                    {"audio.bitrate", 64'000}});
     }
 
     void Allow(const char* object, const std::string& prefix, int maxBitrate) const
     {
-        for (const auto& [key, value] : {std::pair{"on", 1}, {"bitrate.min", 8000}, {"bitrate.max", maxBitrate},
-              {"bitrate.default", 96'000}, {"samplingrate.min", 8000}, {"samplingrate.max", 48000}, {"samplingrate.default", 32000}})
+        for (const auto& [key, value] : {std::pair{"on", 1},
+                                         {"bitrate.min", 8000},
+                                         {"bitrate.max", maxBitrate},
+                                         {"bitrate.default", 96'000},
+                                         {"samplingrate.min", 8000},
+                                         {"samplingrate.max", 48000},
+                                         {"samplingrate.default", 32000}})
             Put(object, MakeName(prefix, key), value);
     }
 
@@ -35,7 +43,8 @@ struct AudioProfile : TestProfile {
 
     std::tuple<ULONG, ULONG, ULONG> Stored(const char* object = "enc") const
     {
-        return {Get(object, "soundproc.samplingrate"), Get(object, "soundproc.channels"), Get(object, "audio.bitrate")};
+        return {Get(object, "soundproc.samplingrate"), Get(object, "soundproc.channels"),
+                Get(object, "audio.bitrate")};
     }
 
     HRESULT Derive(ULONG stream = 0) const
@@ -49,7 +58,8 @@ struct AudioProfile : TestProfile {
 TEST(AudioView, AacTakesTheLimitsOfTheModeThatSuitsTheBitrate)
 {
     const AudioProfile p("aac", L"lc");
-    p.Put("constraints.aac.lc", {{"aac.lc.mono.on", 0}, {"aac.lc.5_1.on", 0}, {"aac.lc.7_1.on", 0}});
+    p.Put("constraints.aac.lc",
+          {{"aac.lc.mono.on", 0}, {"aac.lc.5_1.on", 0}, {"aac.lc.7_1.on", 0}});
     p.Allow("constraints.aac.lc", "aac.lc.stereo", 320'000);
     p.Allow("constraints.aac.he", "aac.he.stereo", 48'000);
     EXPECT_THAT(p.Optimized(44100, ZDLayoutStereo, 130'000), FieldsAre(44100, 2, 128'000));
@@ -71,8 +81,10 @@ TEST(AudioView, Mp3AndAmrKeepToTheirTables)
     EXPECT_THAT(mp3.Optimized(8000, ZDLayoutMono, 128'000), FieldsAre(8000, 2, 16'000));
 
     const AudioProfile amr("amr", L"nb");
-    amr.Put("constraints.amr.nb", {{"amr.nb.bitrate.max", 12200}, {"amr.nb.samplingrate.default", 8000}});
-    amr.Put("constraints.amr.wb", {{"amr.wb.bitrate.max", 23850}, {"amr.wb.samplingrate.default", 16000}});
+    amr.Put("constraints.amr.nb",
+            {{"amr.nb.bitrate.max", 12200}, {"amr.nb.samplingrate.default", 8000}});
+    amr.Put("constraints.amr.wb",
+            {{"amr.wb.bitrate.max", 23850}, {"amr.wb.samplingrate.default", 16000}});
     EXPECT_THAT(amr.Optimized(8000, ZDLayoutStereo, 64'000), FieldsAre(8000, 1, 12200));
     EXPECT_THAT(amr.Optimized(16000, ZDLayoutMono, 12201), FieldsAre(16000, 1, 12650));
 }

@@ -24,7 +24,10 @@ public:
         const auto property = SystemProperty::From(*record);
         return property == kSoftware || property == kNvidia ? S_OK : S_FALSE;
     }
-    STDMETHODIMP CreateZDSystemProperty(ZDSystemProperty* record) override { return kSoftware.CopyTo(record); }
+    STDMETHODIMP CreateZDSystemProperty(ZDSystemProperty* record) override
+    {
+        return kSoftware.CopyTo(record);
+    }
 };
 
 struct CompatibleFilters : testing::Test {
@@ -67,7 +70,8 @@ TEST_F(CompatibleFilters, HardwareIsChosenOnlyWhereTheMachineHasIt)
     const TestProfile nvidia(0xB0000004), intel(0xC0000002);
     ASSERT_OK(Apply(nvidia, kSoftware));
     ASSERT_OK(Apply(nvidia, kNvidia));
-    EXPECT_EQ(GetParamGuid(nvidia.set, "video.encoder.clsid.avc.0", "filtergraph"), CLSID_ZDNVAVCEncoder);
+    EXPECT_EQ(GetParamGuid(nvidia.set, "video.encoder.clsid.avc.0", "filtergraph"),
+              CLSID_ZDNVAVCEncoder);
     ASSERT_OK(Apply(intel, kSoftware));
     ASSERT_OK(Apply(intel, {L"INTEL MSDK", L"1"}));
     EXPECT_EQ(FilterOf(intel, L"video.encoder"), CLSID_ZDAVCEncoder);
@@ -82,7 +86,8 @@ TEST_F(CompatibleFilters, HardwareIsChosenOnlyWhereTheMachineHasIt)
 TEST_F(CompatibleFilters, ARoleWithoutAListOffersItsOwnFilter)
 {
     ComPtr<IZDEnumCompatibleFilters> list;
-    ASSERT_OK(Query<IZDCompatibleFilters>(TestProfile().profile)->EnumCompatibleFilters(L"video.encoder", 0, list.Put()));
+    ASSERT_OK(Query<IZDCompatibleFilters>(TestProfile().profile)
+                  ->EnumCompatibleFilters(L"video.encoder", 0, list.Put()));
     ZDCompatibleFilter filters[2];
     ULONG count = 0;
     EXPECT_HR(list->Next(2, filters, nullptr), E_POINTER);
@@ -91,7 +96,8 @@ TEST_F(CompatibleFilters, ARoleWithoutAListOffersItsOwnFilter)
     EXPECT_EQ(filters[0].guid, CLSID_ZDAVCEncoder);
 
     ZDSystemProperty needed;
-    ASSERT_OK(ComPtr<IZDEnumSystemProperties>::Adopt(filters[0].systemProperties)->Next(1, &needed, nullptr));
+    ASSERT_OK(ComPtr<IZDEnumSystemProperties>::Adopt(filters[0].systemProperties)
+                  ->Next(1, &needed, nullptr));
     EXPECT_EQ(SystemProperty::From(needed), kSoftware);
     SysFreeString(needed.key);
     SysFreeString(needed.value);
@@ -107,22 +113,32 @@ TEST(Capabilities, ListEachAllowedAudioFormat)
         p.Put("constraints.aac.lc", Format("aac.lc.%s.on", layout), 0);
         p.Put("constraints.aac.he", Format("aac.he.%s.on", layout), 0);
     }
-    p.Put("constraints.aac.ps", {{"aac.hev2.on", 1}, {"aac.hev2.stereo.bitrate.min", 20'000}, {"aac.hev2.stereo.bitrate.max", 32'000},
-           {"aac.hev2.stereo.bitrate.default", 32'000}, {"aac.hev2.stereo.samplingrate.min", 32000},
-           {"aac.hev2.stereo.samplingrate.max", 48000}, {"aac.hev2.stereo.samplingrate.default", 48000}});
-    p.Put("constraints.mp3", {{"mp3.stereo.on", 1}, {"mp3.stereo.bitrate.min", 192'000}, {"mp3.stereo.bitrate.max", 256'000}});
+    p.Put("constraints.aac.ps", {{"aac.hev2.on", 1},
+                                 {"aac.hev2.stereo.bitrate.min", 20'000},
+                                 {"aac.hev2.stereo.bitrate.max", 32'000},
+                                 {"aac.hev2.stereo.bitrate.default", 32'000},
+                                 {"aac.hev2.stereo.samplingrate.min", 32000},
+                                 {"aac.hev2.stereo.samplingrate.max", 48000},
+                                 {"aac.hev2.stereo.samplingrate.default", 48000}});
+    p.Put("constraints.mp3", {{"mp3.stereo.on", 1},
+                              {"mp3.stereo.bitrate.min", 192'000},
+                              {"mp3.stereo.bitrate.max", 256'000}});
     p.Put("constraints.pcm", {{"pcm.mono.on", 1}, {"pcm.mono.samplingrate.max", 11025}});
 
     ULONG count = 0;
     TaskMemory<ZDAudioCapability> records;
-    ASSERT_OK(Query<IZDEnumAudioCapabilities>(p.profile)->GetAudioCapabilities(&count, records.Put()));
+    ASSERT_OK(
+        Query<IZDEnumAudioCapabilities>(p.profile)->GetAudioCapabilities(&count, records.Put()));
     std::vector<std::string> lines;
     for (const auto& r : std::span(records.Get(), count))
-        lines.push_back(Format("%s/%s %d %d %x %d %d", r.codec, r.mode, r.channels, r.samplingRate, r.samplingRates, r.bitrate, r.isDefault));
-    EXPECT_THAT(lines, ElementsAre("ac3/ 0 0 0 0 0", "aac/ps 2 48000 1c0 24000 0", "aac/ps 2 48000 1c0 32000 1",
-                                   "mp3/ 2 0 0 192000 0", "mp3/ 2 0 0 256000 0", "pcm/ 1 0 3 0 1"));
+        lines.push_back(Format("%s/%s %d %d %x %d %d", r.codec, r.mode, r.channels, r.samplingRate,
+                               r.samplingRates, r.bitrate, r.isDefault));
+    EXPECT_THAT(lines, ElementsAre("ac3/ 0 0 0 0 0", "aac/ps 2 48000 1c0 24000 0",
+                                   "aac/ps 2 48000 1c0 32000 1", "mp3/ 2 0 0 192000 0",
+                                   "mp3/ 2 0 0 256000 0", "pcm/ 1 0 3 0 1"));
 
-    EXPECT_OK(Query<IZDEnumAudioCapabilities>(NewProfile(nullptr))->GetAudioCapabilities(&count, records.Put()));
+    EXPECT_OK(Query<IZDEnumAudioCapabilities>(NewProfile(nullptr))
+                  ->GetAudioCapabilities(&count, records.Put()));
     EXPECT_EQ(count, 0u);
 }
 

@@ -26,7 +26,8 @@ std::wstring NameOf(IZDProfile* profile)
 std::vector<GUID> Members(IZDEnumProfiles* list)
 {
     std::vector<GUID> members;
-    for (ComPtr<IZDProfile> profile; list->Get(static_cast<LONG>(members.size()), profile.Put()) == S_OK;)
+    for (ComPtr<IZDProfile> profile;
+         list->Get(static_cast<LONG>(members.size()), profile.Put()) == S_OK;)
         members.push_back(GuidOf(profile));
     return members;
 }
@@ -39,7 +40,8 @@ TEST(EnumProfiles, AllBuiltInProfilesAreCreatedLockedAndSurviveAFile)
     for (const auto& builtIn : BuiltInProfiles()) {
         ASSERT_OK(list->CreateProfile(builtIn.id, profile.Put()));
         EXPECT_EQ(GuidOf(profile), builtIn.id);
-        EXPECT_HR(SetParamInt(ParamSetOf(profile), 1, "video.bitrate.max", "constraints.avc"), S_FALSE);
+        EXPECT_HR(SetParamInt(ParamSetOf(profile), 1, "video.bitrate.max", "constraints.avc"),
+                  S_FALSE);
         ASSERT_OK(list->Insert(1000, profile));
     }
     const std::vector<GUID> members = Members(list);
@@ -64,8 +66,9 @@ ZELTO_GUID(kMft, 5870940A, 36F4, 4397, ADD0, 1C6049338A87);
 
 TEST(EnumProfiles, EachViewListsItsSetInOrder)
 {
-    const std::pair<GUID, std::size_t> views[] = {{GUID{}, 1}, {kAll, 36}, {kDevices, 42}, {kQualities, 15},
-        {kOstrel, 11}, {kNvidia, 7}, {kIntel, 7}, {kAti, 7}, {kMft, 7}};
+    const std::pair<GUID, std::size_t> views[] = {{GUID{}, 1},      {kAll, 36},    {kDevices, 42},
+                                                  {kQualities, 15}, {kOstrel, 11}, {kNvidia, 7},
+                                                  {kIntel, 7},      {kAti, 7},     {kMft, 7}};
     const auto list = MakeObject<CEnumProfiles>();
     for (const auto& [view, count] : views) {
         ASSERT_OK(list->SetView(view));
@@ -117,9 +120,11 @@ TEST(EnumProfiles, TheListIsEditedAndGoesThroughAStream)
 TEST(Profile, AllInterfacesAreOneObject)
 {
     const TestProfile p;
-    for (const IID& iid : {IID_IZDProfile, IID_IZDObjectParamSet, IID_IZDEnumAudioCapabilities, IID_IZDEnumMediaSubtypes,
-          IID_IZDProfileVideo, IID_IZDProfileVideo2, IID_IZDVideoBounderies, IID_IZDProfileAudio,
-          IID_IZDProfileAudio2, IID_IZDProfileCalculator, IID_IZDProfileCalculator2, IID_IProfilePageMask,
+    for (const IID& iid :
+         {IID_IZDProfile, IID_IZDObjectParamSet, IID_IZDEnumAudioCapabilities,
+          IID_IZDEnumMediaSubtypes, IID_IZDProfileVideo, IID_IZDProfileVideo2,
+          IID_IZDVideoBounderies, IID_IZDProfileAudio, IID_IZDProfileAudio2,
+          IID_IZDProfileCalculator, IID_IZDProfileCalculator2, IID_IProfilePageMask,
           IID_IZDConstraints, IID_IZDLockObject, IID_IZDCompatibleFilters, IID_IZDEnum}) {
         ComPtr<IUnknown> part;
         ASSERT_OK(p.video->QueryInterface(iid, part.PutVoid())) << Format("%s", iid);

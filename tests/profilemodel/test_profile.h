@@ -51,14 +51,24 @@ struct TestProfile {
 struct RoundProfile : TestProfile {
     RoundProfile()
     {
-        Put("constraints.avc",
-            {{"video.size.width.min", 32}, {"video.size.width.max", 720}, {"video.size.height.min", 32},
-             {"video.size.height.max", 576}, {"video.width.align", 16}, {"video.height.align", 16},
-             {"video.time.increment.min", 1}, {"video.time.resolution.min", 5},
-             {"video.time.increment.max", 1}, {"video.time.resolution.max", 30},
-             {"video.bitrate.min", 12'000}, {"video.bitrate.max", 20'000'000}, {"video.square_pixel", 0}});
+        Put("constraints.avc", {{"video.size.width.min", 32},
+                                {"video.size.width.max", 720},
+                                {"video.size.height.min", 32},
+                                {"video.size.height.max", 576},
+                                {"video.width.align", 16},
+                                {"video.height.align", 16},
+                                {"video.time.increment.min", 1},
+                                {"video.time.resolution.min", 5},
+                                {"video.time.increment.max", 1},
+                                {"video.time.resolution.max", 30},
+                                {"video.bitrate.min", 12'000},
+                                {"video.bitrate.max", 20'000'000},
+                                {"video.square_pixel", 0}});
         Put("constraints.avc", "video.bits_per_pixel", 0.25);
-        Put("resizer.0", {{"video.size.width", 640}, {"video.size.height", 480}, {"video.par.width", 1}, {"video.par.height", 1}});
+        Put("resizer.0", {{"video.size.width", 640},
+                          {"video.size.height", 480},
+                          {"video.par.width", 1},
+                          {"video.par.height", 1}});
         Put("frame_rate.0", {{"video.time.increment", 1}, {"video.time.resolution", 25}});
         Put("avcenc.0", "video.bitrate", 1'000'000);
     }

@@ -7,8 +7,9 @@ using testing::FieldsAre;
 
 std::string Describe(const ZDVideoFormat& f)
 {
-    return Format("%dx%d %d:%d %d/%d at %d,%d-%d,%d", f.width, f.height, f.aspectWidth, f.aspectHeight,
-                  f.timeResolution, f.timeIncrement, f.crop.left, f.crop.top, f.crop.right, f.crop.bottom);
+    return Format("%dx%d %d:%d %d/%d at %d,%d-%d,%d", f.width, f.height, f.aspectWidth,
+                  f.aspectHeight, f.timeResolution, f.timeIncrement, f.crop.left, f.crop.top,
+                  f.crop.right, f.crop.bottom);
 }
 
 // Size, pixel aspect, frame rate and bit rate.
@@ -61,7 +62,8 @@ TEST(VideoView, RecommendsRoundBitrates)
     const RoundProfile p;
     const auto recommend = [&](ULONG width, ULONG height, ULONG rate) {
         ULONG low = 0, high = 0, best = 0;
-        Require(Query<IZDVideoBounderies>(p.profile)->GetRecommendedBitrateBounderies(width, height, 1, rate, FALSE, &low, &high, &best, 0));
+        Require(Query<IZDVideoBounderies>(p.profile)->GetRecommendedBitrateBounderies(
+            width, height, 1, rate, FALSE, &low, &high, &best, 0));
         return std::tuple(low, high, best);
     };
     EXPECT_THAT(recommend(640, 480, 25), FieldsAre(430'000, 6'300'000, 1'920'000));
@@ -77,37 +79,46 @@ TEST(VideoView, OptimizesToABitrate)
     const ZDRatio fourToThree{4, 3};
     ZDVideoFormat result;
     ULONG bitrate = 5'000'000;
-    EXPECT_OK(p.video->OptimizeToBitrate(&source, &bitrate, &fourToThree, nullptr, 1, 50, &result, 0, FALSE));
+    EXPECT_OK(p.video->OptimizeToBitrate(&source, &bitrate, &fourToThree, nullptr, 1, 50, &result,
+                                         0, FALSE));
     EXPECT_EQ(Describe(result), "720x544 45:34 30/1 at 0,69-720,474");
     EXPECT_EQ(Stored(p), "640x480 1:1 25/1 1000000");
 
     bitrate = 500'000;
-    EXPECT_OK(p.video->OptimizeToBitrate(&source, &bitrate, &fourToThree, nullptr, 0, 0, &result, 0, TRUE));
+    EXPECT_OK(p.video->OptimizeToBitrate(&source, &bitrate, &fourToThree, nullptr, 0, 0, &result, 0,
+                                         TRUE));
     EXPECT_EQ(Stored(p), "368x272 1:1 25/1 500000");
 
     bitrate = 30'000'000;
-    EXPECT_HR(p.video->OptimizeToBitrate(&source, &bitrate, &fourToThree, nullptr, 0, 0, &result, 0, FALSE), S_FALSE);
+    EXPECT_HR(p.video->OptimizeToBitrate(&source, &bitrate, &fourToThree, nullptr, 0, 0, &result, 0,
+                                         FALSE),
+              S_FALSE);
     EXPECT_EQ(bitrate, 720u * 405 * 25 / 4);
 
     p.Put("constraints.avc", "video.square_pixel", 1);
-    EXPECT_HR(p.video->OptimizeToBitrate(&source, &bitrate, nullptr, &fourToThree, 0, 0, &result, 0, FALSE), E_INVALIDARG);
+    EXPECT_HR(p.video->OptimizeToBitrate(&source, &bitrate, nullptr, &fourToThree, 0, 0, &result, 0,
+                                         FALSE),
+              E_INVALIDARG);
 }
 
 TEST(VideoView, OptimizingToABitrateEndsInsideTheFrameForEveryProfile)
 {
     constexpr ZDVideoFormat kSources[] = {
-        SquarePicture(1920, 800), SquarePicture(1920, 1080), SquarePicture(1080, 1920), SquarePicture(176, 144),
-        SquarePicture(853, 480), {ZDAspectDisplay, 720, 576, 16, 9, 1, 25, {8, 72, 712, 504}}};
+        SquarePicture(1920, 800),  SquarePicture(1920, 1080),
+        SquarePicture(1080, 1920), SquarePicture(176, 144),
+        SquarePicture(853, 480),   {ZDAspectDisplay, 720, 576, 16, 9, 1, 25, {8, 72, 712, 504}}};
     for (const auto& builtIn : profiles::BuiltInProfiles()) {
         const TestProfile p(builtIn.id.Data1);
         for (const ZDVideoFormat& source : kSources) {
             for (ULONG bitrate : {10'000, 100'000, 700'000, 50'000'000}) {
                 SCOPED_TRACE(Format("%s, %s, %d", builtIn.id, Describe(source), bitrate));
                 ZDVideoFormat result;
-                ASSERT_TRUE(SUCCEEDED(p.video->OptimizeToBitrate(&source, &bitrate, nullptr, nullptr, 0, 0, &result, 0, FALSE)));
+                ASSERT_TRUE(SUCCEEDED(p.video->OptimizeToBitrate(
+                    &source, &bitrate, nullptr, nullptr, 0, 0, &result, 0, FALSE)));
                 const auto [left, top, right, bottom] = result.crop;
                 ASSERT_TRUE(0 <= left && left < right && ULONG(right) <= result.width && 0 <= top &&
-                            top < bottom && ULONG(bottom) <= result.height) << Describe(result);
+                            top < bottom && ULONG(bottom) <= result.height)
+                    << Describe(result);
             }
         }
     }
@@ -130,7 +141,8 @@ TEST(VideoView, OptimizesToASize)
     EXPECT_LT(result.width, 720u);
 
     const ZDVideoFormat noTarget{.timeIncrement = 1, .timeResolution = 5};
-    p.Put("resizer.0", {{"video.size.use.default", 1}, {"video.size.width", 320}, {"video.size.height", 240}});
+    p.Put("resizer.0",
+          {{"video.size.use.default", 1}, {"video.size.width", 320}, {"video.size.height", 240}});
     EXPECT_OK(p.video->OptimizeToSize(&source, &noTarget, &result, &bitrate, 0, FALSE));
     EXPECT_EQ(Describe(result), "320x240 64:45 5/1 at 0,0-320,240");
 }
@@ -145,10 +157,15 @@ TEST(VideoView, DerivesValuesByTheirTypes)
         return FAILED(hr) ? Format("%x", hr) : Stored(p);
     };
     EXPECT_EQ(derived({}), "640x480 1:1 25/1 1000000");
-    EXPECT_EQ(derived({{"video.resolution.calc.type", 1}, {"video.dar.calc.type", 1}, {"video.framerate.calc.type", 1},
-                       {"video.bitrate.calc.type", 2}}), "704x576 16:15 30/1 3041280");
-    EXPECT_EQ(derived({{"video.par.calc.type", 2}, {"video.dar.calc.type", 1}}), "640x480 44:45 25/1 1000000");
-    EXPECT_EQ(derived({{"video.resolution.calc.type", 2}, {"video.dar.calc.type", 2}}), "432x352 1:1 25/1 1000000");
+    EXPECT_EQ(derived({{"video.resolution.calc.type", 1},
+                       {"video.dar.calc.type", 1},
+                       {"video.framerate.calc.type", 1},
+                       {"video.bitrate.calc.type", 2}}),
+              "704x576 16:15 30/1 3041280");
+    EXPECT_EQ(derived({{"video.par.calc.type", 2}, {"video.dar.calc.type", 1}}),
+              "640x480 44:45 25/1 1000000");
+    EXPECT_EQ(derived({{"video.resolution.calc.type", 2}, {"video.dar.calc.type", 2}}),
+              "432x352 1:1 25/1 1000000");
     EXPECT_EQ(derived({{"video.resolution.calc.type", 2}, {"video.par.calc.type", 2}}), "80004005");
     EXPECT_EQ(derived({{"video.framerate.calc.type", 2}}), "80004001");
     EXPECT_EQ(derived({{"video.dar.calc.type", 3}}), "80070057");

@@ -31,6 +31,12 @@ ComPtr<IPin> PeerOf(IPin* pin)
     return SUCCEEDED(pin->ConnectedTo(peer.Put())) ? peer : nullptr;
 }
 
+ComPtr<IBaseFilter> FilterOf(IPin* pin)
+{
+    PIN_INFO info{};
+    return SUCCEEDED(pin->QueryPinInfo(&info)) ? ComPtr<IBaseFilter>::Adopt(info.pFilter) : nullptr;
+}
+
 std::vector<ComPtr<IBaseFilter>> FiltersOf(IFilterGraph* graph)
 {
     std::vector<ComPtr<IBaseFilter>> filters;

@@ -13,6 +13,7 @@ std::vector<ComPtr<IPin>> PinsOf(IBaseFilter* filter, PIN_DIRECTION direction);
 // The first pin that is not connected.
 ComPtr<IPin> FreePin(IBaseFilter* filter, PIN_DIRECTION direction);
 ComPtr<IPin> PeerOf(IPin* pin);
+ComPtr<IBaseFilter> FilterOf(IPin* pin);
 std::vector<ComPtr<IBaseFilter>> FiltersOf(IFilterGraph* graph);
 
 } // namespace zelto

@@ -93,12 +93,6 @@ bool CommandRing::IsFlushing() const
     return m_flushing;
 }
 
-bool CommandRing::IsEmpty() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_count == 0;
-}
-
 void CommandRing::Abort()
 {
     const std::lock_guard lock(m_mutex);

@@ -45,7 +45,6 @@ public:
     void BeginFlush();
     void EndFlush();
     bool IsFlushing() const;
-    bool IsEmpty() const;
 
     void Abort();
     /// Drops everything that is pending, and ends an abort and a flush.

@@ -33,18 +33,16 @@ HRESULT CInputPinQueue::GetSample(IMediaSample** sample)
     if (!sample)
         return E_POINTER;
     *sample = nullptr;
-    while (!IsFlushing() || !m_ring.IsEmpty()) {
-        auto command = m_ring.Pop();
-        if (!command)
-            return E_ABORT;
-        if (command->kind == Kind::EndOfStream)
+    while (auto command = m_ring.Pop()) {
+        if (command->kind == Kind::Sample)
+            return command->sample.CopyTo(sample);
+        if (command->kind == Kind::EndOfStream) {
+            // A flush at this moment may keep the producer from learning that its end was taken.
+            m_ended = true;
             return E_FAIL;
-        if (command->kind == Kind::Sample) {
-            *sample = command->sample.Detach();
-            break;
         }
     }
-    return S_OK;
+    return E_ABORT;
 }
 
 void CInputPinQueue::Activate()

@@ -19,8 +19,8 @@ public:
     /// Also waits until the consumer has reached it. S_OK when the stream has ended already.
     HRESULT EndOfStream();
 
-    /// Waits for the next sample. Without one: E_FAIL at the end of the stream, S_OK when called
-    /// during a flush, and E_ABORT once everything pending at Abort has been taken.
+    /// Waits for the next sample, through any flush. Without one: E_FAIL at the end of the stream,
+    /// and E_ABORT once everything pending at Abort has been taken.
     HRESULT GetSample(IMediaSample** sample);
 
     void BeginFlush() { m_ring.BeginFlush(); }
@@ -32,8 +32,6 @@ public:
     /// Refuses further input; what is pending stays for the consumer.
     void Deactivate() { m_ended = true; }
     void Abort() { m_ring.Abort(); }
-    /// Gives back the samples that the consumer left. For after Deactivate, once it has ended.
-    void Discard() { m_ring.Reset(); }
 
 private:
     CommandRing m_ring{kCapacity};

@@ -11,6 +11,7 @@
 #include "graph/video_tee.h"
 #include "module/filter_setup.h"
 #include "module/root_object.h"
+#include "mp4/muxer_filter.h"
 #include "profilemodel/enum_profiles.h"
 
 #include <zelto/classes.h>
@@ -27,6 +28,7 @@ constexpr CFactoryTemplate g_Templates[] = {
      &kMediaTypeAdjSetup},
     {L"Zelto Digital SP/ASP Encoder", &CLSID_ZDMPEG4Encoder, CreateMpeg4Encoder,
      &kMpeg4EncoderSetup},
+    {L"Zelto Digital MP4 Muxer", &CLSID_ZDMP4Muxer, Create<CMpeg4Mux>, &kMuxerSetup},
     {L"VideoTee", &CLSID_ZDVideoTee, CreateVideoTee, &kVideoTeeSetup},
     {L"AudioEncProxy", &CLSID_ZDAudioEncProxy, Create<CAudioEncProxy>},
     {L"FlvMuxerProxy", &CLSID_ZDFlvMuxerProxy, Create<CFlvMuxerProxy>},

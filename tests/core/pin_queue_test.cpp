@@ -130,10 +130,10 @@ TEST_F(InputQueue, AFlushFreesTheProducerAndTheSamplesWithoutTheConsumer)
     queue.BeginFlush();
     EXPECT_HR(last.get(), S_FALSE);
     EXPECT_EQ(samples.Out(), 0);
-    EXPECT_OK(Take());
+    auto consumer = Blocked([&] { return Take(); });
     queue.EndFlush();
     EXPECT_OK(queue.Receive(samples(500)));
-    EXPECT_EQ(Take(), 500);
+    EXPECT_EQ(consumer.get(), 500);
 }
 
 class PassThrough final : public CYV12TransInPlaceFilter {

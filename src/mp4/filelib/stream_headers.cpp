@@ -57,17 +57,16 @@ void SkipScalingList(ZM4F_BitReader& bits, int size)
         scale = static_cast<uint8_t>(scale + static_cast<uint8_t>(bits.Se()));
 }
 
-void SkipChromaFormat(ZM4F_BitReader& bits, uint8_t profile)
+void ReadChromaFormat(ZM4F_BitReader& bits, AvcSps& sps)
 {
     const bool fullChroma = bits.Ue() == 3;
-    if (fullChroma)
-        bits.Skip(1); // separate_colour_plane_flag
+    sps.separateColourPlanes = fullChroma && bits.Flag();
     bits.Ue();        // bit_depth_luma_minus8
     bits.Ue();        // bit_depth_chroma_minus8
     bits.Skip(1);     // qpprime_y_zero_transform_bypass_flag
     if (!bits.Flag()) // seq_scaling_matrix_present_flag
         return;
-    const int lists = fullChroma && profile != kOldHigh444 ? 12 : 8;
+    const int lists = fullChroma && sps.profile != kOldHigh444 ? 12 : 8;
     for (int list = 0; list < lists; ++list) {
         if (bits.Flag())
             SkipScalingList(bits, list < 6 ? 16 : 64);
@@ -88,11 +87,12 @@ void SkipPictureOrder(ZM4F_BitReader& bits)
     }
 }
 
-void SkipFrameGeometry(ZM4F_BitReader& bits)
+void ReadFrameGeometry(ZM4F_BitReader& bits, AvcSps& sps)
 {
-    bits.Ue();        // pic_width_in_mbs_minus1
-    bits.Ue();        // pic_height_in_map_units_minus1
-    if (!bits.Flag()) // frame_mbs_only_flag
+    bits.Ue(); // pic_width_in_mbs_minus1
+    bits.Ue(); // pic_height_in_map_units_minus1
+    sps.framesOnly = bits.Flag();
+    if (!sps.framesOnly)
         bits.Skip(1);
     bits.Skip(1);      // direct_8x8_inference_flag
     if (bits.Flag()) { // frame_cropping_flag
@@ -165,12 +165,12 @@ Status ParseAvcSps(AvcSps& sps, ByteSpan payload)
         *field = static_cast<uint8_t>(bits.Bits(8));
     bits.Ue(); // seq_parameter_set_id
     if (std::ranges::count(kProfilesWithChromaFormat, sps.profile))
-        SkipChromaFormat(bits, sps.profile);
-    bits.Ue(); // log2_max_frame_num_minus4
+        ReadChromaFormat(bits, sps);
+    sps.frameNumberBits = 4 + static_cast<int>(std::min(bits.Ue(), 12u));
     SkipPictureOrder(bits);
     bits.Ue();    // max_num_ref_frames
     bits.Skip(1); // gaps_in_frame_num_value_allowed_flag
-    SkipFrameGeometry(bits);
+    ReadFrameGeometry(bits, sps);
     if (bits.Flag()) // vui_parameters_present_flag
         sps.aspect = ReadVuiAspect(bits);
     return bits.Result();

@@ -23,6 +23,10 @@ struct AvcSps {
     uint8_t constraints = 0;
     uint8_t level = 0;
     PixelAspect aspect;
+    // What it takes to read a slice header.
+    bool separateColourPlanes = false;
+    int frameNumberBits = 0;
+    bool framesOnly = true;
 };
 
 // Headers that are absent leave their defaults.

@@ -1,0 +1,24 @@
+// The MP4 muxer (CLSID_ZDMP4Muxer) writes its inputs through the IStream of the pin that its output
+// is connected to. The file is complete once the filter has stopped, and Stop fails if it is not.
+#pragma once
+
+#include <zelto/interface_id.h>
+
+ZELTO_INTERFACE_ID(IMP4Muxer, 7B4ACC6E, 5C1B, 4AB9, B475, 09842C001266);
+struct IMP4Muxer : IUnknown {
+    struct Settings {
+        DWORD size; // of this record
+        // Not zero: an input that is ahead of the others waits for them. That keeps the file well
+        // interleaved, but needs a streaming thread for each input.
+        DWORD sync;
+        DWORD reserved[2];
+    };
+
+    virtual HRESULT STDMETHODCALLTYPE GetSettings(Settings* settings) = 0;
+    // VFW_E_NOT_STOPPED unless the filter is stopped.
+    virtual HRESULT STDMETHODCALLTYPE PutSettings(const Settings* settings) = 0;
+};
+static_assert(sizeof(IMP4Muxer::Settings) == 16);
+
+// The muxer names this property page; it is for the host to provide.
+ZELTO_GUID(CLSID_ZDMP4MuxerPage, 10000001, E965, 440D, 9C3E, E04704629F99);

@@ -1,0 +1,192 @@
+#include "mp4/muxer.h"
+
+#include "baseclasses/result.h"
+#include "core/trace.h"
+#include "mp4/track_kinds.h"
+#include "platform/text.h"
+
+#include <limits>
+
+namespace zelto {
+namespace {
+
+using filelib::Status;
+
+// Sound is stored this far ahead of the pictures of the same time,
+constexpr REFERENCE_TIME kAudioFavour = kUnitsPerSecond / 2;
+// and in runs of this length.
+constexpr REFERENCE_TIME kAudioRun = kUnitsPerSecond / 4;
+// How much the queues hold back, so that a track that lags still gets its turn.
+constexpr REFERENCE_TIME kLead = 9 * kUnitsPerSecond / 4;
+
+IStream& StreamOf(void* user)
+{
+    return *static_cast<IStream*>(user);
+}
+
+Status IoResult(bool succeeded)
+{
+    return succeeded ? Status::Ok : Status::IoError;
+}
+
+// The user value is the stream, which is open already.
+constexpr filelib::ZM4F_IoProvider kStreamIo{
+    .open =
+        [](const void*, void** handle, filelib::OpenMode, void*) {
+            *handle = nullptr;
+            return Status::Ok;
+        },
+    .close = [](void*, void*) { return Status::Ok; },
+    .seek =
+        [](void*, const uint64_t* position, void* user) {
+            LARGE_INTEGER move{};
+            move.QuadPart = static_cast<LONGLONG>(*position);
+            return IoResult(StreamOf(user).Seek(move, STREAM_SEEK_SET, nullptr) == S_OK);
+        },
+    .tell =
+        [](void*, uint64_t* position, void* user) {
+            ULARGE_INTEGER reached{};
+            const HRESULT hr = StreamOf(user).Seek({}, STREAM_SEEK_CUR, &reached);
+            *position = reached.QuadPart;
+            return IoResult(hr == S_OK);
+        },
+    .size =
+        [](void*, uint64_t* size, void* user) {
+            STATSTG status{};
+            const HRESULT hr = StreamOf(user).Stat(&status, STATFLAG_NONAME);
+            *size = status.cbSize.QuadPart;
+            return IoResult(hr == S_OK);
+        },
+    .read =
+        [](void*, void* buffer, uint32_t count, void* user) {
+            ULONG read = 0;
+            return IoResult(StreamOf(user).Read(buffer, count, &read) == S_OK && read == count);
+        },
+    .write =
+        [](void*, const void* buffer, uint32_t count, void* user) {
+            ULONG written = 0;
+            const HRESULT hr = StreamOf(user).Write(buffer, count, &written);
+            return IoResult(SUCCEEDED(hr) && written == count);
+        },
+};
+
+} // namespace
+
+std::string StoredName(std::wstring_view name)
+{
+    constexpr size_t kLimit = 127;
+    const std::string text = ToUtf8(name);
+    size_t size = std::min(text.size(), kLimit);
+    while ((text[size] & 0xC0) == 0x80)
+        --size;
+    return text.substr(0, size);
+}
+
+CMuxerBaseTrack* CMuxer::AddTrack(const CMediaType& type)
+{
+    auto track = NewTrackWriter(*this, type);
+    if (!track)
+        return nullptr;
+    kMuxerLog.Progress("CMuxer::AddTrack type%d", static_cast<int>(track->GetTrackType()));
+    const CAutoLock lock(m_lock);
+    return m_tracks.emplace_back(std::move(track)).get();
+}
+
+void CMuxer::RemoveTrack(const CMuxerBaseTrack* track)
+{
+    const CAutoLock lock(m_lock);
+    std::erase_if(m_tracks, [&](const auto& owned) { return owned.get() == track; });
+}
+
+bool CMuxer::Open(IStream* stream, const MovieSettings& settings)
+{
+    const CAutoLock lock(m_lock);
+    Close();
+    m_stream = stream;
+    m_lostSamples = false;
+    const filelib::ZM4F_OpenParams params{.io = kStreamIo,
+                                          .majorBrand = settings.majorBrand,
+                                          .compatibleBrands = settings.compatibleBrands,
+                                          .movieTimescale = kMovieTimescale,
+                                          .options = settings.options,
+                                          .reserveSize = settings.overheadSize,
+                                          .user = stream};
+    if (ZM4F_Open(&m_file, &params, filelib::OpenMode::Create) != Status::Ok)
+        return false;
+
+    uint32_t trackId = settings.options & filelib::kOptionStreamingExtension ? 2 : 1;
+    for (size_t i = 0; i < m_tracks.size(); ++i) {
+        const auto& infos = settings.trackInfos;
+        if (FAILED(m_tracks[i]->InitTrack(trackId, i < infos.size() ? infos[i] : MuxerTrackInfo{})))
+            return false;
+        trackId += m_tracks[i]->TrackIdCount();
+    }
+    for (const MuxerChapter& chapter : settings.chapters) {
+        // The list in the file has a limit, and the movie is good without the rest.
+        if (ZM4F_AddChapter(m_file, chapter.time, chapter.name.c_str()) != Status::Ok)
+            kMuxerLog.Warning("CMuxer::Open chapter \"%s\" left out", chapter.name);
+    }
+    return true;
+}
+
+bool CMuxer::Close() noexcept
+{
+    const CAutoLock lock(m_lock);
+    const ComPtr<IStream> stream = std::move(m_stream);
+    if (!m_file)
+        return true;
+    for (const auto& track : m_tracks)
+        m_lostSamples |= FAILED(Guarded([&] { return track->Flush(); }));
+    while (!WriteInterleaved(Drain::Everything)) {
+        // Each failure gives up one sample; the rest may still fit.
+    }
+    return ZM4F_Close(std::exchange(m_file, nullptr)) == Status::Ok && !m_lostSamples;
+}
+
+bool CMuxer::WriteInterleaved(Drain drain)
+{
+    const CAutoLock lock(m_lock);
+    REFERENCE_TIME newestEnd = 0;
+    for (const auto& track : m_tracks) {
+        if (const CRingQueue& queue = track->GetQueue(); !queue.IsEmpty())
+            newestEnd = std::max(newestEnd, queue.PushedEndTime());
+    }
+    const REFERENCE_TIME dueBefore =
+        drain == Drain::Everything ? std::numeric_limits<REFERENCE_TIME>::max() : newestEnd - kLead;
+
+    while (CMuxerBaseTrack* track = NextToWrite(drain, dueBefore)) {
+        CRingQueue& queue = track->GetQueue();
+        const REFERENCE_TIME limit = queue.HeadTime() + (track->IsAudio() ? kAudioRun : 0);
+        while (!queue.IsEmpty() && queue.HeadTime() <= limit) {
+            const bool written = track->WriteToFile(queue.Front());
+            queue.Pop();
+            if (!written) {
+                m_lostSamples = true;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The track whose head is earliest, the first of equals; null if none lies before `dueBefore`.
+CMuxerBaseTrack* CMuxer::NextToWrite(Drain drain, REFERENCE_TIME dueBefore) const
+{
+    CMuxerBaseTrack* next = nullptr;
+    for (const auto& track : m_tracks) {
+        const CRingQueue& queue = track->GetQueue();
+        if (queue.IsEmpty())
+            continue;
+        const REFERENCE_TIME head = queue.HeadTime();
+        if (track->IsAudio() && drain == Drain::WhatIsDue &&
+            queue.PushedEndTime() - head < kAudioRun)
+            continue;
+        if (const auto time = head - (track->IsAudio() ? kAudioFavour : 0); time < dueBefore) {
+            dueBefore = time;
+            next = track.get();
+        }
+    }
+    return next;
+}
+
+} // namespace zelto

@@ -1,0 +1,65 @@
+// The muxer core owns the track writers and the file, and writes their queued samples in an order
+// that interleaves the tracks. It knows nothing of graphs. Any thread may call it; its lock comes
+// after those of the filter and its pins.
+#pragma once
+
+#include "baseclasses/com_ptr.h"
+#include "baseclasses/critical_section.h"
+#include "mp4/track.h"
+
+#include <memory>
+
+namespace zelto {
+
+struct MuxerChapter {
+    REFERENCE_TIME time;
+    std::string name; // UTF-8
+};
+
+/// What goes into the next file besides the streams.
+struct MovieSettings {
+    filelib::FourCC majorBrand = "mp42";
+    std::vector<filelib::FourCC> compatibleBrands = {"mp42", "isom"};
+    uint32_t options = 0;      // the file library's
+    uint32_t overheadSize = 0; // room for the movie header in front of the media data
+    std::vector<MuxerChapter> chapters;
+    std::vector<MuxerTrackInfo> trackInfos; // for the tracks in the order they were added
+};
+
+/// A chapter's or a track's name as the file has it: UTF-8, cut to whole characters in 127 bytes.
+std::string StoredName(std::wstring_view name);
+
+enum class Drain { WhatIsDue, Everything };
+
+class CMuxer {
+public:
+    ~CMuxer() { Close(); }
+
+    /// The core owns the writer. Null for a type that has none.
+    CMuxerBaseTrack* AddTrack(const CMediaType& type);
+    void RemoveTrack(const CMuxerBaseTrack* track);
+
+    /// Closes any earlier file, and starts one in the stream. Close follows also after a failure.
+    [[nodiscard]] bool Open(IStream* stream, const MovieSettings& settings = {});
+    /// Writes all that the tracks hold and finishes the file. False unless every sample that was
+    /// queued since Open, and the movie header, reached the stream.
+    bool Close() noexcept;
+
+    /// A sample that cannot be written is given up and ends the call with false.
+    [[nodiscard]] bool WriteInterleaved(Drain drain);
+
+    CCritSec& Lock() { return m_lock; }
+    /// Null while closed.
+    filelib::ZM4F_File* GetFileHandle() const { return m_file; }
+
+private:
+    CMuxerBaseTrack* NextToWrite(Drain drain, REFERENCE_TIME dueBefore) const;
+
+    CCritSec m_lock;
+    ComPtr<IStream> m_stream;
+    filelib::ZM4F_File* m_file = nullptr;
+    bool m_lostSamples = false;
+    std::vector<std::unique_ptr<CMuxerBaseTrack>> m_tracks;
+};
+
+} // namespace zelto

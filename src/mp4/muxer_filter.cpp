@@ -1,0 +1,236 @@
+#include "mp4/muxer_filter.h"
+
+#include "baseclasses/apartment.h"
+#include "core/chapters.h"
+#include "core/params.h"
+#include "core/property_pages.h"
+#include "core/trace.h"
+#include "platform/text.h"
+
+#include <zelto/classes.h>
+
+namespace zelto {
+namespace {
+
+// The whole four-character codes in a text.
+std::vector<filelib::FourCC> Brands(const std::string& text)
+{
+    std::vector<filelib::FourCC> brands;
+    for (size_t i = 0; i + 4 <= text.size(); i += 4)
+        brands.push_back(filelib::FourCC::FromChars(&text[i]));
+    return brands;
+}
+
+uint32_t ReadOptions(IZDParamSet* set, const char* object)
+{
+    const auto flag = [&](const char* key, ParamName group, uint32_t option) {
+        return GetParamInt(set, key, group) == 1 ? option : 0;
+    };
+    // Stored profiles have that spelling of "extension".
+    return flag("memorystickvideo.compliant", {}, filelib::kOptionProfileAtoms) |
+           flag("zeltodigital.compliant", {}, filelib::kOptionZdrmAtom) |
+           flag("mpeg4mux.ipod640", object, filelib::kOptionIpod640) |
+           flag("mpeg4mux.streaming_extention", object, filelib::kOptionStreamingExtension);
+}
+
+std::vector<MuxerChapter> ReadChapters(IZDParamSet* set)
+{
+    const auto list = MakeObject<CChapters>();
+    LONG count = 0;
+    ThrowHError(list->SetParamSet(set, nullptr));
+    ThrowHError(list->GetCount(&count));
+    std::vector<MuxerChapter> chapters;
+    for (LONG i = 0; i < count; ++i) {
+        LONGLONG time = 0;
+        Bstr name;
+        ThrowHError(list->GetChapter(i, &time, name.Put()));
+        chapters.push_back({time, StoredName(name.View())});
+    }
+    return chapters;
+}
+
+std::vector<MuxerTrackInfo> ReadTrackInfos(IZDParamSet* set, const char* object)
+{
+    // The count may come from a file, and no movie has more tracks.
+    constexpr ULONG kMostTracks = 1024;
+    std::vector<MuxerTrackInfo> infos(
+        std::min(GetParamUI4(set, "mpeg4mux.track.count", object), kMostTracks));
+    for (int i = 0; MuxerTrackInfo & info : infos) {
+        const auto read = [&, index = i++](const char* key) {
+            return GetParamString(set, MakeIndexedName(key, index), object);
+        };
+        info.name = StoredName(read("mpeg4mux.track.description"));
+        if (const std::string code = ToAnsi(read("mpeg4mux.track.language"));
+            code.size() == info.language.size())
+            std::ranges::copy(code, info.language.begin());
+    }
+    return infos;
+}
+
+// The mux thread. After Stop it still writes what the inputs had taken.
+void SyncStreams(std::vector<CMuxerInputPin*> inputs)
+{
+    const Apartment apartment;
+    while (!inputs.empty()) {
+        const auto next = std::ranges::min_element(inputs, {}, &CMuxerInputPin::TrackTime);
+        if (!(*next)->WriteNextQueued())
+            inputs.erase(next);
+    }
+}
+
+} // namespace
+
+CMpeg4Mux::CMpeg4Mux(IUnknown* outer) : Implements(outer, CLSID_ZDMP4Muxer) {}
+
+CMpeg4Mux::~CMpeg4Mux()
+{
+    if (!IsStopped())
+        Stop();
+}
+
+CBasePin* CMpeg4Mux::GetPin(int index)
+{
+    if (index == 0)
+        return &m_output;
+    return index > 0 ? m_inputs.At(index - 1) : nullptr;
+}
+
+STDMETHODIMP CMpeg4Mux::Pause()
+{
+    kMuxerLog.Progress("CMpeg4Mux::Pause");
+    const CAutoLock lock(StateLock());
+    if (IsStopped()) {
+        if (const HRESULT hr = Guarded([&] { return StartMuxer(); }); FAILED(hr)) {
+            StopMuxer();
+            return hr;
+        }
+    }
+    m_state = State_Paused;
+    kMuxerLog.Progress("CMpeg4Mux::Pause exit");
+    return S_OK;
+}
+
+HRESULT CMpeg4Mux::StartMuxer()
+{
+    kMuxerLog.Progress("CMpeg4Mux::StartMuxer");
+    RETURN_IF_FAILED(m_output.Active());
+    if (!m_core.Open(m_output.Stream(), m_movie))
+        return E_FAIL;
+
+    m_endDelivered = false;
+    m_streams = m_inputs.Connected();
+    std::vector<CMuxerInputPin*> queued;
+    for (CMuxerInputPin* input : m_streams) {
+        RETURN_IF_FAILED(input->Active());
+        if (input->IsQueued())
+            queued.push_back(input);
+    }
+    try {
+        if (!queued.empty())
+            m_muxThread = std::thread(SyncStreams, std::move(queued));
+    } catch (const std::system_error&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CMpeg4Mux::Stop()
+{
+    kMuxerLog.Progress("CMpeg4Mux::Stop");
+    const CAutoLock lock(StateLock());
+    if (m_state.exchange(State_Stopped) == State_Stopped)
+        return S_OK;
+    const HRESULT hr = StopMuxer();
+    if (FAILED(hr))
+        return AbortStreaming(kMuxerLog.Fail(hr, "CMpeg4Mux::Stop StopMuxer failed"));
+    kMuxerLog.Progress("CMpeg4Mux::Stop exit");
+    return S_OK;
+}
+
+// Undoes as much of StartMuxer as was done.
+HRESULT CMpeg4Mux::StopMuxer()
+{
+    kMuxerLog.Progress("CMpeg4Mux::StopMuxer");
+    HRESULT result = S_OK;
+    for (CMuxerInputPin* input : m_streams)
+        KeepFirstFailure(result, input->Inactive());
+    if (m_muxThread.joinable())
+        m_muxThread.join();
+    m_streams.clear();
+    KeepFirstFailure(result, m_core.Close() ? S_OK : E_FAIL);
+    KeepFirstFailure(result, m_output.Inactive());
+    return result;
+}
+
+void CMpeg4Mux::OnEndOfStream()
+{
+    kMuxerLog.Progress("CMpeg4Mux::OnEndOfStream");
+    if (IsStopped() || !std::ranges::all_of(m_streams, &CMuxerInputPin::HasEnded) ||
+        m_endDelivered.exchange(true))
+        return;
+    if (!m_core.WriteInterleaved(Drain::Everything))
+        AbortStreaming(kWriteFailed);
+    m_output.DeliverEndOfStream();
+}
+
+REFERENCE_TIME CMpeg4Mux::ReceivedDuration()
+{
+    REFERENCE_TIME longest = 0;
+    for (const CMuxerInputPin* input : m_inputs.Connected())
+        longest = std::max(longest, input->ReceivedDuration());
+    return longest;
+}
+
+STDMETHODIMP CMpeg4Mux::GetSettings(Settings* settings)
+{
+    return SetOut(settings, SettingsToSave());
+}
+
+STDMETHODIMP CMpeg4Mux::PutSettings(const Settings* settings)
+{
+    const CAutoLock lock(StateLock());
+    if (!IsStopped())
+        return VFW_E_NOT_STOPPED;
+    return settings ? LoadSettings(*settings) : E_POINTER;
+}
+
+IMP4Muxer::Settings CMpeg4Mux::SettingsToSave()
+{
+    const CAutoLock lock(StateLock());
+    return m_settings;
+}
+
+HRESULT CMpeg4Mux::LoadSettings(const Settings& settings)
+{
+    const CAutoLock lock(StateLock());
+    m_settings = settings;
+    return S_OK;
+}
+
+STDMETHODIMP CMpeg4Mux::GetPages(CAUUID* pages)
+{
+    return ListPropertyPages({CLSID_ZDMP4MuxerPage}, pages);
+}
+
+HRESULT CMpeg4Mux::ApplyParamSet(IZDParamSet* set, const char* object)
+{
+    const CAutoLock lock(StateLock());
+    if (!IsStopped())
+        return VFW_E_WRONG_STATE;
+    if (!set)
+        return E_POINTER;
+    if (!object)
+        object = "mpeg4mux";
+
+    if (const auto major = Brands(GetParamAnsi(set, "majorbrand", {}, "mp42")); !major.empty())
+        m_movie.majorBrand = major.front();
+    m_movie.compatibleBrands = Brands(GetParamAnsi(set, "compatiblebrands", {}, "mp42isom"));
+    m_movie.options = ReadOptions(set, object);
+    m_movie.overheadSize = GetParamUI4(set, "mpeg4mux.overhead.size", object);
+    m_movie.chapters = ReadChapters(set);
+    m_movie.trackInfos = ReadTrackInfos(set, object);
+    m_settings = {sizeof(Settings), static_cast<DWORD>(GetParamInt(set, "sync", object))};
+    return S_OK;
+}
+
+} // namespace zelto

@@ -1,0 +1,69 @@
+// The MP4 muxer filter; <zelto/mp4_muxer.h> has its contract. Pause opens the file and Stop
+// finishes it. With the sync setting, a mux thread of its own takes the samples of all inputs but
+// subtitles, always from the input that is furthest behind; it never takes the state lock.
+#pragma once
+
+#include "core/input_pin_pool.h"
+#include "core/object_param_set.h"
+#include "core/persisted_settings.h"
+#include "core/version.h"
+#include "mp4/muxer.h"
+#include "mp4/muxer_pins.h"
+
+#include <zelto/mp4_muxer.h>
+
+#include <ocidl.h>
+
+#include <thread>
+
+namespace zelto {
+
+class CMpeg4Mux final
+    : public Implements<CBaseFilter, CMuxerSeeking, CZeltoPersistStream<IMP4Muxer::Settings, 1>,
+                        IMP4Muxer, ISpecifyPropertyPages, CVersionImpl<1, 0, 0, 1>,
+                        CObjectParamSetImpl> {
+public:
+    explicit CMpeg4Mux(IUnknown* outer = nullptr);
+    ~CMpeg4Mux() override;
+
+    int GetPinCount() override { return 1 + m_inputs.Count(); }
+    CBasePin* GetPin(int index) override;
+    STDMETHODIMP GetClassID(CLSID* clsid) override { return CBaseFilter::GetClassID(clsid); }
+    STDMETHODIMP Pause() override;
+    /// Always stops. Fails, and raises EC_ERRORABORT, if the file lacks anything.
+    STDMETHODIMP Stop() override;
+
+    STDMETHODIMP GetSettings(Settings* settings) override;
+    STDMETHODIMP PutSettings(const Settings* settings) override;
+    STDMETHODIMP GetPages(CAUUID* pages) override;
+
+    // For the pins.
+    CMuxer& Core() { return m_core; }
+    bool IsSyncOn() { return SettingsToSave().sync != 0; }
+    REFERENCE_TIME ReceivedDuration();
+    /// Once all inputs have ended, writes what is queued and passes the end on.
+    void OnEndOfStream();
+
+private:
+    CMpeg4Mux& Muxer() override { return *this; }
+    Settings SettingsToSave() override;
+    HRESULT LoadSettings(const Settings& settings) override;
+    HRESULT ApplyParamSet(IZDParamSet* set, const char* object) override;
+
+    HRESULT StartMuxer();
+    HRESULT StopMuxer();
+
+    // The state lock guards both.
+    Settings m_settings{sizeof(Settings)};
+    MovieSettings m_movie;
+
+    CMuxer m_core;
+    CMuxerOutputPin m_output{*this};
+    InputPinPool<CMuxerInputPin, CMpeg4Mux> m_inputs{*this};
+
+    std::vector<CMuxerInputPin*> m_streams; // the connected inputs; fixed while any is active
+    std::atomic<bool> m_endDelivered = false;
+    std::thread m_muxThread;
+};
+
+} // namespace zelto

@@ -1,0 +1,185 @@
+// The video writers that get one picture in each media sample.
+
+#include "baseclasses/result.h"
+#include "core/video_format.h"
+#include "mp4/track_kinds.h"
+#include "mp4/video_track.h"
+
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+namespace zelto {
+
+std::optional<VideoFormat> VideoFormat::Of(const AM_MEDIA_TYPE& type)
+{
+    const auto read = [](const VIDEOINFOHEADER2& header) {
+        const auto size = [](int64_t value) { return static_cast<uint32_t>(std::abs(value)); };
+        return VideoFormat{size(header.bmiHeader.biWidth), size(header.bmiHeader.biHeight),
+                           header.AvgTimePerFrame, header.dwInterlaceFlags};
+    };
+    if (const CVideoInfoHeader2 header(&type); header.valid)
+        return read(header);
+
+    // Without a sequence header the block may end before the record does.
+    constexpr size_t kFixedSize = offsetof(MPEG2VIDEOINFO, dwSequenceHeader);
+    const ByteSpan block = FormatBytes(type);
+    if (type.formattype != FORMAT_MPEG2Video || block.size() < kFixedSize)
+        return std::nullopt;
+    MPEG2VIDEOINFO info{};
+    std::memcpy(&info, block.data(), kFixedSize);
+    if (info.cbSequenceHeader > block.size() - kFixedSize)
+        return std::nullopt;
+    VideoFormat format = read(info.hdr);
+    format.sequenceHeader = block.subspan(kFixedSize, info.cbSequenceHeader);
+    format.flags = info.dwFlags;
+    return format;
+}
+
+std::optional<VideoFormat> CMuxerVideoTrack::TimedFormat(const CMediaType& type, REFGUID formatType)
+{
+    const auto format = type.formattype == formatType ? VideoFormat::Of(type) : std::nullopt;
+    const bool timed =
+        format && format->frameTime > 0 && FrameRateFromAvgTimePerFrame(format->frameTime).rate > 0;
+    return timed ? format : std::nullopt;
+}
+
+uint32_t CMuxerVideoTrack::ReadFrameRate()
+{
+    const FrameRate frameRate = FrameRateFromAvgTimePerFrame(Format().frameTime);
+    m_frameDuration = frameRate.scale;
+    return frameRate.rate;
+}
+
+HRESULT CMuxerVideoTrack::AddVideoTrack(filelib::CodecDesc codec)
+{
+    const VideoFormat format = Format();
+    return AddTrack({.codec = std::move(codec),
+                     .width = format.width,
+                     .height = format.height,
+                     .timescale = ReadFrameRate()});
+}
+
+HRESULT CMuxerVideoTrack::Write(const TrackInput& input)
+{
+    return EnqueuePicture(input.data, input.start.value_or(0), input.sync);
+}
+
+HRESULT CMuxerVideoTrack::EnqueuePicture(ByteSpan data, REFERENCE_TIME time, bool sync, int delay)
+{
+    if (SamplesWritten() == 0)
+        StartAt(m_firstTime = time);
+    const int64_t offset =
+        NearestTick(time - m_firstTime, m_timescale) + (delay - SamplesWritten()) * m_frameDuration;
+    return Enqueue({.data = data,
+                    .duration = m_frameDuration,
+                    .compositionOffset = static_cast<uint32_t>(offset),
+                    .sync = sync});
+}
+
+namespace {
+
+class CMuxerMPEG4Track : public CMuxerVideoTrack {
+public:
+    using CMuxerVideoTrack::CMuxerVideoTrack;
+
+    static bool CheckMediaType(const CMediaType& type)
+    {
+        const auto format = TimedFormat(type, FORMAT_MPEG2Video);
+        return format && !format->sequenceHeader.empty();
+    }
+
+    HRESULT SetMediaType(const CMediaType& type) override
+    {
+        const HRESULT hr = AdoptMediaType(type);
+        return hr == S_OK ? SetDecoderConfig(ReadFrameRate(), Format().sequenceHeader) : hr;
+    }
+
+private:
+    HRESULT Begin() override
+    {
+        return AddVideoTrack(filelib::Mpeg4VideoDesc{Format().sequenceHeader});
+    }
+};
+
+// The sequence header holds the parameter sets, and the flags the size of the NAL units' lengths.
+class CMuxerAVCTrack : public CMuxerVideoTrack {
+public:
+    using CMuxerVideoTrack::CMuxerVideoTrack;
+
+    static bool CheckMediaType(const CMediaType& type)
+    {
+        return CMuxerMPEG4Track::CheckMediaType(type);
+    }
+
+private:
+    HRESULT Begin() override
+    {
+        const VideoFormat format = Format();
+        filelib::AvcDesc avc{.lengthSizeMinusOne = static_cast<uint8_t>(format.flags - 1)};
+        ByteVector sps, pps;
+        ByteSpan rest = format.sequenceHeader;
+        while (const auto unit = TakeSized(rest, kParameterSetLengthSize)) {
+            const NalType type = unit->empty() ? NalType{} : NalTypeOf(*unit);
+            if (type != NalType::Sps && type != NalType::Pps)
+                continue;
+            AppendSized(type == NalType::Sps ? sps : pps, *unit, kParameterSetLengthSize);
+            ++(type == NalType::Sps ? avc.spsCount : avc.ppsCount);
+        }
+        avc.sps = sps;
+        avc.pps = pps;
+        return AddVideoTrack(avc);
+    }
+};
+
+class CMuxerH263Track : public CMuxerVideoTrack {
+public:
+    using CMuxerVideoTrack::CMuxerVideoTrack;
+
+    static bool CheckMediaType(const CMediaType& type)
+    {
+        return TimedFormat(type, FORMAT_VideoInfo).has_value();
+    }
+
+private:
+    HRESULT Begin() override
+    {
+        return AddVideoTrack(filelib::H263Desc{.vendor = "ZLTO", .level = 10});
+    }
+};
+
+class CMuxerMJPGTrack : public CMuxerVideoTrack {
+public:
+    using CMuxerVideoTrack::CMuxerVideoTrack;
+
+    static bool CheckMediaType(const CMediaType& type)
+    {
+        return TimedFormat(type, FORMAT_VideoInfo2).has_value();
+    }
+
+    HRESULT Write(const TrackInput& input) override
+    {
+        return CMuxerVideoTrack::Write({input.data, input.start, true});
+    }
+
+private:
+    HRESULT Begin() override
+    {
+        const DWORD flags = Format().interlaceFlags;
+        const bool twoFields =
+            (flags & AMINTERLACE_IsInterlaced) && !(flags & AMINTERLACE_1FieldPerSample);
+        const bool topShownFirst = flags & AMINTERLACE_Field1First;
+        constexpr bool kTopStoredFirst = true;
+        return AddVideoTrack(filelib::MjpegDesc{
+            filelib::MjpegVariant::FormatA, twoFields, {topShownFirst, kTopStoredFirst}});
+    }
+};
+
+} // namespace
+
+constexpr TrackClass kAvcTrack = TrackClass::Of<CMuxerAVCTrack>();
+constexpr TrackClass kMpeg4Track = TrackClass::Of<CMuxerMPEG4Track>();
+constexpr TrackClass kH263Track = TrackClass::Of<CMuxerH263Track>();
+constexpr TrackClass kMjpegTrack = TrackClass::Of<CMuxerMJPGTrack>();
+
+} // namespace zelto

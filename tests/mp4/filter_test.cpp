@@ -1,0 +1,299 @@
+// The muxer in a graph: states, ends, failures, pins and settings.
+
+#include "core/param_set.h"
+#include "core/params.h"
+#include "tests/mp4/muxer_rig.h"
+
+#include <gmock/gmock.h>
+
+namespace zelto::test {
+namespace {
+
+using testing::ElementsAre;
+
+// Holds a stream back before one of its packets, until `open` is set.
+Stream Gated(Stream stream, int index, const std::atomic<bool>& open)
+{
+    stream.packet = [=, &open, packet = stream.packet](int next, const CMediaType& type) {
+        if (next == index) {
+            EXPECT_TRUE(WaitUntil([&] { return open.load(); }));
+        }
+        return packet(next, type);
+    };
+    return stream;
+}
+
+// Has one packet of a stream bring a type.
+Stream Retyped(Stream stream, int index, const CMediaType& type)
+{
+    std::vector<Packet> packets = stream.AllPackets();
+    packets[index].type = type;
+    return Packets(stream.types[0], packets);
+}
+
+void ExpectEnd(MuxerRig& rig, LONG code, HRESULT result = S_OK)
+{
+    const auto end = rig.WaitForEnd();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, code);
+    EXPECT_HR(end->result, result);
+}
+
+class Muxer : public InBothModes {};
+INSTANTIATE_TEST_SUITE_P(, Muxer, testing::Values(Sync::Off, Sync::On),
+                         testing::PrintToStringParamName());
+
+TEST_P(Muxer, UnevenStreamsEndOnceInEveryRun)
+{
+    Stream subtitles = FakeVideo(3);
+    subtitles.types = {CMediaType(MEDIATYPE_Text, FourccSubtype("SBTL"))};
+    MuxerRig rig({FakeVideo(300), subtitles, FakeAudio(20), FakeAudio(700)}, GetParam());
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_OK(rig.RunToCompletion());
+        EXPECT_EQ(rig.File().ends, 1);
+        EXPECT_THAT(rig.PacketCounts(), ElementsAre(300, 20, 700));
+    }
+}
+
+TEST_P(Muxer, StopInMidStreamKeepsEverySampleTaken)
+{
+    MuxerRig rig({FakeVideo(kEndless), FakeAudio(kEndless)}, GetParam());
+    TestSourcePin &video = rig.source->Pin(0), &audio = rig.source->Pin(1);
+    ASSERT_OK(rig.Run());
+    ASSERT_TRUE(WaitUntil([&] { return video.Taken() > 60 && audio.Taken() > 60; }));
+    ASSERT_OK(rig.Stop());
+    EXPECT_FALSE(rig.WaitForEnd({}));
+    const ProbeReport report = ProbeMovie(rig.File().bytes);
+    EXPECT_THAT(Column(report.streams, "nb_frames"), ElementsAre(video.Taken(), audio.Taken()));
+}
+
+TEST(MuxerSync, StopWithAFullQueueFreesTheSourceAndWritesTheQueue)
+{
+    constexpr int kRoom = CInputPinQueue::kCapacity - 1; // the new segment takes a place
+    std::atomic<bool> open = false;
+    Stream audio = FakeAudio(1000);
+    audio.buffers.cBuffers = 200;
+    MuxerRig rig({Gated(FakeVideo(10), 0, open), audio}, Sync::On);
+    ASSERT_OK(rig.Run());
+    ASSERT_TRUE(WaitUntil([&] { return rig.source->Pin(1).Taken() == kRoom; }));
+    EXPECT_OK(rig.muxer->Stop());
+    open = true;
+    EXPECT_OK(rig.Stop());
+    EXPECT_FALSE(rig.WaitForEnd({}));
+    EXPECT_EQ(rig.PacketCounts().back(), kRoom);
+}
+
+TEST_P(Muxer, AFlushDoesNotEndAnInput)
+{
+    std::atomic<bool> open = false;
+    MuxerRig rig({Gated(FakeVideo(100), 0, open), FakeAudio(2)}, GetParam());
+    ASSERT_OK(rig.Run());
+    EXPECT_OK(rig.Input(0).BeginFlush());
+    EXPECT_FALSE(rig.WaitForEnd(std::chrono::milliseconds(50)));
+    EXPECT_OK(rig.Input(0).EndFlush());
+    open = true;
+    ExpectEnd(rig, EC_COMPLETE);
+
+    rig.Input(1).BeginFlush();
+    rig.Input(1).EndFlush();
+    EXPECT_OK(rig.Input(1).EndOfStream());
+    ASSERT_OK(rig.Stop());
+    EXPECT_EQ(rig.File().ends, 1);
+    EXPECT_THAT(rig.PacketCounts(), ElementsAre(100, 2));
+}
+
+TEST_P(Muxer, AFullDiskIsAlwaysAnError)
+{
+    // The last 2.25 s, 5,600 bytes, are written at the end of the stream.
+    constexpr size_t kMediaSize = 100 * 100;
+    const struct {
+        size_t capacity;
+        HRESULT first;
+    } kCases[] = {{1000, kWriteFailed}, {kMediaSize - 500, kWriteFailed}, {kMediaSize + 200, S_OK}};
+    for (const auto [capacity, first] : kCases) {
+        SCOPED_TRACE(capacity);
+        MuxerRig rig({FakeVideo(100)}, GetParam());
+        rig.File().capacity = capacity;
+        ASSERT_OK(rig.Run());
+        ExpectEnd(rig, FAILED(first) ? EC_ERRORABORT : EC_COMPLETE, first);
+        EXPECT_HR(rig.muxer->Stop(), E_FAIL);
+        EXPECT_TRUE(rig.muxer->IsStopped());
+        if (SUCCEEDED(first))
+            ExpectEnd(rig, EC_ERRORABORT, E_FAIL);
+    }
+}
+
+TEST_P(Muxer, AFailedPauseLeavesNothingOpen)
+{
+    MuxerRig rig({FakeVideo(10)}, GetParam());
+    rig.File().capacity = 0;
+    EXPECT_HR(rig.muxer->Pause(), E_FAIL);
+    EXPECT_TRUE(rig.muxer->IsStopped());
+    EXPECT_EQ(rig.muxer->Core().GetFileHandle(), nullptr);
+    rig.File().capacity = SIZE_MAX;
+    ASSERT_OK(rig.RunToCompletion());
+    EXPECT_THAT(rig.PacketCounts(), ElementsAre(10));
+}
+
+TEST_P(Muxer, ATypeOfAnotherKindFailsItsStreamAlone)
+{
+    MuxerRig rig({Retyped(FakeAudio(50), 5, FakeVideo(1).types[0]), FakeVideo(300)}, GetParam());
+    ASSERT_OK(rig.Run());
+    ExpectEnd(rig, EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED);
+    ASSERT_TRUE(WaitUntil([&] { return rig.File().ends == 1; }));
+    ASSERT_OK(rig.Stop());
+    EXPECT_THAT(rig.PacketCounts(), ElementsAre(5, 300));
+}
+
+TEST_P(Muxer, ANewConfigurationCountsOnlyOnTheFirstSample)
+{
+    const CMediaType slower = AudioType(kSubtypeMP4A, 32000, {0x12, 0x90});
+    MuxerRig early({Retyped(Retyped(FakeAudio(10), 0, slower), 5, slower)}, GetParam());
+    ASSERT_OK(early.RunToCompletion());
+    EXPECT_EQ(ProbeMovie(early.File().bytes).streams.at(0)["time_base"], "1/32000");
+
+    MuxerRig late({Retyped(FakeAudio(10), 1, slower)}, GetParam());
+    EXPECT_HR(late.RunToCompletion(), VFW_E_WRONG_STATE);
+}
+
+TEST_P(Muxer, SubpicturesKeepTheirBytesAndTimes)
+{
+    const auto pack = [](ByteSpan payload, std::optional<REFERENCE_TIME> start) {
+        Bytes bytes(14), packet{0x81, 0, 2, 0xFF, 0xFF, 0x20};
+        bytes.insert(bytes.end(), {0, 0, 1, 0xBD});
+        packet.insert(packet.end(), payload.begin(), payload.end());
+        AppendSized(bytes, packet, 2);
+        bytes.resize(2048);
+        return Packet{bytes, start};
+    };
+    Bytes large(3000, 7), small{0, 4, 5, 6};
+    large[0] = 3000 >> 8;
+    large[1] = 3000 & 0xFF;
+    Stream stream = Packets(SubpictureType(MEDIATYPE_DVD_ENCRYPTED_PACK),
+                            {pack(ByteSpan(large).first(2000), kUnitsPerSecond),
+                             pack(ByteSpan(large).subspan(2000), {}), pack(small, {}),
+                             pack(small, 3 * kUnitsPerSecond)});
+    std::atomic<bool> open = false;
+    MuxerRig rig({FakeVideo(100), Gated(stream, 0, open)}, GetParam());
+    ASSERT_OK(rig.Run());
+    AM_PROPERTY_SPPAL palette{};
+    const auto setPalette = [&](DWORD size) {
+        return rig.Input(1).Set(AM_KSPROPSETID_DvdSubPic, 0, nullptr, 0, &palette, size);
+    };
+    EXPECT_HR(setPalette(48), E_INVALIDARG);
+    EXPECT_OK(setPalette(64));
+    open = true;
+    ExpectEnd(rig, EC_COMPLETE);
+    ASSERT_OK(rig.Stop());
+
+    const ProbeReport report = ProbeMovie(rig.File().bytes);
+    EXPECT_EQ(report.streams.at(1)["codec_name"], "dvd_subtitle");
+    const auto units = report.PacketsOf(1);
+    ASSERT_THAT(Column(units, "pts"), ElementsAre(0, 90'000, 270'000));
+    EXPECT_EQ(PacketData(rig.File().bytes, units[1]), large);
+    EXPECT_EQ(PacketData(rig.File().bytes, units[2]), small);
+    // The palette does not last into another file.
+    EXPECT_HR(rig.RunToCompletion(), E_FAIL);
+}
+
+TEST(MuxerSync, SoundLiesHalfASecondAheadInRunsOfAQuarter)
+{
+    MuxerRig rig({FakeVideo(250), FakeAudio(468)}, Sync::On);
+    ASSERT_OK(rig.RunToCompletion());
+    auto packets = ProbeMovie(rig.File().bytes).packets;
+    std::ranges::sort(packets, {}, [](const ProbeSection& packet) { return packet.Int("pos"); });
+    double sound = 0;
+    for (const ProbeSection& packet : packets) {
+        const double time = packet.Real("dts_time");
+        if (packet.Int("stream_index") == 1) {
+            sound = time;
+        } else if (time < 9) {
+            ASSERT_NEAR(sound - time, 0.5 + 0.25 / 2, 0.15) << "at " << time;
+        }
+    }
+}
+
+TEST(MuxerSettings, ASecondParamSetReplacesNamesAndChapters)
+{
+    const auto set = NewParamSet();
+    SetParamString(set, L"3gp6x", "majorbrand");
+    SetParamString(set, L"3gp6isomab", "compatiblebrands");
+    SetParamInt(set, 1, "sync", "mpeg4mux");
+    SetParamInt(set, 2, "mpeg4mux.streaming_extention", "mpeg4mux");
+    SetParamUI4(set, 1, "mpeg4mux.track.count", "mpeg4mux");
+    SetParamString(set, L"fra", "mpeg4mux.track.language.0", "mpeg4mux");
+    SetParamString(set, L"Film", "mpeg4mux.track.description.0", "mpeg4mux");
+    SetParamInt(set, 1, "chapters.count", "chapters");
+    SetParamInt(set, kUnitsPerSecond, "chapter.time.0", "chapters");
+    SetParamString(set, std::wstring(100, L'\u00E9'), "chapter.text.0", "chapters");
+
+    MuxerRig rig({FakeVideo(50), FakeAudio(50)}, Sync::Off);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_OK(rig.muxer->SetParamSet(set, nullptr));
+        ASSERT_OK(rig.RunToCompletion());
+    }
+    EXPECT_TRUE(rig.muxer->IsSyncOn());
+    const ProbeReport report = ProbeMovie(rig.File().bytes);
+    EXPECT_EQ(report.format["TAG:major_brand"], "3gp6");
+    EXPECT_EQ(report.format["TAG:compatible_brands"], "3gp6isom");
+    ASSERT_EQ(report.streams.size(), 2);
+    EXPECT_EQ(report.streams[0]["TAG:language"], "fra");
+    EXPECT_EQ(report.streams[0]["TAG:handler_name"], "Film");
+    EXPECT_EQ(report.streams[1]["TAG:language"], "und");
+    ASSERT_EQ(report.chapters.size(), 1);
+    EXPECT_EQ(report.chapters[0].Real("start_time"), 1);
+    EXPECT_EQ(report.chapters[0]["TAG:title"].size(), 126);
+
+    ASSERT_OK(rig.Pause());
+    const IMP4Muxer::Settings settings{};
+    EXPECT_HR(rig.muxer->SetParamSet(set, nullptr), VFW_E_WRONG_STATE);
+    EXPECT_HR(rig.muxer->PutSettings(&settings), VFW_E_NOT_STOPPED);
+}
+
+TEST(MuxerPins, OneInputIsAlwaysFreeAndASecondGoesWithItsLastReference)
+{
+    MuxerRig rig({FakeVideo(1), FakeAudio(1)}, Sync::Off);
+    const auto names = [&] {
+        std::wstring all;
+        for (int i = 0; i < rig.muxer->GetPinCount(); ++i)
+            all += rig.muxer->GetPin(i)->Name() + L" ";
+        return all;
+    };
+    EXPECT_EQ(names(), L"Out Input0 Input1 Input2 ");
+    ComPtr<IPin> first = &rig.Input(0);
+    ASSERT_OK(rig.Graph()->Disconnect(&rig.source->Pin(0)));
+    ASSERT_OK(rig.Graph()->Disconnect(first));
+    first.Reset();
+    EXPECT_EQ(PinsOf(rig.muxer, PINDIR_INPUT).size(), 2);
+    rig.Chain({rig.source, rig.muxer});
+    EXPECT_EQ(names(), L"Out Input1 Input2 Input3 ");
+    EXPECT_OK(rig.RunToCompletion());
+}
+
+TEST(MuxerPins, TheOutputNeedsAStream)
+{
+    GraphRig rig;
+    const auto muxer = rig.Add<CMpeg4Mux>();
+    EXPECT_HR(rig.Connect(muxer, rig.Add<RecordingSink>()), E_NOINTERFACE);
+    EXPECT_HR(muxer->Pause(), VFW_E_NOT_CONNECTED);
+}
+
+TEST(MuxerSeeking, TheLongestSourceGivesTheLengthAndWhatArrivedThePosition)
+{
+    MuxerRig rig({FakeVideo(50), FakeVideo(100)}, Sync::On);
+    const auto seeking = Query<IMediaSeeking>(rig.muxer->GetPin(0));
+    LONGLONG time = 0, stop = 0, start = kUnitsPerSecond;
+    EXPECT_OK(seeking->GetDuration(&time));
+    EXPECT_EQ(time, 4 * kUnitsPerSecond);
+
+    ASSERT_OK(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, 0));
+    EXPECT_OK(seeking->GetPositions(&time, &stop));
+    EXPECT_EQ(std::pair(time, stop), std::pair(start, 4 * kUnitsPerSecond));
+    ASSERT_OK(rig.RunToCompletion());
+    EXPECT_OK(seeking->GetCurrentPosition(&time));
+    EXPECT_EQ(time, 3 * kUnitsPerSecond);
+    EXPECT_THAT(rig.PacketCounts(), ElementsAre(25, 75));
+}
+
+} // namespace
+} // namespace zelto::test

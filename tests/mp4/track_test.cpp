@@ -1,0 +1,204 @@
+// The track writers in the muxer core, without a graph.
+
+#include "mp4/track_kinds.h"
+#include "tests/mp4/muxer_rig.h"
+
+#include <gmock/gmock.h>
+
+namespace zelto::test {
+namespace {
+
+using testing::ElementsAre;
+
+class Tracks : public testing::Test {
+protected:
+    CMuxerBaseTrack& Open(const CMediaType& type, const MovieSettings& settings = {})
+    {
+        CMuxerBaseTrack* track = core.AddTrack(type);
+        Require(track && core.Open(&file->pin, settings) ? S_OK : E_FAIL);
+        return *track;
+    }
+
+    ProbeReport Finish()
+    {
+        EXPECT_TRUE(core.Close());
+        return ProbeMovie(movie);
+    }
+
+    const ComPtr<MemoryFile> file = MakeObject<MemoryFile>();
+    const Bytes& movie = file->pin.bytes;
+    CMuxer core;
+};
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(TrackKinds, FormatsThatGiveNoSoundFileAreRefused)
+{
+    const auto cutShort = [](CMediaType type) {
+        --type.cbFormat;
+        return type;
+    };
+    const auto changed = [](CMediaType type, WORD WAVEFORMATEX::*field, WORD value) {
+        FormatAs<WAVEFORMATEX>(type, FORMAT_WaveFormatEx)->*field = value;
+        return type;
+    };
+    const std::pair<const char*, CMediaType> kCases[] = {
+        {"no frame time", VideoType(kSubtypeH264, FORMAT_VideoInfo2, {.frameTime = 0})},
+        {"no sequence header", VideoType(kSubtypeMP4V, FORMAT_MPEG2Video)},
+        {"header cut short",
+         cutShort(VideoType(kSubtypeAVC1, FORMAT_MPEG2Video, {.sequenceHeader = Bytes(20)}))},
+        {"block cut short", cutShort(VideoType(kSubtypeH263, FORMAT_VideoInfo))},
+        {"extra bytes cut short", cutShort(AudioType(kSubtypeMP4A, 48000, kAacConfig))},
+        {"configuration beyond the extra bytes",
+         changed(AudioType(kSubtypeMP4A, 48000, {0, 0, 0, 0, 15, 0, 3, 0, 0x11, 0x90}),
+                 &WAVEFORMATEX::wFormatTag, 0x2803)},
+        {"one SLS configuration", AudioType(FourccSubtype("SLS1"), 48000, {0, 2, 0x11, 0x90})},
+        {"24-bit PCM",
+         changed(AudioType(MEDIASUBTYPE_PCM, 48000), &WAVEFORMATEX::wBitsPerSample, 24)},
+        {"MPEG-2 audio", AudioType(kSubtypeWaveMp3, 22050)},
+        {"DTS", AudioType(MEDIASUBTYPE_DTS, 48000)},
+        {"subpictures as audio", SubpictureType(MEDIATYPE_Audio)},
+    };
+    for (const auto& [name, type] : kCases)
+        EXPECT_FALSE(CheckTrackMediaType(type)) << name;
+}
+
+TEST_F(Tracks, ALateFirstSampleDelaysTheTrackAndInterlacedJpegHasTwoFields)
+{
+    const DWORD bottomFirst = AMINTERLACE_IsInterlaced;
+    auto& track = Open(VideoType(MEDIASUBTYPE_MJPG, FORMAT_VideoInfo2, {417083, bottomFirst}));
+    EXPECT_OK(track.Write({Bytes(10), 2 * kUnitsPerSecond}));
+    EXPECT_EQ(Finish().streams.at(0)["time_base"], "1/24000");
+    EXPECT_THAT(After(movie, "fiel", 2), ElementsAre(2, 9));
+    EXPECT_EQ(BigEndian(ByteSpan(After(movie, "elst", 12)).last(4)), 180'000);
+}
+
+TEST_F(Tracks, SlsBecomesTwoTracksAndABadPacketBlocksNothing)
+{
+    const auto type = AudioType(FourccSubtype("SLS1"), 96000, {0, 2, 0x11, 0x90, 0, 2, 0x10, 0x10});
+    core.AddTrack(type);
+    auto& track = Open(type, {.options = filelib::kOptionStreamingExtension});
+    const Bytes packet{0, 0, 0, 1, 7, 0, 0, 0, 2, 8, 9};
+    EXPECT_OK(track.Write({packet}));
+    EXPECT_HR(track.Write({ByteSpan(packet).first(10)}), E_FAIL);
+    EXPECT_OK(track.Write({packet}));
+
+    const ProbeReport report = Finish();
+    ASSERT_EQ(report.streams.size(), 5);
+    EXPECT_EQ(report.streams[4]["id"], "0x5");
+    EXPECT_THAT(Column(report.PacketsOf(3), "size"), ElementsAre(1, 1));
+    EXPECT_THAT(Column(report.PacketsOf(3), "pts"), ElementsAre(0, 1024));
+    EXPECT_THAT(Column(report.PacketsOf(4), "size"), ElementsAre(2, 2));
+    EXPECT_THAT(Column(report.PacketsOf(4), "pts"), ElementsAre(0, 2048));
+}
+
+// 32 kbit/s at 48 kHz, filled with its number.
+Bytes Mp3Frame(uint8_t number)
+{
+    return Bytes{0xFF, 0xFB, 0x14, 0} + Bytes(92, number);
+}
+
+TEST_F(Tracks, Mp3FollowsItsTimes)
+{
+    constexpr REFERENCE_TIME kFrame = 240'000;
+    auto& track = Open(AudioType(kSubtypeWaveMp3, 48000));
+    const auto write = [&](const Bytes& bytes, std::optional<REFERENCE_TIME> time) {
+        EXPECT_OK(track.Write({bytes, time}));
+    };
+    write(Mp3Frame(90) + Mp3Frame(91) + Mp3Frame(92) + Bytes(7), 0); // too few to be believed
+    write(Mp3Frame(93) + Mp3Frame(1) + Mp3Frame(2) + Mp3Frame(3), -kFrame);
+    write(Mp3Frame(94), 2 * kFrame); // too early
+    write(Mp3Frame(4), 3 * kFrame - kFrame / 3);
+    write(Mp3Frame(5), 7 * kFrame);
+    // The time of a sample in which no frame starts goes to none.
+    const Bytes split = Mp3Frame(6);
+    write({split.begin(), split.begin() + 50}, 8 * kFrame);
+    write({split.begin() + 50, split.end()}, 8 * kFrame);
+    write(Mp3Frame(7), 9 * kFrame);
+
+    std::vector<int> numbers;
+    for (const ProbeSection& packet : Finish().packets)
+        numbers.push_back(PacketData(movie, packet).back());
+    EXPECT_THAT(numbers, ElementsAre(1, 2, 3, 4, 4, 4, 5, 6, 7));
+}
+
+TEST_F(Tracks, Ac3DescribesItsTrackSkipsDamageAndRefusesAnotherRate)
+{
+    const auto encode = [](const char* codec, const std::string& rate) {
+        return Ffmpeg({"-f", "lavfi", "-i", "sine=r=" + rate, "-ac", 6, "-b:a", "256k", "-frames",
+                       4, "-f", codec});
+    };
+    auto& track = Open(AudioType(kSubtypeWaveAc3, 48000));
+    Bytes frames = encode("ac3", "44100");
+    frames[1500] ^= 1;
+    EXPECT_OK(track.Write({Bytes(9, 0x0B) + frames, 0}));
+    EXPECT_HR(track.Write({encode("eac3", "48000")}), E_FAIL);
+    EXPECT_EQ(Finish().packets.size(), 3);
+    // fscod 1, bsid 8, acmod 7, lfeon 1, bit_rate_code 12
+    EXPECT_THAT(After(movie, "dac3", 3), ElementsAre(0x50, 0x3D, 0x80));
+}
+
+TEST_F(Tracks, AWriteThatFailsOnceIsReportedAndLosesOneFrame)
+{
+    auto& track = Open(AudioType(kSubtypeWaveMp3, 48000));
+    int failures = 0;
+    for (int i = 0; i < 200; ++i) {
+        file->pin.capacity = failures == 0 ? 0 : SIZE_MAX;
+        failures += track.Write({Mp3Frame(1), i * 240'000}) == kWriteFailed;
+    }
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(core.Close());
+    EXPECT_EQ(ProbeMovie(movie).packets.size(), 199);
+}
+
+// A NAL unit behind a start code, from its header byte and its bits.
+Bytes Nal(uint8_t header, std::string bits)
+{
+    std::erase(bits, ' ');
+    bits += '1';
+    Bytes unit = Bytes{0, 0, 1, header} + Bytes((bits.size() + 7) / 8);
+    for (size_t i = 0; i < bits.size(); ++i)
+        unit[4 + i / 8] |= (bits[i] == '1') << (7 - i % 8);
+    return unit;
+}
+
+TEST_F(Tracks, ByteStreamPairsFieldsAndPassesOverJunk)
+{
+    // Main profile, four bits of frame number, fields allowed.
+    const Bytes sps = Nal(0x67, "01001101 00000000 00011110 1 1 011 010 0 0001000 011 0 0 1 0 0");
+    const Bytes pps = Nal(0x68, "1 1 0 0 1 1 1 0 00 1 1 1 0 0 0");
+    // first_mb_in_slice, slice_type, the parameter set, frame_num, field_pic_flag,
+    // bottom_field_flag
+    const Bytes top = Nal(0x65, "1 011 1 0000 1 0"), topRest = Nal(0x65, "010 011 1 0000 1 0");
+    const Bytes bottom = Nal(0x41, "1 1 1 0000 1 1"), frame = Nal(0x41, "1 1 1 0001 0");
+    const Bytes nextBottom = Nal(0x41, "1 1 1 0010 1 1"), nextTop = Nal(0x41, "1 1 1 0010 1 0");
+
+    auto& track = Open(VideoType(kSubtypeH264, FORMAT_VideoInfo2));
+    const Bytes start = Bytes{9, 9, 0, 9} + frame + pps + sps + top + topRest + Nal(0xE1, "1");
+    for (const uint8_t& byte : start)
+        EXPECT_OK(track.Write({{&byte, 1}, 0}));
+    EXPECT_OK(track.Write({bottom, kFrameTime / 2}));
+    EXPECT_OK(track.Write({frame + nextBottom, kFrameTime}));
+    EXPECT_OK(track.Write({nextTop + Bytes(5)}));
+
+    const auto packets = Finish().packets;
+    // Each slice has six bytes and one more for its longer prefix.
+    EXPECT_THAT(Column(packets, "size"), ElementsAre(3 * 7, 7, 2 * 7));
+    EXPECT_THAT(Column(packets, "pts"), ElementsAre(0, 1000, 2000));
+}
+
+TEST_F(Tracks, AnOversizedSubpictureIsRefusedAndTheNextOneKept)
+{
+    auto& track = Open(SubpictureType(MEDIATYPE_Video));
+    track.SetPalette({});
+    EXPECT_HR(track.Write({Bytes{0xFF, 0xFF, 1}, 0}), E_FAIL);
+    EXPECT_OK(track.Write({Bytes{0, 3, 1, 99}, kUnitsPerSecond}));
+    EXPECT_THAT(Column(Finish().packets, "size"), ElementsAre(9, 3));
+}
+
+} // namespace
+} // namespace zelto::test

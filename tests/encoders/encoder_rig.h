@@ -10,11 +10,10 @@
 namespace zelto::test {
 
 constexpr char kGroup[] = "encoder";
-constexpr REFERENCE_TIME kFrameTime = PictureOptions{}.frameTime;
+constexpr REFERENCE_TIME kFrameTime = kUnitsPerSecond / 25; // that of Pictures()
 
 // The values of "rate_control".
-constexpr int kAverageRate = 0, kConstantRate = 2, kFirstPass = 3,
-              kSecondPass = 4;
+constexpr int kAverageRate = 0, kConstantRate = 2, kFirstPass = 3, kSecondPass = 4;
 
 using Keys = std::vector<std::pair<const char*, int>>;
 

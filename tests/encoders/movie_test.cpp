@@ -131,7 +131,9 @@ TEST_F(Movie, SorensonPlaysFromAnFlvFile)
 
 TEST_F(Movie, Mpeg4ForAviCarriesItsHeadersInKeyFramesAndIsStampedInOrder)
 {
-    EncoderRig rig(With(kMpeg4, {{"mpeg4.max_gop_size", 4}}));
+    // A constant rate is kept by stuffing, which ffmpeg takes for a frame in a bare stream.
+    const auto set = Settings(With(kMpeg4, {{"mpeg4.max_gop_size", 4}}).keys, kAverageRate);
+    EncoderRig rig(kMpeg4, Pictures(), set);
     const auto sink = rig.AddSink(
         {.accepts = [](const CMediaType& type) { return type.formattype == FORMAT_VideoInfo; }});
     ASSERT_OK(rig.RunToCompletion());

@@ -73,32 +73,73 @@ TEST(EncoderRecord, IsCheckedForItsSizeAndComesBackAsItWasGiven)
 
 TEST(AvcSettings, DefaultsAndKeysLieWhereHostsExpectThem)
 {
-    EXPECT_EQ(WordsOf(RecordOf<EAVC_Configuration>(NewFilter(kAvc.clsid))),
-              (Words{{0, 1100}, {108, 0x20077F}, {112, 4}, {128, 3}, {132, 27}, {140, 51}, {240, 1},
-                     {244, 300}, {252, -2u}, {260, 1}, {268, 3}, {300, 15}, {304, 15}, {324, 1},
-                     {328, 0x0101}}));
-    EXPECT_EQ(WordsOf(Mapped<EAVC_Configuration>(kAvc, Settings({}))),
-              (Words{{0, 1100}, {108, 0x22077F}, {112, 4}, {128, 2}, {132, 25}, {240, 1},
-                     {244, 300}, {252, -2u}, {260, 1}, {268, 3}, {324, 1}, {328, 1}}));
+    EXPECT_EQ(WordsOf(RecordOf<EAVC_Configuration>(NewFilter(kAvc.clsid))), (Words{{0, 1100},
+                                                                                   {108, 0x20077F},
+                                                                                   {112, 4},
+                                                                                   {128, 3},
+                                                                                   {132, 27},
+                                                                                   {140, 51},
+                                                                                   {240, 1},
+                                                                                   {244, 300},
+                                                                                   {252, -2u},
+                                                                                   {260, 1},
+                                                                                   {268, 3},
+                                                                                   {300, 15},
+                                                                                   {304, 15},
+                                                                                   {324, 1},
+                                                                                   {328, 0x0101}}));
+    EXPECT_EQ(WordsOf(Mapped<EAVC_Configuration>(kAvc, Settings({}))), (Words{{0, 1100},
+                                                                              {108, 0x22077F},
+                                                                              {112, 4},
+                                                                              {128, 2},
+                                                                              {132, 25},
+                                                                              {240, 1},
+                                                                              {244, 300},
+                                                                              {252, -2u},
+                                                                              {260, 1},
+                                                                              {268, 3},
+                                                                              {324, 1},
+                                                                              {328, 1}}));
 
-    const auto set = Settings({{"avc.quality", 6}, {"avc.min_gop_size", 5}, {"avc.max_gop_size", 50},
-                               {"avc.deblocking_strength", 1}, {"avc.max_reference_frames", 4},
+    const auto set = Settings({{"avc.quality", 6},
+                               {"avc.min_gop_size", 5},
+                               {"avc.max_gop_size", 50},
+                               {"avc.deblocking_strength", 1},
+                               {"avc.max_reference_frames", 4},
                                {"avc.max_consecutive_b_frames", 2},
-                               {"avc.features.bi_prediction", 0}, {"avc.features.cabac", 0},
+                               {"avc.features.bi_prediction", 0},
+                               {"avc.features.cabac", 0},
                                {"avc.features.deblocking", 0},
                                {"avc.features.weighted_prediction", 0},
-                               {"avc.features.EightEightTransform", 2}, {"avc.features.mbaff", 2},
-                               {"video.bitrate", 9000}, {"video.bitrate.min", 8000},
-                               {"avc.psp_compliant", 2}, {"avc.system.number_threads", 7},
+                               {"avc.features.EightEightTransform", 2},
+                               {"avc.features.mbaff", 2},
+                               {"video.bitrate", 9000},
+                               {"video.bitrate.min", 8000},
+                               {"avc.psp_compliant", 2},
+                               {"avc.system.number_threads", 7},
                                {"avc.psychovisual_flags.picture_level", 1},
                                {"avc.psychovisual_flags.macroblock_level", 1}},
                               7);
     const ScopedUnlock unlock(Query<IZDConstraintsLock>(set));
     Require(SetParamUI4(set, 10'000, "video.bitrate.peak", "constraints.avc"));
-    EXPECT_EQ(WordsOf(Mapped<EAVC_Configuration>(kAvc, set)),
-              (Words{{0, 1100}, {108, 0x234877}, {112, 6}, {128, 1}, {132, 25}, {156, 9000},
-                     {160, 8000}, {164, 10'000}, {212, 0x100}, {216, 7}, {240, 5}, {244, 50},
-                     {252, 1}, {256, 0x03000000}, {260, 4}, {268, 2}, {324, 1}, {328, 1}}));
+    EXPECT_EQ(WordsOf(Mapped<EAVC_Configuration>(kAvc, set)), (Words{{0, 1100},
+                                                                     {108, 0x234877},
+                                                                     {112, 6},
+                                                                     {128, 1},
+                                                                     {132, 25},
+                                                                     {156, 9000},
+                                                                     {160, 8000},
+                                                                     {164, 10'000},
+                                                                     {212, 0x100},
+                                                                     {216, 7},
+                                                                     {240, 5},
+                                                                     {244, 50},
+                                                                     {252, 1},
+                                                                     {256, 0x03000000},
+                                                                     {260, 4},
+                                                                     {268, 2},
+                                                                     {324, 1},
+                                                                     {328, 1}}));
     EXPECT_EQ(GetParamString(set, kTwoPassFileKey, kGroup), L"tmp");
 }
 
@@ -169,8 +210,9 @@ TEST(Mpeg4Settings, ThePeakComesFromTheLevelButForPspAndH263FromTheConstraints)
     EXPECT_GT(byLevel.vbvBufferSize, 0);
     EXPECT_EQ(mapped(kH263.keys).peakBitRate, kAllowed);
     const auto psp = mapped({{"mpeg4.psp_compliant", 1}});
-    EXPECT_EQ(std::tuple(psp.peakBitRate, psp.vbvBufferSize, psp.restricted, psp.profile, psp.level),
-              std::tuple(kAllowed, 0, 1, 0, 3));
+    EXPECT_EQ(
+        std::tuple(psp.peakBitRate, psp.vbvBufferSize, psp.restricted, psp.profile, psp.level),
+        std::tuple(kAllowed, 0, 1, 0, 3));
 }
 
 TEST(MjpegSettings, GradesGiveQualitiesAndABadQualityFailsTheStart)

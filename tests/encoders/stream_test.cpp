@@ -116,7 +116,8 @@ TEST(EncoderOutput, NewSettingsReconnectItAndUnfitOnesAreRefused)
     const auto sink = rig.AddSink();
     const auto profile = [&] {
         return FormatAs<MPEG2VIDEOINFO>(sink->Pin().CurrentMediaType(), FORMAT_MPEG2Video)
-                   ->dwProfile & 0xFF;
+                   ->dwProfile &
+               0xFF;
     };
     EXPECT_EQ(profile(), 77u);
     ASSERT_OK(Apply(rig.encoder, Settings({{"avc.features.EightEightTransform", 1}})));

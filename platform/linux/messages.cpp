@@ -18,9 +18,11 @@ namespace {
 using ClassId = std::pair<HINSTANCE, std::wstring>;
 
 struct Window {
-    ClassId windowClass;
     std::thread::id thread;
+    LONG_PTR procedure = 0;
     LONG_PTR userData = 0;
+
+    LONG_PTR& Field(int index) { return index == GWLP_WNDPROC ? procedure : userData; }
 };
 
 struct Desktop {
@@ -53,14 +55,6 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass)
     return 0;
 }
 
-BOOL UnregisterClassW(LPCWSTR name, HINSTANCE module)
-{
-    const std::scoped_lock lock{desktop.lock};
-    const ClassId id{module, name};
-    const auto isOfClass = [&](const auto& entry) { return entry.second.windowClass == id; };
-    return std::ranges::none_of(desktop.windows, isOfClass) && desktop.classes.erase(id);
-}
-
 HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR, DWORD, int, int, int, int, HWND, void*,
                      HINSTANCE module, void*)
 {
@@ -69,7 +63,8 @@ HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR, DWORD, int, int, int, in
     if (!desktop.classes.contains(id))
         return nullptr;
     const auto window = reinterpret_cast<HWND>(++desktop.lastHandle);
-    desktop.windows[window] = {id, std::this_thread::get_id()};
+    desktop.windows[window] = {std::this_thread::get_id(),
+                               reinterpret_cast<LONG_PTR>(desktop.classes[id])};
     return window;
 }
 
@@ -84,17 +79,18 @@ BOOL DestroyWindow(HWND window)
     return TRUE;
 }
 
-LONG_PTR GetWindowLongPtrW(HWND window, int)
+LONG_PTR GetWindowLongPtrW(HWND window, int index)
 {
     const std::scoped_lock lock{desktop.lock};
-    return desktop.windows.contains(window) ? desktop.windows[window].userData : 0;
+    return desktop.windows.contains(window) ? desktop.windows[window].Field(index) : 0;
 }
 
-LONG_PTR SetWindowLongPtrW(HWND window, int, LONG_PTR value)
+LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value)
 {
     const std::scoped_lock lock{desktop.lock};
-    return desktop.windows.contains(window) ? std::exchange(desktop.windows[window].userData, value)
-                                            : 0;
+    return desktop.windows.contains(window)
+               ? std::exchange(desktop.windows[window].Field(index), value)
+               : 0;
 }
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM)
@@ -131,7 +127,7 @@ LRESULT DispatchMessageW(const MSG* message)
     std::unique_lock lock{desktop.lock};
     if (!desktop.windows.contains(message->hwnd))
         return 0;
-    const WNDPROC procedure = desktop.classes[desktop.windows[message->hwnd].windowClass];
+    const auto procedure = reinterpret_cast<WNDPROC>(desktop.windows[message->hwnd].procedure);
     lock.unlock();
     return procedure(message->hwnd, message->message, message->wParam, message->lParam);
 }

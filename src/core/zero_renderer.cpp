@@ -1,7 +1,7 @@
 #include "core/zero_renderer.h"
 
 #include "baseclasses/input_pin.h"
-#include "baseclasses/task_memory.h"
+#include "core/file_sink_name.h"
 
 #include <zelto/interface_id.h>
 
@@ -69,23 +69,11 @@ public:
 
     STDMETHODIMP SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE*) override
     {
-        if (!name)
-            return E_POINTER;
-        if (std::wcslen(name) > MAX_PATH)
-            return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-        return Guarded([&] {
-            CAutoLock lock(StateLock());
-            m_fileName = name;
-            return S_OK;
-        });
+        return m_fileName.SetFileName(name);
     }
     STDMETHODIMP GetCurFile(LPOLESTR* name, AM_MEDIA_TYPE* type) override
     {
-        RETURN_IF_FAILED(SetOut(name, nullptr));
-        if (type)
-            *type = {};
-        CAutoLock lock(StateLock());
-        return m_fileName ? CopyToTaskMemory(*m_fileName, name) : S_OK;
+        return m_fileName.GetCurFile(name, type);
     }
     STDMETHODIMP SetMode(DWORD) override { return S_OK; }
     STDMETHODIMP GetMode(DWORD* mode) override { return SetOut(mode, AM_FILE_OVERWRITE); }
@@ -94,7 +82,7 @@ public:
 
 private:
     CZeroRendererPin m_pin{*this};
-    std::optional<std::wstring> m_fileName;
+    FileSinkName m_fileName;
 };
 
 } // namespace

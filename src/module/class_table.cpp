@@ -8,6 +8,7 @@
 #include "graph/adapters/adapters.h"
 #include "graph/graph_builder.h"
 #include "graph/media_type_adjustment.h"
+#include "graph/sink/renderer.h"
 #include "graph/video_tee.h"
 #include "module/filter_setup.h"
 #include "module/root_object.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr CFactoryTemplate g_Templates[] = {
     {L"Zelto Digital", &CLSID_ZeltoDigital, Create<CZeltoDigital>},
     {L"Zelto Digital Graph Builder", &CLSID_ZDGraphBuilder, CreateGraphBuilder},
+    {L"Zelto Digital Renderer", &CLSID_ZDRenderer, Create<CZeltoDigitalRenderer>, &kRendererSetup},
     {L"Zelto Digital AVC Encoder", &CLSID_ZDAVCEncoder, CreateAvcEncoder, &kAvcEncoderSetup},
     {L"Media Type Adjustment", &CLSID_ZDMediaTypeAdj, CreateMediaTypeAdjustment,
      &kMediaTypeAdjSetup},

@@ -92,6 +92,7 @@ using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 inline constexpr UINT WM_CLOSE = 0x10;
 inline constexpr UINT WM_USER = 0x400;
 inline constexpr UINT PM_REMOVE = 1;
+inline constexpr int GWLP_WNDPROC = -4;
 inline constexpr int GWLP_USERDATA = -21;
 inline constexpr LONG WS_CLIPSIBLINGS = 0x04000000;
 inline constexpr LONG WS_CHILD = 0x40000000;
@@ -114,12 +115,11 @@ struct MSG {
 };
 
 WINBASEAPI ATOM RegisterClassW(const WNDCLASSW* windowClass);
-WINBASEAPI BOOL UnregisterClassW(LPCWSTR name, HINSTANCE module);
 WINBASEAPI HWND CreateWindowExW(DWORD, LPCWSTR className, LPCWSTR, DWORD, int, int, int, int, HWND,
                                 void*, HINSTANCE module, void*);
 WINBASEAPI BOOL DestroyWindow(HWND window);
-WINBASEAPI LONG_PTR GetWindowLongPtrW(HWND window, int userData);
-WINBASEAPI LONG_PTR SetWindowLongPtrW(HWND window, int userData, LONG_PTR value);
+WINBASEAPI LONG_PTR GetWindowLongPtrW(HWND window, int index);
+WINBASEAPI LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 WINBASEAPI LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 WINBASEAPI BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 WINBASEAPI BOOL PeekMessageW(MSG* message, HWND, UINT, UINT, UINT flags);

@@ -1,0 +1,92 @@
+#include "host/encoding.h"
+
+#include "baseclasses/bstr.h"
+#include "baseclasses/pin_lookup.h"
+#include "baseclasses/scope_guard.h"
+#include "host/modules.h"
+#include "host/profiles.h"
+#include "platform/text.h"
+
+#include <zelto/classes.h>
+#include <zelto/graph_builder.h>
+#include <zelto/renderer.h>
+
+#include <algorithm>
+
+namespace zelto::host {
+namespace {
+
+constexpr char kCannotBuild[] = "cannot build the graph";
+
+void EndInSink(IGraphBuilder* graph, FileSource& source, IZDProfile* profile, LPCWSTR output)
+{
+    const auto sink = Create<IBaseFilter>(CLSID_ZDRenderer);
+    Check(As<IZDProfileExchange>(sink)->SetProfile(profile), kCannotBuild);
+    Check(As<IZDRenderer>(sink)->SetPreviewOnly(FALSE), kCannotBuild);
+    Check(As<IFileSinkFilter>(sink)->SetFileName(output, nullptr), "the output's name is refused");
+    Check(graph->AddFilter(sink, L"Sink"), kCannotBuild);
+    for (FilePin* stream : source.Streams()) {
+        const ComPtr<IPin> pin = FreePin(sink, PINDIR_INPUT);
+        Check(graph->ConnectDirect(stream, pin, nullptr), "the profile refuses a stream");
+        Check(As<IZDLanguage>(pin)->SetLanguage(Bstr(FromUtf8(stream->Language())).Get(),
+                                                Bstr(FromUtf8(stream->Title())).Get()),
+              kCannotBuild);
+    }
+    Check(As<IMediaFilter>(graph)->SetSyncSource(nullptr), kCannotBuild);
+}
+
+void RenderWithBuilder(IGraphBuilder* graph, FileSource& source, IZDProfile* profile,
+                       LPCWSTR output)
+{
+    PrepareForBuilder(profile, source);
+    const auto builder = Create<IZDGraphBuilder>(CLSID_ZDGraphBuilder);
+    Check(builder->SetProfile(profile), kCannotBuild);
+    Check(builder->SetFilterGraph(graph), kCannotBuild);
+    Check(builder->SetFileName(output), kCannotBuild);
+    std::vector<ZDRenderPin> entries;
+    for (FilePin* stream : source.Streams())
+        entries.push_back({stream});
+    Check(builder->render_graph_ex(entries.data(), static_cast<int>(entries.size()), FALSE),
+          "cannot build the graph for this profile");
+}
+
+bool WaitForCompletion(IMediaEvent* events, const FileSource& source, const Progress& progress)
+{
+    constexpr LONG kTickMilliseconds = 10;
+    while (progress(std::ranges::max(source.Streams(), {}, &FilePin::Position)->Position())) {
+        // The sink hears of its private graph through a window of this thread.
+        for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);)
+            DispatchMessageW(&message);
+        LONG code;
+        LONG_PTR first, second;
+        if (FAILED(events->GetEvent(&code, &first, &second, kTickMilliseconds)))
+            continue;
+        events->FreeEventParams(code, first, second);
+        if (code == EC_COMPLETE)
+            return true;
+        if (code == EC_ERRORABORT || code == EC_USERABORT)
+            throw Failure("encoding failed", FAILED(HRESULT(first)) ? HRESULT(first) : E_ABORT);
+    }
+    return false;
+}
+
+} // namespace
+
+bool Encode(FileSource& source, IZDProfile* profile, const std::wstring& output, Road road,
+            const Progress& progress)
+{
+    const auto graph = Create<IGraphBuilder>(CLSID_FilterGraph);
+    Check(graph->AddFilter(&source, L"Source"), kCannotBuild);
+    (road == Road::Sink ? EndInSink : RenderWithBuilder)(graph, source, profile, output.c_str());
+
+    const auto control = As<IMediaControl>(graph);
+    const ScopeGuard stop([&] { control->Stop(); });
+    // Not Run alone: if a filter then refuses to pause, Wine's graph can never be stopped.
+    Check(control->Pause(), "cannot start to write " + ToUtf8(output));
+    Check(control->Run(), "cannot start to encode");
+    const bool complete = WaitForCompletion(As<IMediaEvent>(graph), source, progress);
+    Check(control->Stop(), "cannot finish " + ToUtf8(output));
+    return complete;
+}
+
+} // namespace zelto::host

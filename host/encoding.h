@@ -1,0 +1,22 @@
+// One run of a graph from the source to a file, by either of the two roads. The calling thread
+// builds the graph and dispatches its messages.
+#pragma once
+
+#include "host/file_source.h"
+
+#include <zelto/profile.h>
+
+#include <functional>
+
+namespace zelto::host {
+
+enum class Road { Sink, Builder };
+
+/// Called many times a second; false stops the run.
+using Progress = std::function<bool(REFERENCE_TIME position)>;
+
+/// True if the streams ran to their end. Either way the file is finished; a failure throws.
+bool Encode(FileSource& source, IZDProfile* profile, const std::wstring& output, Road road,
+            const Progress& progress);
+
+} // namespace zelto::host

@@ -1,0 +1,200 @@
+#include "host/file_source.h"
+
+#include <dvdmedia.h>
+
+#include <algorithm>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+namespace zelto::host {
+namespace {
+
+// Enough for the decoder to run beside the encoder when the pictures pass through unchanged.
+constexpr LONG kBuffers = 8;
+constexpr LONG kAlignment = 64;
+constexpr LONG kSoundBufferBytes = 64 * 1024;
+
+std::string TagOf(const AVStream& stream, const char* key)
+{
+    const AVDictionaryEntry* tag = av_dict_get(stream.metadata, key, nullptr, 0);
+    return tag ? tag->value : "";
+}
+
+} // namespace
+
+FilePin::FilePin(CSource& source, std::string path, StreamPlan plan, std::unique_ptr<Reader> reader)
+    : Implements(source, L"Stream " + std::to_wstring(plan.stream)), m_path(std::move(path)),
+      m_plan(std::move(plan)), m_isFirst(source.GetPinCount() == 0)
+{
+    Open(std::move(reader));
+    m_language = TagOf(*m_reader->Streams()[m_plan.stream], "language");
+    m_title = TagOf(*m_reader->Streams()[m_plan.stream], "title");
+    SetSegment({.stop = m_reader->Duration(), .duration = m_reader->Duration()});
+}
+
+void FilePin::Open(std::unique_ptr<Reader> reader)
+{
+    m_decoder.reset();
+    m_reader = reader ? std::move(reader) : std::make_unique<Reader>(m_path);
+    if (m_plan.stream >= std::ssize(m_reader->Streams()))
+        throw Failure(m_path + " has changed", VFW_E_INVALID_FILE_FORMAT);
+    if (!m_isFirst)
+        m_reader->ReadOnly(m_plan.stream);
+    if (!m_plan.conversion.empty())
+        m_decoder.emplace(*m_reader, m_plan.stream, m_plan.conversion);
+}
+
+HRESULT FilePin::GetMediaType(int position, CMediaType& type)
+{
+    type = Type();
+    return position == 0 ? S_OK : VFW_S_NO_MORE_ITEMS;
+}
+
+HRESULT FilePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES& request)
+{
+    const LONG bytes = Type().majortype == MEDIATYPE_Video ? Type().lSampleSize : kSoundBufferBytes;
+    return RequireBuffers(allocator, Covering(request, {kBuffers, bytes, kAlignment}));
+}
+
+HRESULT FilePin::OnThreadStartPlay()
+{
+    // Not every format can seek back to its very first packet.
+    if (std::exchange(m_started, true))
+        Open(nullptr);
+    const Segment segment = CurrentSegment();
+    if (segment.start > 0)
+        m_reader->Seek(segment.start);
+    m_position = m_origin = segment.start;
+    m_next = 0;
+    m_soundLeft = {};
+    m_damage = Damage::None;
+    DeliverNewSegment(segment.start, segment.stop, segment.rate);
+    return S_OK;
+}
+
+HRESULT FilePin::FillBuffer(IMediaSample* sample)
+{
+    const auto fill = !m_decoder                            ? &FilePin::FillPacket
+                      : Type().majortype == MEDIATYPE_Video ? &FilePin::FillPicture
+                                                            : &FilePin::FillSound;
+    std::optional<Interval> time;
+    do
+        time = (this->*fill)(sample);
+    while (time && m_origin > 0 && time->stop <= m_origin && !IsStopRequested());
+    if (!time)
+        return End();
+    // The stated length may be a guess, so only a stop that somebody has set cuts the stream.
+    const Segment segment = CurrentSegment();
+    if (IsStopRequested() || (segment.stop != segment.duration && time->start >= segment.stop))
+        return S_FALSE;
+
+    m_position = time->stop;
+    REFERENCE_TIME start = time->start - m_origin, stop = time->stop - m_origin;
+    RETURN_IF_FAILED(sample->SetSyncPoint(TRUE));
+    return sample->SetTime(&start, &stop);
+}
+
+HRESULT FilePin::End()
+{
+    const bool skipped = m_decoder && m_decoder->Skipped();
+    if (m_reader->EndedEarly() || (skipped && m_position == m_origin))
+        m_damage = Damage::EndedEarly;
+    else if (skipped)
+        m_damage = Damage::PartsSkipped;
+    return S_FALSE;
+}
+
+FilePin::Interval FilePin::Place(int64_t stamp, REFERENCE_TIME duration)
+{
+    constexpr REFERENCE_TIME kFar = Segment::kEndless / 2; // keeps a forged stamp from overflowing
+    const AVStream& stream = *m_reader->Streams()[m_plan.stream];
+    const REFERENCE_TIME start =
+        std::clamp(stamp == AV_NOPTS_VALUE ? m_next : m_reader->TimeOf(stream, stamp), -kFar, kFar);
+    m_next = start + std::clamp<REFERENCE_TIME>(duration, 0, kFar);
+    return {start, m_next};
+}
+
+std::optional<FilePin::Interval> FilePin::FillPicture(IMediaSample* sample)
+{
+    const AVFrame* frame = m_decoder->Next();
+    if (!frame)
+        return {};
+    // YV12 has its colour planes the other way round.
+    const uint8_t* planes[4] = {frame->data[0], frame->data[2], frame->data[1]};
+    const int strides[4] = {frame->linesize[0], frame->linesize[2], frame->linesize[1]};
+    const std::span<BYTE> buffer = SampleBuffer(sample);
+    ThrowHError(sample->SetActualDataLength(CheckAv(
+        av_image_copy_to_buffer(buffer.data(), static_cast<int>(buffer.size()), planes, strides,
+                                AV_PIX_FMT_YUV420P, frame->width, frame->height, 1),
+        "cannot copy a picture")));
+    // The last picture of a slide show may last much longer than the frame rate says.
+    const REFERENCE_TIME stated =
+        av_rescale_q(frame->pkt_duration, m_reader->Streams()[m_plan.stream]->time_base, kTimeUnit);
+    return Place(
+        frame->pts,
+        std::max(stated, FormatAs<VIDEOINFOHEADER2>(Type(), FORMAT_VideoInfo2)->AvgTimePerFrame));
+}
+
+std::optional<FilePin::Interval> FilePin::FillSound(IMediaSample* sample)
+{
+    const WAVEFORMATEX& wave = *FormatAs<WAVEFORMATEX>(Type(), FORMAT_WaveFormatEx);
+    int64_t stamp = AV_NOPTS_VALUE;
+    if (m_soundLeft.empty()) {
+        const AVFrame* frame = m_decoder->Next();
+        if (!frame)
+            return {};
+        m_soundLeft = {frame->data[0], std::size_t(frame->nb_samples) * wave.nBlockAlign};
+        stamp = frame->pts;
+    }
+    const std::size_t count =
+        std::min(m_soundLeft.size(), SampleBuffer(sample).size()) / wave.nBlockAlign;
+    ThrowHError(SetSampleData(sample, m_soundLeft.first(count * wave.nBlockAlign)));
+    m_soundLeft = m_soundLeft.subspan(count * wave.nBlockAlign);
+    return Place(stamp, av_rescale(count, kUnitsPerSecond, wave.nSamplesPerSec));
+}
+
+std::optional<FilePin::Interval> FilePin::FillPacket(IMediaSample* sample)
+{
+    const Av<AVPacket> packet = Own(av_packet_alloc());
+    if (!m_reader->Read(m_plan.stream, *packet))
+        return {};
+    ThrowHError(SetSampleData(sample, {packet->data, std::size_t(packet->size)}));
+    const AVRational timeBase = m_reader->Streams()[m_plan.stream]->time_base;
+    return Place(packet->pts, av_rescale_q(packet->duration, timeBase, kTimeUnit));
+}
+
+FileSource::FileSource(const std::string& path, std::span<const AudioSubtypes> audio)
+    : CSource(nullptr, GUID_NULL)
+{
+    auto reader = std::make_unique<Reader>(path);
+    std::vector<StreamPlan> plans;
+    if (AVStream* video = reader->MainVideo())
+        plans.push_back(PlanVideo(*reader, *video));
+    for (auto subtypes = audio.begin(); const AVStream* stream : reader->Streams()) {
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        if (subtypes == audio.end())
+            ++m_leftOut;
+        else if (std::optional<StreamPlan> plan = PlanAudio(*stream, *subtypes++))
+            plans.push_back(std::move(*plan));
+        else
+            throw Failure(std::string("the profile does not encode audio, and cannot pass on ") +
+                              avcodec_get_name(stream->codecpar->codec_id),
+                          VFW_E_TYPE_NOT_ACCEPTED);
+    }
+    if (plans.empty())
+        throw Failure(path + " has neither video nor audio", VFW_E_INVALID_FILE_FORMAT);
+    // The first pin takes over the reader, and the others open their own.
+    for (StreamPlan& plan : plans)
+        m_pins.push_back(
+            &AddStream<FilePin>(path, std::move(plan), std::exchange(reader, nullptr)));
+}
+
+Damage FileSource::Found() const
+{
+    return std::ranges::max(m_pins, {}, &FilePin::Found)->Found();
+}
+
+} // namespace zelto::host

@@ -1,0 +1,86 @@
+// A source filter for any file that FFmpeg's libraries read. Each stream has its own pin, thread
+// and reader: the muxer holds back a stream that is ahead, so one thread for all would deadlock.
+#pragma once
+
+#include "baseclasses/seeking.h"
+#include "baseclasses/source.h"
+#include "host/decoder.h"
+#include "host/stream_types.h"
+
+namespace zelto::host {
+
+/// What a pin has found wrong with its stream since it last started, the worse further down.
+enum class Damage { None, PartsSkipped, EndedEarly };
+
+class FilePin : public Implements<CSourceStream, CSourceSeeking> {
+public:
+    FilePin(CSource& source, std::string path, StreamPlan plan, std::unique_ptr<Reader> reader);
+
+    const CMediaType& Type() const { return m_plan.type; }
+    /// As the file names them; empty if it does not.
+    const std::string& Language() const { return m_language; }
+    const std::string& Title() const { return m_title; }
+
+    /// Any thread may ask these two.
+    REFERENCE_TIME Position() const { return m_position; }
+    Damage Found() const { return m_damage; }
+
+    HRESULT GetMediaType(int position, CMediaType& type) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES& request) override;
+
+private:
+    struct Interval {
+        REFERENCE_TIME start;
+        REFERENCE_TIME stop;
+    };
+
+    HRESULT OnThreadStartPlay() override;
+    HRESULT FillBuffer(IMediaSample* sample) override;
+    HRESULT ChangeStart() override { return Restart(); }
+
+    void Open(std::unique_ptr<Reader> reader);
+    // Each puts the next piece of the stream into the sample, and gives nothing at the end.
+    std::optional<Interval> FillPicture(IMediaSample* sample);
+    std::optional<Interval> FillSound(IMediaSample* sample);
+    std::optional<Interval> FillPacket(IMediaSample* sample);
+    Interval Place(int64_t stamp, REFERENCE_TIME duration);
+    HRESULT End();
+
+    const std::string m_path;
+    const StreamPlan m_plan;
+    const bool m_isFirst; // and so reads all of the file, to see that it is whole
+    std::string m_language;
+    std::string m_title;
+    std::atomic<REFERENCE_TIME> m_position = 0;
+    std::atomic<Damage> m_damage = Damage::None;
+
+    // These belong to the stream's thread while there is one.
+    std::unique_ptr<Reader> m_reader;
+    std::optional<Decoder> m_decoder;
+    bool m_started = false;
+    REFERENCE_TIME m_origin = 0; // the time in the file that is delivered as 0
+    REFERENCE_TIME m_next = 0;   // in the file
+    std::span<const BYTE> m_soundLeft;
+};
+
+class FileSource : public CSource {
+public:
+    /// The subtypes that one audio stream may have.
+    using AudioSubtypes = std::vector<GUID>;
+
+    /// Offers the main video stream, and the first audio streams, one for each entry of `audio`.
+    /// Throws Failure if the file cannot be read or has nothing to offer.
+    FileSource(const std::string& path, std::span<const AudioSubtypes> audio);
+
+    const std::vector<FilePin*>& Streams() const { return m_pins; }
+    int AudioStreamsLeftOut() const { return m_leftOut; }
+    /// 0 if the file does not say.
+    REFERENCE_TIME Duration() const { return m_pins.front()->CurrentSegment().duration; }
+    Damage Found() const;
+
+private:
+    std::vector<FilePin*> m_pins;
+    int m_leftOut = 0;
+};
+
+} // namespace zelto::host

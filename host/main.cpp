@@ -1,0 +1,173 @@
+// zelto-encode: the sample host. It encodes a file by one of the built-in profiles.
+
+#include "baseclasses/apartment.h"
+#include "baseclasses/scope_guard.h"
+#include "host/encoding.h"
+#include "host/modules.h"
+#include "host/profiles.h"
+#include "platform/console.h"
+#include "platform/text.h"
+
+#include <zelto/classes.h>
+#include <zelto/foreign/filters.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace zelto::host {
+namespace {
+
+enum ExitStatus { kComplete = 0, kFailed = 1, kBadUsage = 2 };
+
+// Those that are created through COM; the module makes the rest for itself.
+constexpr CLSID kZeltoClasses[] = {CLSID_ZDEnumProfiles, CLSID_ZDRenderer, CLSID_ZDGraphBuilder};
+
+std::atomic<bool> interrupted = false;
+
+void Say(const std::string& line)
+{
+    WriteStandardError("zelto-encode: " + line + '\n');
+}
+
+// One line of a terminal, rewritten as the run goes on and cleared at its end.
+class ProgressLine {
+public:
+    ProgressLine(std::string label, REFERENCE_TIME duration)
+        : m_label(std::move(label)), m_duration(duration)
+    {
+    }
+    ~ProgressLine() { Show(""); }
+
+    void Update(REFERENCE_TIME position)
+    {
+        using std::to_string;
+        const REFERENCE_TIME percent = position / (m_duration / 100 + 1);
+        Show(m_label + ": " +
+             (m_duration > 0 ? to_string(std::clamp<REFERENCE_TIME>(percent, 0, 100)) + '%'
+                             : to_string(position / kUnitsPerSecond) + " s"));
+    }
+
+private:
+    void Show(const std::string& text)
+    {
+        if (m_visible && text != m_shown)
+            WriteStandardError('\r' + std::string(m_shown.size(), ' ') + '\r' + text);
+        m_shown = text;
+    }
+
+    const bool m_visible = StandardErrorIsTerminal();
+    const std::string m_label;
+    const REFERENCE_TIME m_duration;
+    std::string m_shown;
+};
+
+void CheckFiles(const Options& options)
+{
+    namespace fs = std::filesystem;
+    const fs::path input(std::u8string(options.input.begin(), options.input.end()));
+    std::error_code error;
+    // Each stream reads it for itself, and so does each pass.
+    if (fs::exists(input, error) && !fs::is_regular_file(input, error))
+        throw Failure(options.input + " is not a regular file", E_INVALIDARG);
+    if (fs::equivalent(input, ToPath(FromUtf8(options.output)), error))
+        throw Failure("the output would overwrite the input", E_INVALIDARG);
+}
+
+void RunPass(const char* label, FileSource& source, IZDProfile* profile, const Options& options)
+{
+    // The builder takes a name of under four characters for none.
+    constexpr std::size_t kShortestName = 4;
+    std::wstring output = FromUtf8(options.output);
+    if (output.size() < kShortestName)
+        output = FromPath(std::filesystem::absolute(ToPath(output)));
+
+    ProgressLine line(label, source.Duration());
+    const auto progress = [&](REFERENCE_TIME position) {
+        line.Update(position);
+        return !interrupted;
+    };
+    if (!Encode(source, profile, output, options.builder ? Road::Builder : Road::Sink, progress))
+        throw Failure("interrupted", E_ABORT);
+}
+
+void EncodeFile(const Options& options)
+{
+    const ComPtr<IZDProfile> profile = FindProfile(options.profile);
+    for (const Setting& setting : options.settings)
+        Apply(profile, setting);
+    if (options.twoPass && !AllowsTwoPasses(profile))
+        throw Failure("the profile does not allow two passes", E_INVALIDARG);
+
+    CheckFiles(options);
+    const auto source = MakeObject<FileSource>(options.input, AudioSubtypesOf(profile));
+    if (options.targetSize != 0)
+        FitToSize(profile, *source, options.targetSize);
+    std::printf("Profile: %s\nVideo encoder: %s\n", NameOf(profile).c_str(),
+                VideoEncoderOf(profile).c_str());
+    std::fflush(stdout);
+    if (const int count = source->AudioStreamsLeftOut())
+        Say("audio streams left out, as the profile has no more: " + std::to_string(count));
+
+    for (const int signal : {SIGINT, SIGTERM})
+        std::signal(signal, [](int) { interrupted = true; });
+    const ScopeGuard tidy([&] { profile->RemoveTwoPassFiles(); });
+    if (options.twoPass) {
+        Check(profile->SetRateCtrl(kFirstPass), "cannot choose the first pass");
+        RunPass("Analysing", *source, profile, options);
+        Check(profile->SetRateCtrl(kSecondPass), "cannot choose the second pass");
+    }
+    RunPass("Encoding", *source, profile, options);
+
+    if (source->Found() == Damage::EndedEarly)
+        throw Failure(options.input + " is cut short or damaged; the output has what could be read",
+                      VFW_E_INVALID_FILE_FORMAT);
+    if (source->Found() == Damage::PartsSkipped)
+        Say("parts of " + options.input + " could not be decoded");
+}
+
+void Run(const Options& options)
+{
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return;
+    }
+    av_log_set_level(AV_LOG_QUIET);
+    const Apartment apartment;
+    const Module zelto(L"ZeltoDigital", kZeltoClasses);
+    if (options.list) {
+        std::fputs(ListProfiles().c_str(), stdout);
+        return;
+    }
+    const Module companion(L"ZeltoCompanion", kCompanionClasses);
+    EncodeFile(options);
+}
+
+ExitStatus Report(const std::string& reason, HRESULT hr)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, " (0x%08X)", static_cast<unsigned>(hr));
+    Say(reason + code);
+    return kFailed;
+}
+
+} // namespace
+} // namespace zelto::host
+
+int main(int count, char** values)
+{
+    using namespace zelto::host;
+    try {
+        Run(ParseOptions(zelto::ProgramArguments(count, values)));
+        return kComplete;
+    } catch (const UsageError& error) {
+        Say(error.reason);
+        zelto::WriteStandardError(kUsage);
+        return kBadUsage;
+    } catch (const Failure& failure) {
+        return Report(failure.reason, failure.hr);
+    } catch (const zelto::HError& error) {
+        return Report("failed", error.hr);
+    } catch (const std::exception& error) {
+        return Report(error.what(), E_FAIL);
+    }
+}

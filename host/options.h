@@ -1,0 +1,46 @@
+// The command line. All texts are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zelto::host {
+
+inline constexpr char kUsage[] = R"(usage: zelto-encode --list
+       zelto-encode [OPTION]... INPUT OUTPUT
+
+  --profile NAME|ID       one of those that --list prints; the default is Standard
+  --builder               encode through the graph builder, not the encoding sink
+  --two-pass              analyse the input first
+  --target-size BYTES     choose bit rates and picture size for a file of that size
+  --set OBJECT:KEY=VALUE  change a value of the profile; OBJECT may be empty
+)";
+
+struct Setting {
+    std::string object;
+    std::string key;
+    std::string value;
+};
+
+struct Options {
+    bool help = false;
+    bool list = false;
+    std::string profile;
+    bool builder = false;
+    bool twoPass = false;
+    std::int64_t targetSize = 0;
+    std::vector<Setting> settings;
+    std::string input;
+    std::string output;
+};
+
+struct UsageError {
+    std::string reason;
+};
+
+/// Throws UsageError.
+Options ParseOptions(std::span<const std::string> arguments);
+
+} // namespace zelto::host

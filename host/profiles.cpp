@@ -1,0 +1,254 @@
+#include "host/profiles.h"
+
+#include "baseclasses/task_memory.h"
+#include "baseclasses/variant.h"
+#include "host/modules.h"
+#include "host/number.h"
+#include "platform/text.h"
+
+#include <zelto/built_in_profiles.h>
+#include <zelto/foreign/classes.h>
+#include <zelto/profile_capabilities.h>
+#include <zelto/profile_views.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+extern "C" {
+#include <libavutil/avstring.h>
+}
+
+namespace zelto::host {
+namespace {
+
+constexpr char kCannotList[] = "cannot list the profiles";
+constexpr char kMuxerObject[] = "mpeg4mux";
+
+struct VideoEncoder {
+    CLSID clsid;
+    const char* name;
+    bool inSoftware;
+};
+
+constexpr VideoEncoder kVideoEncoders[] = {
+    {CLSID_ZDAVCEncoder, "software AVC", true},
+    {CLSID_ZDMPEG4Encoder, "software MPEG-4", true},
+    {CLSID_ZDMJPGEncoder, "software Motion JPEG", true},
+    {CLSID_ZDNVAVCEncoder, "NVIDIA CUDA"},
+    {CLSID_ZDIntelAVCEncoder, "Intel Media SDK"},
+    {CLSID_ATIMPEGVideoEncoder, "ATI Stream"},
+    {CLSID_ZDAvcEncMftWrapper, "Media Foundation"},
+};
+
+VideoEncoder EncoderOf(IZDProfile* profile)
+{
+    CLSID clsid{};
+    As<IZDCompatibleFilters>(profile)->GetFilterClsid(L"video.encoder", 0, &clsid);
+    const auto found = std::ranges::find(kVideoEncoders, clsid, &VideoEncoder::clsid);
+    return found != std::end(kVideoEncoders) ? *found : VideoEncoder{clsid, "unknown"};
+}
+
+// Null if there is none.
+ComPtr<IZDProfile> CreateProfile(REFGUID id)
+{
+    ComPtr<IZDProfile> profile;
+    const HRESULT hr =
+        Create<IZDEnumProfiles>(CLSID_ZDEnumProfiles)->CreateProfile(id, profile.Put());
+    Check(hr == E_INVALIDARG ? S_OK : hr, "cannot create the profile");
+    return profile;
+}
+
+std::map<ULONG, ComPtr<IZDProfile>> ProfilesById()
+{
+    std::map<ULONG, ComPtr<IZDProfile>> profiles;
+    const auto add = [&](const ComPtr<IZDProfile>& profile) {
+        GUID guid;
+        Check(profile ? profile->GetGUID(&guid) : E_UNEXPECTED, kCannotList);
+        profiles[guid.Data1] = profile;
+    };
+    const auto list = Create<IZDEnumProfiles>(CLSID_ZDEnumProfiles);
+    for (const GUID& set : {kZDCompleteSet, kZDDevicesAndHardwareSet, kZDGradesSet, kZDDevicesSet,
+                            kZDNvidiaSet, kZDIntelSet, kZDAtiSet, kZDMftSet}) {
+        LONG count = 0;
+        Check(As<IZDEnumProfilesView>(list)->SetView(set), kCannotList);
+        Check(list->Open(ZD_BUILT_IN_PROFILES), kCannotList);
+        Check(list->GetCount(&count), kCannotList);
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IZDProfile> profile;
+            Check(list->Get(i, profile.Put()), kCannotList);
+            add(profile);
+        }
+    }
+    add(CreateProfile(kZDAppleIPod15Profile));
+    add(CreateProfile(kZDMftAppleIPod40Profile));
+    return profiles;
+}
+
+ComPtr<IZDParamSet> ValuesOf(IZDProfile* profile)
+{
+    ComPtr<IZDParamSet> values;
+    Check(As<IZDObjectParamSet>(profile)->GetParamSet(values.Put(), nullptr),
+          "the profile is empty");
+    return values;
+}
+
+// Empty for a key that is missing.
+Variant Read(IZDProfile* profile, const std::string& object, const std::string& key)
+{
+    Variant value;
+    Check(ValuesOf(profile)->GetParam(key.c_str(), value.Put(), object.c_str()),
+          "cannot read " + key);
+    return value;
+}
+
+void Write(IZDProfile* profile, const std::string& object, const std::string& key,
+           const Variant& value)
+{
+    const HRESULT hr = ValuesOf(profile)->SetParam(key.c_str(), &value, object.c_str());
+    Check(hr == S_FALSE ? E_ACCESSDENIED : hr, "the profile does not let " + key + " be set");
+}
+
+// The value that the text spells, or nothing if it is none of that type.
+std::optional<Variant> ParseValue(const std::string& text, VARTYPE type)
+{
+    const std::optional<LONGLONG> integer = ParseNumber<LONGLONG>(text);
+    const std::optional<double> real = ParseNumber<double>(text);
+    if (type == VT_EMPTY)
+        type = ParseNumber<int>(text) ? VT_INT : integer ? VT_I8 : real ? VT_R8 : VT_BSTR;
+    if (type == VT_BSTR)
+        return Variant(FromUtf8(text));
+    const bool takesReals = type == VT_R4 || type == VT_R8;
+    if (!integer && !(takesReals && real))
+        return {};
+    Variant value = integer ? Variant(*integer) : Variant(*real);
+    return SUCCEEDED(value.ChangeType(type)) ? std::optional(value) : std::nullopt;
+}
+
+// The calculator's own description of the streams.
+ZDSource Describe(IZDProfile* profile, const FileSource& source)
+{
+    std::vector<DSSourceInfo> records;
+    for (const FilePin* pin : source.Streams())
+        records.push_back({pin->Type(), source.Duration()});
+    std::vector<DSSourceInfo*> list;
+    for (DSSourceInfo& record : records)
+        list.push_back(&record);
+
+    constexpr char kReason[] = "the calculator does not take the input";
+    TaskMemory<ZDSource> described;
+    Check(As<IZDProfileCalculator2>(profile)->SetSource(list.data(), LONG(list.size())), kReason);
+    Check(As<IZDProfileCalculator>(profile)->GetSource(described.Put()), kReason);
+    // It takes no rates from media types, and needs those of streams that are passed on.
+    for (ULONG i = 0; const FilePin* pin : source.Streams()) {
+        const auto* wave = FormatAs<WAVEFORMATEX>(pin->Type(), FORMAT_WaveFormatEx);
+        if (wave && i < described->audioCount)
+            described->audio[i++].format.bitrate =
+                wave->wBitsPerSample ? 0 : 8 * wave->nAvgBytesPerSec;
+    }
+    return *described.Get();
+}
+
+} // namespace
+
+std::string ListProfiles()
+{
+    std::string lines;
+    for (const auto& [id, profile] : ProfilesById()) {
+        char line[256];
+        std::snprintf(line, sizeof line, "%08X  %-32s  %s\n", static_cast<unsigned>(id),
+                      NameOf(profile).c_str(), VideoEncoderOf(profile).c_str());
+        lines += line;
+    }
+    return lines;
+}
+
+ComPtr<IZDProfile> FindProfile(const std::string& nameOrId)
+{
+    GUID guid = kZDStandardProfile;
+    if (!nameOrId.empty())
+        guid.Data1 = ParseNumber<std::uint32_t>(nameOrId, 16).value_or(0);
+    ComPtr<IZDProfile> found = CreateProfile(guid);
+    if (found)
+        return found;
+    for (const auto& [id, profile] : ProfilesById()) {
+        if (av_strcasecmp(NameOf(profile).c_str(), nameOrId.c_str()) == 0 &&
+            (!found || (EncoderOf(profile).inSoftware && !EncoderOf(found).inSoftware)))
+            found = profile;
+    }
+    return found ? found : throw UsageError{"no profile is called " + nameOrId + "; see --list"};
+}
+
+std::string NameOf(IZDProfile* profile)
+{
+    Bstr text;
+    Check(profile->GetName(text.Put()), "the profile has no name");
+    const std::string name = ToUtf8(text.View());
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+std::string VideoEncoderOf(IZDProfile* profile)
+{
+    return EncoderOf(profile).name;
+}
+
+bool AllowsTwoPasses(IZDProfile* profile)
+{
+    // The modes are listed from 0, and the two passes are the last of five.
+    Variant count = Read(profile, "constraints", "rate_control.supported_mode.count");
+    return SUCCEEDED(count.ChangeType(VT_INT)) && count.intVal > kSecondPass;
+}
+
+std::vector<FileSource::AudioSubtypes> AudioSubtypesOf(IZDProfile* profile)
+{
+    const auto subtypes = As<IZDEnumMediaSubtypes>(profile);
+    std::vector<FileSource::AudioSubtypes> streams;
+    for (ULONG stream = 0, count;
+         SUCCEEDED(subtypes->GetMediaSubtypeCount(ZDStreamAudio, stream, &count)); ++stream) {
+        FileSource::AudioSubtypes& list = streams.emplace_back(count);
+        for (ULONG i = 0; i < count; ++i)
+            Check(subtypes->GetMediaSubtype(ZDStreamAudio, stream, i, &list[i]),
+                  "cannot tell what audio the profile takes");
+    }
+    return streams;
+}
+
+void Apply(IZDProfile* profile, const Setting& setting)
+{
+    const std::optional<Variant> value =
+        ParseValue(setting.value, Read(profile, setting.object, setting.key).vt);
+    if (!value)
+        throw UsageError{setting.key + " cannot be " + setting.value};
+    Write(profile, setting.object, setting.key, *value);
+}
+
+void FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes)
+{
+    const ZDSource described = Describe(profile, source);
+    if (described.videoCount == 0 || source.Duration() == 0)
+        throw Failure("a target size needs video of a known length", E_INVALIDARG);
+    ZDTarget wishes{}, result{};
+    const HRESULT hr = As<IZDProfileCalculator>(profile)->OptimizeBitrate(&described, &wishes,
+                                                                          bytes, &result, TRUE);
+    Check(hr == S_FALSE ? E_INVALIDARG : hr, "the profile cannot make a file of that size");
+}
+
+void PrepareForBuilder(IZDProfile* profile, const FileSource& source)
+{
+    unsigned track = 0;
+    for (const FilePin* pin : source.Streams()) {
+        const std::string number = std::to_string(track++);
+        Write(profile, kMuxerObject, "mpeg4mux.track.language." + number,
+              Variant(FromUtf8(pin->Language())));
+        Write(profile, kMuxerObject, "mpeg4mux.track.description." + number,
+              Variant(FromUtf8(pin->Title())));
+    }
+    Write(profile, kMuxerObject, "mpeg4mux.track.count", Variant(track));
+
+    // Where nothing can be derived, the profile's own values serve.
+    const ZDSource described = Describe(profile, source);
+    ZDTarget result{};
+    As<IZDProfileCalculator>(profile)->Optimize(&described, &result, TRUE);
+}
+
+} // namespace zelto::host

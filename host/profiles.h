@@ -1,0 +1,38 @@
+// Finding a built-in profile and fitting it to a job. Failures throw.
+#pragma once
+
+#include "host/file_source.h"
+#include "host/options.h"
+
+#include <zelto/profile.h>
+
+namespace zelto::host {
+
+/// Values of IZDProfile::SetRateCtrl.
+constexpr int kFirstPass = 3;
+constexpr int kSecondPass = 4;
+
+/// A line for each built-in profile: its ID, its name and its video encoder.
+std::string ListProfiles();
+
+/// By ID or by name, in any case; where several share a name, the one that encodes in software. The
+/// empty name gives the default.
+ComPtr<IZDProfile> FindProfile(const std::string& nameOrId);
+
+std::string NameOf(IZDProfile* profile);
+std::string VideoEncoderOf(IZDProfile* profile);
+bool AllowsTwoPasses(IZDProfile* profile);
+/// For each of the profile's audio streams.
+std::vector<FileSource::AudioSubtypes> AudioSubtypesOf(IZDProfile* profile);
+
+/// A key that exists keeps its type. A new one is a number if it reads as one, or else a text.
+void Apply(IZDProfile* profile, const Setting& setting);
+
+/// Has the calculator choose bit rates and picture size.
+void FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes);
+
+/// What the sink does by itself: names the tracks' languages, and derives those values that the
+/// profile takes from the source.
+void PrepareForBuilder(IZDProfile* profile, const FileSource& source);
+
+} // namespace zelto::host

@@ -1,0 +1,92 @@
+#include "host/reader.h"
+
+#include "baseclasses/media_type.h"
+
+namespace zelto::host {
+namespace {
+
+constexpr AVRational kFileTimeBase{1, AV_TIME_BASE};
+
+} // namespace
+
+Reader::Reader(const std::string& path)
+{
+    const std::string reason = "cannot read " + path;
+    AVFormatContext* file = nullptr;
+    // Without the prefix, a name with a colon in it would choose a protocol.
+    CheckAv(avformat_open_input(&file, ("file:" + path).c_str(), nullptr, nullptr), reason);
+    m_file.reset(file);
+    CheckAv(avformat_find_stream_info(file, nullptr), reason);
+}
+
+AVStream* Reader::MainVideo() const
+{
+    const int index = av_find_best_stream(m_file.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0 || Streams()[index]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        return nullptr;
+    return Streams()[index];
+}
+
+AVRational Reader::FrameRateOf(AVStream* stream) const
+{
+    constexpr AVRational kUsualRate{25, 1};
+    const AVRational rate = av_guess_frame_rate(m_file.get(), stream, nullptr);
+    return rate.num > 0 && rate.den > 0 ? rate : kUsualRate;
+}
+
+REFERENCE_TIME Reader::Duration() const
+{
+    return m_file->duration > 0 ? av_rescale_q(m_file->duration, kFileTimeBase, kTimeUnit) : 0;
+}
+
+int64_t Reader::Origin() const
+{
+    return m_file->start_time != AV_NOPTS_VALUE ? m_file->start_time : 0;
+}
+
+REFERENCE_TIME Reader::TimeOf(const AVStream& stream, int64_t stamp) const
+{
+    return av_sat_sub64(av_rescale_q(stamp, stream.time_base, kTimeUnit),
+                        av_rescale_q(Origin(), kFileTimeBase, kTimeUnit));
+}
+
+void Reader::ReadOnly(int stream)
+{
+    m_readsAll = false;
+    for (AVStream* other : Streams())
+        other->discard = other->index == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+}
+
+void Reader::Seek(REFERENCE_TIME time)
+{
+    const int64_t target = av_sat_add64(Origin(), av_rescale_q(time, kTimeUnit, kFileTimeBase));
+    avformat_seek_file(m_file.get(), -1, INT64_MIN, target, target, 0);
+}
+
+bool Reader::Read(int stream, AVPacket& packet)
+{
+    do {
+        av_packet_unref(&packet);
+        if (const int status = av_read_frame(m_file.get(), &packet); status < 0) {
+            m_broken |= status != AVERROR_EOF || (m_file->pb && m_file->pb->error < 0);
+            return false;
+        }
+        m_broken |= packet.flags & AV_PKT_FLAG_CORRUPT && m_file->pb && m_file->pb->eof_reached;
+        if (const int64_t stamp = std::max(packet.pts, packet.dts); stamp != AV_NOPTS_VALUE)
+            m_furthest = std::max<REFERENCE_TIME>(
+                m_furthest, av_rescale_q(av_sat_add64(stamp, packet.duration),
+                                         Streams()[packet.stream_index]->time_base, kTimeUnit));
+    } while (packet.stream_index != stream);
+    return true;
+}
+
+// Many formats take a cut for their end; only the length in their header gives it away.
+bool Reader::EndedEarly() const
+{
+    constexpr REFERENCE_TIME kSlack = kUnitsPerSecond / 2;
+    const bool lengthIsStated = m_file->duration_estimation_method == AVFMT_DURATION_FROM_STREAM;
+    return m_broken ||
+           (m_readsAll && lengthIsStated && m_furthest > 0 && m_furthest < Duration() - kSlack);
+}
+
+} // namespace zelto::host

@@ -1,0 +1,44 @@
+// Reads the packets of a media file, on one thread at a time. Each stream has a reader of its own,
+// so that none has to wait for another, however the file interleaves them.
+#pragma once
+
+#include "host/ffmpeg.h"
+
+#include <span>
+
+namespace zelto::host {
+
+class Reader {
+public:
+    /// Throws Failure for a file that is missing or of no known format.
+    explicit Reader(const std::string& path);
+
+    std::span<AVStream* const> Streams() const { return {m_file->streams, m_file->nb_streams}; }
+    /// The picture that a player would show, or null; a cover is none.
+    AVStream* MainVideo() const;
+    AVRational FrameRateOf(AVStream* stream) const;
+    /// 0 if the file does not say.
+    REFERENCE_TIME Duration() const;
+    /// A stream's time stamp as the time since the start of the file.
+    REFERENCE_TIME TimeOf(const AVStream& stream, int64_t stamp) const;
+
+    /// Leaves the other streams unread. Such a reader cannot tell whether the file is as long as it
+    /// claims to be.
+    void ReadOnly(int stream);
+    /// Goes to a point from which `time` can be decoded. A file that cannot seek stays as it is.
+    void Seek(REFERENCE_TIME time);
+    /// False at the end, or where the file cannot be read any further.
+    bool Read(int stream, AVPacket& packet);
+    /// Once Read has given false: whether that came before the end of the content.
+    bool EndedEarly() const;
+
+private:
+    int64_t Origin() const;
+
+    Av<AVFormatContext> m_file;
+    bool m_readsAll = true;
+    bool m_broken = false;
+    REFERENCE_TIME m_furthest = 0; // in the file's own time
+};
+
+} // namespace zelto::host

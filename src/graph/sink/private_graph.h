@@ -1,0 +1,46 @@
+// The graph in which the sink encodes: built for one run, and thrown away after it. The sink calls
+// it under its state lock; Graph may be called on any thread.
+#pragma once
+
+#include "graph/sink/input_pin.h"
+#include "graph/sink/message_window.h"
+
+#include <span>
+
+namespace zelto {
+
+class CZeltoDigitalGraph {
+public:
+    struct Input {
+        CZeltoDigitalInputPin* pin;
+        /// Among all pins of the sink.
+        int index;
+    };
+
+    /// The end of a run is reported to the graph of `renderer`.
+    explicit CZeltoDigitalGraph(CBaseFilter& renderer);
+
+    /// Builds a stopped graph and attaches the pins to it. After a failure there is none.
+    HRESULT BuildGraph(std::span<const Input> inputs, IZDProfile* profile, LPCWSTR fileName,
+                       bool previewOnly);
+    /// These two give E_POINTER without a graph.
+    HRESULT PauseGraph() { return Control(&IMediaControl::Pause); }
+    HRESULT RunGraph() { return Control(&IMediaControl::Run); }
+    /// Stops the graph, which finishes the file, and lets go of it whatever comes of that.
+    HRESULT DestroyGraph();
+
+    ComPtr<IGraphBuilder> Graph();
+
+private:
+    HRESULT Control(decltype(&IMediaControl::Run) change);
+    void OnGraphEvent();
+
+    CBaseFilter& m_renderer;
+    // They stay connected, and so in the sink's pool, for as long as it is not stopped.
+    std::vector<CZeltoDigitalInputPin*> m_attached;
+    std::mutex m_graphLock;
+    ComPtr<IGraphBuilder> m_graph;
+    MessageWindow m_window; // last, so that its calls end first
+};
+
+} // namespace zelto

@@ -56,7 +56,7 @@ private:
             RETURN_IF_FAILED(Admit(frame));
         const HRESULT hr = position >= 0 ? Place(frame, position) : S_OK;
 
-        KeptFrame& kept = m_last ? *m_last : m_last.emplace();
+        KeptFrame& kept = m_last ? *m_last : m_last.emplace(KeptFrame{});
         kept.bytes.assign(frame.bytes.begin(), frame.bytes.end());
         kept.position = position;
         kept.duration = frame.header.duration;

@@ -19,6 +19,3 @@ struct IMP4Muxer : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE PutSettings(const Settings* settings) = 0;
 };
 static_assert(sizeof(IMP4Muxer::Settings) == 16);
-
-// The muxer names this property page; it is for the host to provide.
-ZELTO_GUID(CLSID_ZDMP4MuxerPage, 10000001, E965, 440D, 9C3E, E04704629F99);

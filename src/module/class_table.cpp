@@ -5,6 +5,9 @@
 #include "core/param_set.h"
 #include "core/param_set_list.h"
 #include "encoders/encoders.h"
+#include "encoders/subtitles/engine.h"
+#include "encoders/subtitles/filter.h"
+#include "encoders/watermark/filter.h"
 #include "graph/adapters/adapters.h"
 #include "graph/graph_builder.h"
 #include "graph/media_type_adjustment.h"
@@ -31,6 +34,9 @@ constexpr CFactoryTemplate g_Templates[] = {
     {L"Zelto Digital SP/ASP Encoder", &CLSID_ZDMPEG4Encoder, CreateMpeg4Encoder,
      &kMpeg4EncoderSetup},
     {L"Zelto Digital MP4 Muxer", &CLSID_ZDMP4Muxer, Create<CMpeg4Mux>, &kMuxerSetup},
+    {L"Subpic engine", &CLSID_ZDSubpic, Create<CSubpic>},
+    {L"Subpic Encoder", &CLSID_ZDSubpicEncoder, CreateSubpictureEncoder, &kSubpicEncoderSetup},
+    {L"Watermark", &CLSID_ZDWatermark, CreateWatermark, &kWatermarkSetup},
     {L"VideoTee", &CLSID_ZDVideoTee, CreateVideoTee, &kVideoTeeSetup},
     {L"AudioEncProxy", &CLSID_ZDAudioEncProxy, Create<CAudioEncProxy>},
     {L"FlvMuxerProxy", &CLSID_ZDFlvMuxerProxy, Create<CFlvMuxerProxy>},

@@ -209,7 +209,7 @@ HRESULT CMpeg4Mux::LoadSettings(const Settings& settings)
 
 STDMETHODIMP CMpeg4Mux::GetPages(CAUUID* pages)
 {
-    return ListPropertyPages({CLSID_ZDMP4MuxerPage}, pages);
+    return ListPropertyPages({CLSID_ZDFilterPage}, pages);
 }
 
 HRESULT CMpeg4Mux::ApplyParamSet(IZDParamSet* set, const char* object)

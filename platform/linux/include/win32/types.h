@@ -51,6 +51,7 @@ using LPCOLESTR = const WCHAR*;
 
 using HMODULE = struct HINSTANCE__*;
 using HINSTANCE = HMODULE;
+using HFONT = struct HFONT__*;
 using HKEY = struct HKEY__*;
 using HWND = struct HWND__*;
 

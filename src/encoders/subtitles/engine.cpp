@@ -1,0 +1,141 @@
+#include "encoders/subtitles/engine.h"
+
+#include "encoders/subtitles/parsers.h"
+#include "platform/text.h"
+
+#include <cwctype>
+#include <fstream>
+#include <utility>
+
+namespace zelto {
+namespace {
+
+SubtitleParser* ParserFor(const std::filesystem::path& file)
+{
+    std::wstring extension = FromPath(file.extension());
+    std::ranges::transform(extension, extension.begin(), std::towlower);
+    if (extension == L".srt")
+        return ParseSrtFile;
+    return extension == L".sub" ? ParseSubFile : nullptr;
+}
+
+std::optional<std::string> ContentOf(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size > std::string().max_size())
+        return {};
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (!std::ifstream(file, std::ios::binary).read(bytes.data(), std::ssize(bytes)))
+        return {};
+    return bytes;
+}
+
+HRESULT CheckEntry(const SubtitleEntry* entry)
+{
+    if (!entry)
+        return E_POINTER;
+    return std::ranges::count(entry->text, u'\0') > 0 ? S_OK : E_INVALIDARG;
+}
+
+void SortAndSeparate(std::vector<SubtitleEntry>& entries)
+{
+    std::ranges::stable_sort(entries, {}, &SubtitleEntry::start);
+    for (size_t next = 1; next < entries.size(); ++next) {
+        SubtitleEntry& entry = entries[next - 1];
+        // Unsigned, it holds the distance between any two times.
+        const ULONGLONG room = static_cast<ULONGLONG>(entries[next].start) - entry.start;
+        if (std::cmp_greater(entry.duration, room))
+            entry.duration = static_cast<LONGLONG>(room) - 1;
+    }
+}
+
+} // namespace
+
+STDMETHODIMP CSubpic::LoadFile(LPCWSTR path, double framesPerSecond)
+{
+    if (!path)
+        return E_POINTER;
+    return Guarded([&] {
+        const std::filesystem::path file = ToPath(path);
+        SubtitleParser* const parse = ParserFor(file);
+        const std::optional<std::string> bytes = parse ? ContentOf(file) : std::nullopt;
+        if (!bytes)
+            return E_FAIL;
+        CAutoLock lock(m_lock);
+        m_entries.clear();
+        m_needsSorting = true;
+        return parse(*bytes, framesPerSecond, m_entries);
+    });
+}
+
+STDMETHODIMP CSubpic::GetCount(LONG* count)
+{
+    CAutoLock lock(m_lock);
+    return SetOut(count, m_entries.size());
+}
+
+STDMETHODIMP CSubpic::AddEntry(const SubtitleEntry* entry)
+{
+    RETURN_IF_FAILED(CheckEntry(entry));
+    return Guarded([&] {
+        CAutoLock lock(m_lock);
+        m_entries.push_back(*entry);
+        m_needsSorting = true;
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CSubpic::RemoveEntry(LONG index)
+{
+    CAutoLock lock(m_lock);
+    if (!HasEntry(index))
+        return E_INVALIDARG;
+    m_entries.erase(m_entries.begin() + index);
+    return S_OK;
+}
+
+STDMETHODIMP CSubpic::GetEntry(LONG index, SubtitleEntry* entry)
+{
+    if (!entry)
+        return E_POINTER;
+    CAutoLock lock(m_lock);
+    if (!HasEntry(index))
+        return E_INVALIDARG;
+    if (std::exchange(m_needsSorting, false))
+        SortAndSeparate(m_entries);
+    *entry = m_entries[index];
+    return S_OK;
+}
+
+STDMETHODIMP CSubpic::RemoveAll()
+{
+    CAutoLock lock(m_lock);
+    m_entries.clear();
+    return S_OK;
+}
+
+STDMETHODIMP CSubpic::Create(LONG width, LONG height, HFONT font)
+{
+    return Guarded([&] { return m_encoder.Create(width, height, font); });
+}
+
+STDMETHODIMP CSubpic::Destroy()
+{
+    m_encoder.Destroy();
+    return S_OK;
+}
+
+STDMETHODIMP CSubpic::Encode(const SubtitleEntry* entry, LONG* size, BYTE** unit)
+{
+    if (!size || !unit)
+        return E_POINTER;
+    RETURN_IF_FAILED(CheckEntry(entry));
+    std::span<BYTE> bytes;
+    const HRESULT hr = Guarded([&] { return m_encoder.Render(*entry, bytes); });
+    *size = static_cast<LONG>(bytes.size());
+    *unit = bytes.data();
+    return hr;
+}
+
+} // namespace zelto

@@ -1,0 +1,190 @@
+#include "encoders/subtitles/engine.h"
+#include "encoders/subtitles/unit_coder.h"
+#include "platform/text.h"
+#include "tests/support/check.h"
+#include "tests/support/files.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+namespace zelto::test {
+namespace {
+
+using namespace std::string_literals;
+using testing::ElementsAre;
+using Cues = std::vector<std::tuple<LONGLONG, LONGLONG, std::u16string>>;
+
+Cues CuesOf(ISubtitle* engine)
+{
+    Cues cues;
+    for (SubtitleEntry entry; engine->GetEntry(LONG(cues.size()), &entry) == S_OK;)
+        cues.emplace_back(entry.start, entry.duration, entry.text);
+    return cues;
+}
+
+std::string Utf16File(std::u16string_view text)
+{
+    return "\xFF\xFE"s.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
+TEST(SubtitleFiles, GiveTheirCues)
+{
+    const std::string timing = "00:00:01,000 --> 00:00:02,500\n";
+    const std::string long200(200, 'a');
+    const auto cue = [](std::u16string text) { return Cues{{10'000'000, 15'000'000, text}}; };
+    const struct {
+        const char* name;
+        std::string bytes;
+        Cues cues;
+        double rate = 0;
+        HRESULT result = S_OK;
+    } cases[] = {
+        {"marked.SRT",
+         "\xEF\xBB\xBF"
+         "1\r\n01:02:03,004 --> 01:02:04,000\r\nGrüße\r\n日本\r\n\r\n"
+         "2\r\n00:00:00,000 --> 00:00:01,000\r\n\r\nstray\r\n",
+         {{37'230'040'000, 9'960'000, u"Grüße\n日本\n"}}},
+        {"utf8.srt", timing + "é😀", cue(u"é😀")},
+        {"latin1.srt", timing + "caf\xE9", cue(u"café")},
+        {"utf16.srt", Utf16File(u"00:00:01,000 --> 00:00:02,500\r\nЖук\r\n"), cue(u"Жук\n")},
+        {"long.srt", timing + long200 + "\n" + long200 + "\nend",
+         cue(std::u16string(200, u'a') + u"\nend")},
+        {"none.srt", "nothing", {}},
+        {"micro.sub",
+         "{25}{50}{y:i}é|b\n{1}{2\n",
+         {{10'427'094, 10'427'094, u"{y:i}é\nb\n"}},
+         23.976},
+        {"long.sub",
+         "{0}{25}" + long200 + long200,
+         {{0, 10'000'000, std::u16string(255, u'a')}},
+         25},
+        {"rateless.sub", "{25}{50}a", {}, 0, E_INVALIDARG},
+        {"viewer.sub",
+         "[INFORMATION]\n\n00:00:01.50,00:00:03.00\nä[br]b\n",
+         {{15'000'000, 15'000'000, u"ä\nb\n"}}},
+        {"none.sub", "nothing", {}, 25, E_FAIL},
+        {"other.txt", timing + "text", {}, 25, E_FAIL},
+    };
+    const TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(folder / c.name, c.bytes);
+        const auto engine = MakeObject<CSubpic>();
+        EXPECT_HR(engine->LoadFile(FromPath(folder / c.name).c_str(), c.rate), c.result);
+        EXPECT_EQ(CuesOf(engine), c.cues);
+    }
+}
+
+TEST(SubtitleEngine, SortsItsEntriesAndEndsEachBeforeTheNext)
+{
+    const auto engine = MakeObject<CSubpic>();
+    const SubtitleEntry entries[] = {
+        {50, 10, {u"d"}}, {0, 30, {u"a"}}, {7, 1, {u"gone"}}, {20, 5, {u"b"}}, {20, 30, {u"c"}}};
+    for (const SubtitleEntry& entry : entries)
+        ASSERT_OK(engine->AddEntry(&entry));
+    ASSERT_OK(engine->RemoveEntry(2));
+    EXPECT_HR(engine->RemoveEntry(4), E_INVALIDARG);
+    EXPECT_HR(engine->LoadFile(L"missing.srt", 25), E_FAIL);
+    EXPECT_EQ(CuesOf(engine), (Cues{{0, 19, u"a"}, {20, -1, u"b"}, {20, 30, u"c"}, {50, 10, u"d"}}));
+}
+
+TEST(SubtitleEngine, RefusesWhatItCannotUse)
+{
+    const auto engine = MakeObject<CSubpic>();
+    SubtitleEntry entry{.text = {u"text"}};
+    LONG size;
+    BYTE* unit;
+    EXPECT_HR(engine->LoadFile(nullptr, 25), E_POINTER);
+    EXPECT_HR(engine->AddEntry(nullptr), E_POINTER);
+    EXPECT_HR(engine->Create(720, -1, nullptr), E_FAIL);
+    EXPECT_HR(engine->Encode(&entry, &size, &unit), E_UNEXPECTED);
+    ASSERT_OK(engine->Create(720, 576, nullptr));
+    EXPECT_HR(engine->Encode(nullptr, &size, &unit), E_POINTER);
+    std::ranges::fill(entry.text, u'x');
+    EXPECT_HR(engine->AddEntry(&entry), E_INVALIDARG);
+    EXPECT_HR(engine->Encode(&entry, &size, &unit), E_INVALIDARG);
+}
+
+TEST(SubtitleEngine, KeepsAPlacementInsideThePicture)
+{
+    const auto engine = MakeObject<CSubpic>();
+    ASSERT_OK(engine->Create(720, 576, nullptr));
+    const auto areaOf = [&](float left, float top, float right, float bottom) {
+        const SubtitleEntry entry{0, 1, {u"text"}, left, top, right, bottom};
+        LONG size;
+        BYTE* unit;
+        Require(engine->Encode(&entry, &size, &unit));
+        return size ? Bytes(unit + size - 24, unit + size - 18) : Bytes{};
+    };
+    EXPECT_THAT(areaOf(0, 0, 0, 0), ElementsAre(0x00, 0x12, 0xCE, 0x1C, 0xC2, 0x3D));
+    EXPECT_THAT(areaOf(-3, NAN, 1e30f, 2), ElementsAre(0x00, 0x12, 0xCE, 0x00, 0x02, 0x3D));
+    EXPECT_THAT(areaOf(2, 2, 3, 3), ElementsAre());
+}
+
+TEST(SubpictureUnit, HasTheRunsOfBothFieldsAndTwoControlSequences)
+{
+    MonoBitmap picture(400, 6);
+    picture.FillWhite();
+    for (int x = 0; x < 300; ++x)
+        picture.SetWhite(x + 3, 3, false);
+    for (int x = 0; x < 4; ++x)
+        picture.SetWhite(x + 1, 4, false);
+    Bytes unit;
+    BuildSubpictureUnit(picture, {1, 2, 399, 5}, 2 * kUnitsPerSecond, unit);
+    // clang-format off
+    EXPECT_EQ(unit, (Bytes{0, 47, 0, 17,
+                           0x00, 0x00,                         // line 2: empty
+                           0x12, 0x03, 0xFC, 0x02, 0x2C,       // line 4: 4 of text, 255, 139
+                           0x80, 0x3F, 0xE0, 0xB6, 0x01, 0x80, // line 3: 2, 255 + 45 of text, 96
+                           0, 0, 0, 41, 1, 5, 0x00, 0x11, 0x8E, 0x00, 0x20, 0x04, 6, 0, 4, 0, 11,
+                           3, 0x32, 0x10, 4, 0x0F, 0x00, 0xFF,
+                           0, 175, 0, 41, 2, 0xFF}));
+    // clang-format on
+
+    for (const auto& [duration, delay] : {std::pair{-kUnitsPerSecond, 0}, {1LL << 40, 0xFF}}) {
+        BuildSubpictureUnit(picture, {1, 2, 399, 5}, duration, unit);
+        EXPECT_THAT(Bytes(unit.end() - 6, unit.end() - 4), ElementsAre(delay, delay));
+    }
+}
+
+TEST(SubpictureUnit, IsEmptyForAPictureThatIsTooBusy)
+{
+    MonoBitmap picture(720, 576);
+    std::ranges::fill(picture.Bits(), 0x55);
+    Bytes unit;
+    BuildSubpictureUnit(picture, {0, 0, 720, 147}, 0, unit);
+    EXPECT_EQ(unit.size(), 4 + 147 * 360 + 30u);
+    BuildSubpictureUnit(picture, {0, 0, 720, 148}, 0, unit);
+    EXPECT_EQ(unit.size(), 0u);
+}
+
+TEST(TextCanvas, CentresAndBreaksItsLines)
+{
+    const auto canvas = TextCanvas::Create(200, 120, nullptr);
+    ASSERT_TRUE(canvas);
+    const auto inkOf = [&](std::wstring_view text) {
+        EXPECT_TRUE(canvas->Draw(text, {10, 10, 190, 110}));
+        RECT ink{200, 120, 0, 0};
+        for (LONG y = 0; y < 120; ++y) {
+            for (LONG x = 0; x < 200; ++x) {
+                if (!canvas->Picture().IsWhite(x, y))
+                    ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+                           y + 1};
+            }
+        }
+        return ink;
+    };
+    const RECT one = inkOf(L"HHHHHH");
+    EXPECT_NEAR(one.left + one.right, 200, 4);
+    EXPECT_NEAR(one.bottom - one.top, 18, 3);
+    EXPECT_NEAR(inkOf(L"H\nH").bottom, one.bottom + 28, 1);
+    EXPECT_NEAR(inkOf(L"HHHHHH HHHHHH").bottom, one.bottom + 28, 1);
+    EXPECT_LT(inkOf(L"H&H").left, inkOf(L"HH").left - 5) << "the ampersand is missing";
+    const RECT clipped = inkOf(std::wstring(40, L'H') + L"\nH\nH\nH\nH");
+    EXPECT_TRUE(clipped.left >= 10 && clipped.right <= 190 && clipped.bottom <= 110);
+    EXPECT_EQ(inkOf(L"").bottom, 0);
+}
+
+} // namespace
+} // namespace zelto::test

@@ -1,5 +1,6 @@
-// Loads an image in black and white, with GDI and GDI+ on Windows and stb_image on Linux. Each
-// function gives nothing if there is no such image. Any thread may call them.
+// Loads an image in black and white, with GDI and GDI+ on Windows and stb_image on Linux. As GDI
+// has it, all that is not pure white becomes black. Each function gives nothing if there is no such
+// image. Any thread may call them.
 #pragma once
 
 #include "platform/mono_bitmap.h"

@@ -20,7 +20,7 @@ std::optional<MonoBitmap> ToMonochrome(Decode decode)
     const stbi_uc* pixel = pixels.get();
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x, pixel += STBI_grey_alpha)
-            picture.SetWhite(x, y, pixel[0] * pixel[1] > 255 * 255 / 2);
+            picture.SetWhite(x, y, pixel[0] == 0xFF && pixel[1] == 0xFF);
     }
     return picture;
 }

@@ -7,10 +7,25 @@
 namespace zelto {
 namespace {
 
+// Wine does not take a pixel for white while its fourth byte is set.
+void ClearAlpha(HBITMAP bitmap)
+{
+    BITMAP description;
+    if (!GetObjectW(bitmap, sizeof description, &description) || description.bmBitsPixel != 32)
+        return;
+    std::vector<RGBQUAD> pixels(static_cast<size_t>(description.bmWidth) * description.bmHeight);
+    const auto capacity = static_cast<LONG>(std::span(pixels).size_bytes());
+    const LONG size = GetBitmapBits(bitmap, capacity, pixels.data());
+    for (RGBQUAD& pixel : pixels)
+        pixel.rgbReserved = 0;
+    SetBitmapBits(bitmap, size, pixels.data());
+}
+
 std::optional<MonoBitmap> ToMonochrome(const GdiObject& source)
 {
     if (!source)
         return {};
+    ClearAlpha(static_cast<HBITMAP>(source.get()));
     const GdiObject copy(CopyImage(source.get(), IMAGE_BITMAP, 0, 0, LR_MONOCHROME));
     BITMAP description;
     if (!copy || !GetObjectW(copy.get(), sizeof description, &description) ||

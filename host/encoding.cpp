@@ -5,6 +5,7 @@
 #include "baseclasses/scope_guard.h"
 #include "host/modules.h"
 #include "host/profiles.h"
+#include "host/subtitles.h"
 #include "platform/text.h"
 
 #include <zelto/classes.h>
@@ -18,16 +19,23 @@ namespace {
 
 constexpr char kCannotBuild[] = "cannot build the graph";
 
-void EndInSink(IGraphBuilder* graph, FileSource& source, IZDProfile* profile, LPCWSTR output)
+// What is to be encoded: a pin for each of the source's streams, in their order, then any others.
+using Streams = std::vector<ComPtr<IPin>>;
+
+void EndInSink(IGraphBuilder* graph, FileSource& source, const Streams& streams,
+               IZDProfile* profile, LPCWSTR output)
 {
     const auto sink = Create<IBaseFilter>(CLSID_ZDRenderer);
     Check(As<IZDProfileExchange>(sink)->SetProfile(profile), kCannotBuild);
     Check(As<IZDRenderer>(sink)->SetPreviewOnly(FALSE), kCannotBuild);
     Check(As<IFileSinkFilter>(sink)->SetFileName(output, nullptr), "the output's name is refused");
     Check(graph->AddFilter(sink, L"Sink"), kCannotBuild);
-    for (FilePin* stream : source.Streams()) {
+    for (std::size_t i = 0; i < streams.size(); ++i) {
         const ComPtr<IPin> pin = FreePin(sink, PINDIR_INPUT);
-        Check(graph->ConnectDirect(stream, pin, nullptr), "the profile refuses a stream");
+        Check(graph->ConnectDirect(streams[i], pin, nullptr), "the profile refuses a stream");
+        if (i >= source.Streams().size())
+            continue;
+        const FilePin* stream = source.Streams()[i];
         Check(As<IZDLanguage>(pin)->SetLanguage(Bstr(FromUtf8(stream->Language())).Get(),
                                                 Bstr(FromUtf8(stream->Title())).Get()),
               kCannotBuild);
@@ -35,8 +43,8 @@ void EndInSink(IGraphBuilder* graph, FileSource& source, IZDProfile* profile, LP
     Check(As<IMediaFilter>(graph)->SetSyncSource(nullptr), kCannotBuild);
 }
 
-void RenderWithBuilder(IGraphBuilder* graph, FileSource& source, IZDProfile* profile,
-                       LPCWSTR output)
+void RenderWithBuilder(IGraphBuilder* graph, FileSource& source, const Streams& streams,
+                       IZDProfile* profile, LPCWSTR output)
 {
     PrepareForBuilder(profile, source);
     const auto builder = Create<IZDGraphBuilder>(CLSID_ZDGraphBuilder);
@@ -44,7 +52,7 @@ void RenderWithBuilder(IGraphBuilder* graph, FileSource& source, IZDProfile* pro
     Check(builder->SetFilterGraph(graph), kCannotBuild);
     Check(builder->SetFileName(output), kCannotBuild);
     std::vector<ZDRenderPin> entries;
-    for (FilePin* stream : source.Streams())
+    for (IPin* stream : streams)
         entries.push_back({stream});
     Check(builder->render_graph_ex(entries.data(), static_cast<int>(entries.size()), FALSE),
           "cannot build the graph for this profile");
@@ -72,12 +80,16 @@ bool WaitForCompletion(IMediaEvent* events, const FileSource& source, const Prog
 
 } // namespace
 
-bool Encode(FileSource& source, IZDProfile* profile, const std::wstring& output, Road road,
-            const Progress& progress)
+bool Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
+            const std::wstring& output, Road road, const Progress& progress)
 {
     const auto graph = Create<IGraphBuilder>(CLSID_FilterGraph);
     Check(graph->AddFilter(&source, L"Source"), kCannotBuild);
-    (road == Road::Sink ? EndInSink : RenderWithBuilder)(graph, source, profile, output.c_str());
+    Streams streams(source.Streams().begin(), source.Streams().end());
+    if (!subtitles.empty())
+        AddSubtitles(graph, subtitles, source.Streams().front()->Type(), streams);
+    (road == Road::Sink ? EndInSink : RenderWithBuilder)(graph, source, streams, profile,
+                                                         output.c_str());
 
     const auto control = As<IMediaControl>(graph);
     const ScopeGuard stop([&] { control->Stop(); });

@@ -16,7 +16,8 @@ enum class Road { Sink, Builder };
 using Progress = std::function<bool(REFERENCE_TIME position)>;
 
 /// True if the streams ran to their end. Either way the file is finished; a failure throws.
-bool Encode(FileSource& source, IZDProfile* profile, const std::wstring& output, Road road,
-            const Progress& progress);
+/// `subtitles` names a file, or is empty.
+bool Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
+            const std::wstring& output, Road road, const Progress& progress);
 
 } // namespace zelto::host

@@ -20,7 +20,8 @@ namespace {
 enum ExitStatus { kComplete = 0, kFailed = 1, kBadUsage = 2 };
 
 // Those that are created through COM; the module makes the rest for itself.
-constexpr CLSID kZeltoClasses[] = {CLSID_ZDEnumProfiles, CLSID_ZDRenderer, CLSID_ZDGraphBuilder};
+constexpr CLSID kZeltoClasses[] = {CLSID_ZDEnumProfiles, CLSID_ZDRenderer, CLSID_ZDGraphBuilder,
+                                   CLSID_ZDSubpicEncoder};
 
 std::atomic<bool> interrupted = false;
 
@@ -86,7 +87,8 @@ void RunPass(const char* label, FileSource& source, IZDProfile* profile, const O
         line.Update(position);
         return !interrupted;
     };
-    if (!Encode(source, profile, output, options.builder ? Road::Builder : Road::Sink, progress))
+    const Road road = options.builder ? Road::Builder : Road::Sink;
+    if (!Encode(source, options.subtitles, profile, output, road, progress))
         throw Failure("interrupted", E_ABORT);
 }
 

@@ -42,6 +42,8 @@ Options ParseOptions(std::span<const std::string> arguments)
             options.profile = value();
         else if (word == "--builder")
             options.builder = true;
+        else if (word == "--subtitles")
+            options.subtitles = value();
         else if (word == "--two-pass")
             options.twoPass = true;
         else if (word == "--target-size")

@@ -13,6 +13,7 @@ inline constexpr char kUsage[] = R"(usage: zelto-encode --list
 
   --profile NAME|ID       one of those that --list prints; the default is Standard
   --builder               encode through the graph builder, not the encoding sink
+  --subtitles FILE        add a SubRip, MicroDVD or SubViewer file as a subpicture track
   --two-pass              analyse the input first
   --target-size BYTES     choose bit rates and picture size for a file of that size
   --set OBJECT:KEY=VALUE  change a value of the profile; OBJECT may be empty
@@ -28,6 +29,7 @@ struct Options {
     bool help = false;
     bool list = false;
     std::string profile;
+    std::string subtitles;
     bool builder = false;
     bool twoPass = false;
     std::int64_t targetSize = 0;

@@ -9,7 +9,8 @@
 // The DirectShow category that holds our filters. They are in none of the standard ones.
 ZELTO_CLSID(kFilterCategory, 00000001);
 
-// The property page that the muxer, the watermark and the subpicture encoder name. It is the host's.
+// The property page that the muxer, the watermark and the subpicture encoder name. It is the
+// host's.
 ZELTO_CLSID(CLSID_ZDFilterPage, 10000001);
 
 // The root object, profiles and their storage.

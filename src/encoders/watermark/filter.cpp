@@ -101,7 +101,8 @@ private:
 STDMETHODIMP CWatermarkTransInPlace::GetSettings(Settings* settings)
 {
     if (!settings)
-        return kWatermarkLog.Fail(E_POINTER, "CWatermarkTransInPlace::GetSettings: pSettings is NULL");
+        return kWatermarkLog.Fail(E_POINTER,
+                                  "CWatermarkTransInPlace::GetSettings: pSettings is NULL");
     CAutoLock lock(StateLock());
     *settings = m_settings;
     return S_OK;
@@ -111,7 +112,8 @@ STDMETHODIMP CWatermarkTransInPlace::PutSettings(const Settings* settings)
 {
     CAutoLock lock(StateLock());
     if (!IsStopped())
-        return kWatermarkLog.Fail(VFW_E_NOT_STOPPED, "CWatermarkTransInPlace::PutSettings: IsActive");
+        return kWatermarkLog.Fail(VFW_E_NOT_STOPPED,
+                                  "CWatermarkTransInPlace::PutSettings: IsActive");
     if (!settings)
         return E_POINTER;
     return Guarded([&] {

@@ -107,7 +107,8 @@ void BlendWatermarkLuma(const MonoBitmap& mask, POINT corner, std::span<BYTE> lu
     if (corner.x < 0 || corner.y < 0 || width == 0)
         return;
     const LONGLONG columns = std::min<LONGLONG>(mask.Width(), LONGLONG(width) - corner.x);
-    const LONGLONG rows = std::min<LONGLONG>(mask.Height(), LONGLONG(luma.size() / width) - corner.y);
+    const LONGLONG rows =
+        std::min<LONGLONG>(mask.Height(), LONGLONG(luma.size() / width) - corner.y);
     for (int y = 0; y < rows; ++y) {
         const std::span<BYTE> row = luma.subspan((corner.y + y) * width, width);
         for (int x = 0; x < columns; ++x) {

@@ -81,7 +81,8 @@ TEST(SubpictureEncoder, StopEndsTheWaitForABuffer)
 {
     SubpictureRig rig(Pictures({.count = kEndless}));
     const auto pictures = rig.AddSink(), units = rig.AddSink();
-    ASSERT_OK(rig.Encoder(0)->SetSubtitle(EngineWith({{0, 1, {u"a"}}, {kUnitsPerSecond, 1, {u"b"}}})));
+    ASSERT_OK(
+        rig.Encoder(0)->SetSubtitle(EngineWith({{0, 1, {u"a"}}, {kUnitsPerSecond, 1, {u"b"}}})));
     ASSERT_OK(rig.filter->Pause());
     ComPtr<IMediaSample> onlyBuffer;
     ASSERT_OK(units->Pin().Allocator()->GetBuffer(onlyBuffer.Put(), nullptr, nullptr, 0));
@@ -119,10 +120,11 @@ TEST(SubpictureEncoder, ItsVideoPinsHaveNamesThatAreNotTheirIds)
 // How many pixels of a track's subpicture have a colour, when ffmpeg lays it over blue.
 int PixelsShown(const std::filesystem::path& movie, int track, std::array<BYTE, 3> color)
 {
-    const Bytes rgb = Ffmpeg({"-i", movie, "-filter_complex",
-                              "color=blue:720x576:r=2:d=2[blue];[blue][0:s:" +
-                                  std::to_string(track) + "]overlay=format=rgb,select='eq(n,2)'",
-                              "-frames:v", 1, "-f", "rawvideo", "-pix_fmt", "rgb24"});
+    const Bytes rgb =
+        Ffmpeg({"-i", movie, "-filter_complex",
+                "color=blue:720x576:r=2:d=2[blue];[blue][0:s:" + std::to_string(track) +
+                    "]overlay=format=rgb,select='eq(n,2)'",
+                "-frames:v", 1, "-f", "rawvideo", "-pix_fmt", "rgb24"});
     int count = 0;
     for (auto pixel = rgb.begin(); pixel != rgb.end(); pixel += 3)
         count += std::equal(color.begin(), color.end(), pixel,

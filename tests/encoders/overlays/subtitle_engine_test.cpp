@@ -86,7 +86,8 @@ TEST(SubtitleEngine, SortsItsEntriesAndEndsEachBeforeTheNext)
     ASSERT_OK(engine->RemoveEntry(2));
     EXPECT_HR(engine->RemoveEntry(4), E_INVALIDARG);
     EXPECT_HR(engine->LoadFile(L"missing.srt", 25), E_FAIL);
-    EXPECT_EQ(CuesOf(engine), (Cues{{0, 19, u"a"}, {20, -1, u"b"}, {20, 30, u"c"}, {50, 10, u"d"}}));
+    EXPECT_EQ(CuesOf(engine),
+              (Cues{{0, 19, u"a"}, {20, -1, u"b"}, {20, 30, u"c"}, {50, 10, u"d"}}));
 }
 
 TEST(SubtitleEngine, RefusesWhatItCannotUse)

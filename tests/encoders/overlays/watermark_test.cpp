@@ -23,7 +23,8 @@ constexpr int kHeight = 48;
 std::filesystem::path DrawImage(const std::filesystem::path& file)
 {
     ToolOutput({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                "color=white:10x6,format=rgb24,crop=10:5,pad=20:10:0:0:black", "-frames:v", 1, file});
+                "color=white:10x6,format=rgb24,crop=10:5,pad=20:10:0:0:black", "-frames:v", 1,
+                file});
     return file;
 }
 
@@ -81,13 +82,12 @@ TEST(Watermark, ChangesTheLumaUnderItsMaskAndNothingElse)
     const TempFolder folder;
     Settings settings{.size = sizeof(Settings), .source = IZDWatermark::kFile, .enabled = TRUE};
     std::ranges::copy(ToAnsi(FromPath(DrawImage(folder / "mark.bmp"))), settings.fileName);
-    const std::pair<RECT, RECT> cases[] = {
-        {{3, 5, 0, 0}, {3, 5, 23, 15}},       // its own size
-        {{4, 4, 44, 0}, {4, 4, 44, 14}},      // stretched
-        {{50, 40, 70, 52}, {50, 40, 70, 52}}, // past two edges
-        {{64, 0, 0, 0}, {}},
-        {{0, 48, 0, 0}, {}},
-        {{-1, 0, 0, 0}, {}}};
+    const std::pair<RECT, RECT> cases[] = {{{3, 5, 0, 0}, {3, 5, 23, 15}},       // its own size
+                                           {{4, 4, 44, 0}, {4, 4, 44, 14}},      // stretched
+                                           {{50, 40, 70, 52}, {50, 40, 70, 52}}, // past two edges
+                                           {{64, 0, 0, 0}, {}},
+                                           {{0, 48, 0, 0}, {}},
+                                           {{-1, 0, 0, 0}, {}}};
     for (const auto& [rectangle, area] : cases) {
         WatermarkRig rig;
         settings.rectangle = rectangle;

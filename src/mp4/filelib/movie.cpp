@@ -12,8 +12,12 @@ std::string_view DefaultName(HandlerType handler)
         return "Video Media Handler";
     case HandlerType::Sound:
         return "Sound Media Handler";
+    case HandlerType::Hint:
+        return "Hint Media Handler";
     case HandlerType::Subpicture:
         return "Subpicture Media Handler";
+    case HandlerType::Subtitle:
+        return "Subtitle Media Handler";
     case HandlerType::Interleaved:
         return "Interleaved Media Handler";
     case HandlerType::StreamingExtension:
@@ -98,6 +102,8 @@ Track ZM4F_CreateTrack(HandlerType handler, uint32_t timescale, std::string_view
         track.tkhd.volume = kFullVolume;
         // A rate that 16.16 cannot hold is left to the timescale and the codec's configuration.
         entry.fields = AudioFields{.sampleRate = timescale < kFixedOne ? timescale * kFixedOne : 0};
+    } else if (handler == HandlerType::Hint) {
+        track.hmhd.emplace();
     } else {
         track.nmhd.emplace();
     }

@@ -57,13 +57,23 @@ void PacketizeSound(Track& track)
     track.tables = std::move(packets);
 }
 
-void ShiftNegativeOffsets(RunTable& offsets)
+// Returns how much later the samples are now shown.
+uint32_t ShiftNegativeOffsets(RunTable& offsets)
 {
     int32_t smallest = 0;
     for (const Run& run : offsets.runs)
         smallest = std::min(smallest, static_cast<int32_t>(run.value));
     for (Run& run : offsets.runs)
         run.value -= static_cast<uint32_t>(smallest);
+    return -static_cast<uint32_t>(smallest);
+}
+
+void DelayMediaTimes(EditList& elst, uint32_t delay)
+{
+    for (Edit& edit : elst.edits) {
+        if (edit.mediaTime >= 0)
+            edit.mediaTime = static_cast<int64_t>(static_cast<uint64_t>(edit.mediaTime) + delay);
+    }
 }
 
 bool ComesFromQuickTime(const Track& track)
@@ -148,8 +158,11 @@ private:
             std::ranges::any_of(movie.tracks, ComesFromQuickTime))
             m_file.kind = FileKind::QuickTime;
         for (Track& track : movie.tracks) {
-            if (track.tables.compositionOffsets)
-                ShiftNegativeOffsets(*track.tables.compositionOffsets);
+            auto& offsets = track.tables.compositionOffsets;
+            const uint32_t delay = offsets ? ShiftNegativeOffsets(*offsets) : 0;
+            // Written back as they were, the edits would cut off the last pictures.
+            if (Appending() && track.elst)
+                DelayMediaTimes(*track.elst, delay);
         }
         UpdateDurations(m_file);
     }

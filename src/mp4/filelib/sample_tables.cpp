@@ -56,6 +56,21 @@ uint32_t SampleSizes::At(uint32_t index) const
     return constant != 0 ? constant : listed[index];
 }
 
+uint64_t OffsetTable::operator[](size_t index) const
+{
+    const auto next = std::ranges::upper_bound(m_highWords, index, {}, &HighWord::firstIndex);
+    const uint64_t high = next == m_highWords.begin() ? 0 : std::prev(next)->value;
+    return high << 32 | m_lowWords[index];
+}
+
+void OffsetTable::push_back(uint64_t offset)
+{
+    const auto high = static_cast<uint32_t>(offset >> 32);
+    if (high != (m_highWords.empty() ? 0 : m_highWords.back().value))
+        m_highWords.push_back({size(), high});
+    m_lowWords.push_back(static_cast<uint32_t>(offset));
+}
+
 void SampleTables::Append(const SampleRun& samples)
 {
     const uint32_t before = SampleCount();

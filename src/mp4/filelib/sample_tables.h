@@ -60,6 +60,26 @@ struct SampleSizes {
     uint32_t At(uint32_t index) const;
 };
 
+// Four bytes for each offset: the high word seldom changes, and is kept only where it does.
+class OffsetTable {
+public:
+    size_t size() const { return m_lowWords.size(); }
+    bool empty() const { return m_lowWords.empty(); }
+    uint64_t operator[](size_t index) const;
+    void push_back(uint64_t offset);
+
+    bool Needs64Bits() const { return !m_highWords.empty(); }
+
+private:
+    struct HighWord {
+        size_t firstIndex = 0;
+        uint32_t value = 0;
+    };
+
+    Table<uint32_t> m_lowWords;
+    std::vector<HighWord> m_highWords; // 0 before the first
+};
+
 struct Chunk {
     uint32_t index = 0; // from 0
     uint32_t run = 0;   // its entry in the chunk runs
@@ -80,7 +100,7 @@ struct SampleTables {
     std::optional<RunTable> compositionOffsets; // 'ctts'
     Table<ChunkRun> chunkRuns;                  // 'stsc'
     SampleSizes sizes;                          // 'stsz' or 'stz2'
-    Table<uint64_t> chunkOffsets;               // 'stco' or 'co64'
+    OffsetTable chunkOffsets;               // 'stco' or 'co64'
     std::optional<Table<uint32_t>> syncSamples; // 'stss'; without it all are sync samples
 
     uint32_t SampleCount() const { return sizes.count; }

@@ -21,8 +21,8 @@ void Layout(auto& io, std::unsigned_integral auto& number)
 }
 
 // Stored is the entry's type in the file.
-template <class Stored, class Entry>
-Status ReadEntries(Atom& atom, uint64_t count, Table<Entry>& table)
+template <class Stored>
+Status ReadEntries(Atom& atom, uint64_t count, auto& table)
 {
     if (!atom.Holds(count, sizeof(Stored)))
         return Status::Malformed;
@@ -40,22 +40,22 @@ uint32_t ReadCount(Atom& atom)
     return atom.U32();
 }
 
-template <class Stored, class Entry>
-Status ReadTable(Atom& atom, Table<Entry>& table, const ReadContext& context)
+template <class Stored>
+Status ReadTable(Atom& atom, auto& table, const ReadContext& context)
 {
     if (context.mode == OpenMode::ReadHeaders)
         return Status::Ok;
     return ReadEntries<Stored>(atom, ReadCount(atom), table);
 }
 
-template <class Stored, class Entry>
-void WriteTable(AtomWriter& writer, const AtomType& type, const Table<Entry>& table)
+template <class Stored>
+void WriteTable(AtomWriter& writer, const AtomType& type, const auto& table)
 {
     const auto atom = writer.Begin(type);
     writer.U32(0);
     writer.U32(table.size());
-    for (const Entry& entry : table) {
-        const auto stored = static_cast<Stored>(entry);
+    for (size_t i = 0, count = table.size(); i < count; ++i) {
+        const auto stored = static_cast<Stored>(table[i]);
         Layout(writer, stored);
     }
 }
@@ -141,25 +141,19 @@ void WriteSizes(AtomWriter& writer, const AtomType& type, const Track& track)
 
 Status ReadChunkOffsets(Atom& atom, Track& track, ReadContext& context)
 {
-    Table<uint64_t>& offsets = track.tables.chunkOffsets;
+    OffsetTable& offsets = track.tables.chunkOffsets;
     return offsets.empty() ? ReadTable<uint32_t>(atom, offsets, context) : Status::Ok;
 }
 
 Status ReadLargeChunkOffsets(Atom& atom, Track& track, ReadContext&)
 {
-    Table<uint64_t>& offsets = track.tables.chunkOffsets;
+    OffsetTable& offsets = track.tables.chunkOffsets;
     return offsets.empty() ? ReadEntries<uint64_t>(atom, ReadCount(atom), offsets) : Status::Ok;
-}
-
-bool HasLargeOffsets(const SampleTables& tables)
-{
-    return std::ranges::any_of(tables.chunkOffsets,
-                               [](uint64_t offset) { return !std::in_range<uint32_t>(offset); });
 }
 
 void WriteChunkOffsets(AtomWriter& writer, const AtomType& type, const Track& track)
 {
-    if (HasLargeOffsets(track.tables))
+    if (track.tables.chunkOffsets.Needs64Bits())
         WriteTable<uint64_t>(writer, "co64", track.tables.chunkOffsets);
     else
         WriteTable<uint32_t>(writer, type, track.tables.chunkOffsets);
@@ -206,7 +200,7 @@ size_t EntryBytes(const SampleTables& tables)
     const size_t offsetRuns =
         tables.compositionOffsets ? tables.compositionOffsets->runs.size() : 0;
     const size_t syncSamples = tables.syncSamples ? tables.syncSamples->size() : 0;
-    const size_t offsetSize = HasLargeOffsets(tables) ? sizeof(uint64_t) : sizeof(uint32_t);
+    const size_t offsetSize = tables.chunkOffsets.Needs64Bits() ? sizeof(uint64_t) : sizeof(uint32_t);
     return sizeof(Run) * (tables.durations.runs.size() + offsetRuns) +
            sizeof(ChunkRun) * tables.chunkRuns.size() +
            sizeof(uint32_t) * (tables.sizes.listed.size() + syncSamples) +

@@ -189,11 +189,14 @@ Status ZM4F_CreateMovie(ZM4F_File& file, const ZM4F_OpenParams& params)
 
 Status CheckAppendable(const ZM4F_File& file)
 {
-    const auto isFree = [&](uint64_t offset) { return file.layout.IsFree(offset); };
     for (const Track& track : file.movie.tracks) {
-        if (track.entries.empty() || track.mdhd.timescale == 0 || !track.tables.Agree() ||
-            std::ranges::any_of(track.tables.chunkOffsets, isFree))
+        if (track.entries.empty() || track.mdhd.timescale == 0 || !track.tables.Agree())
             return Status::Unwritable;
+        const OffsetTable& offsets = track.tables.chunkOffsets;
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            if (file.layout.IsFree(offsets[i]))
+                return Status::Unwritable;
+        }
     }
     return MovieAtom(file).Result();
 }

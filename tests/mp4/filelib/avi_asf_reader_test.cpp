@@ -22,9 +22,13 @@ ByteVector Riff(std::string_view id, const ByteVector& payload)
     return Chars(id) + Little({payload.size()}) + payload;
 }
 
-ByteVector IndexOfIndexes(std::string_view chunkId, uint64_t target)
+ByteVector IndexOfIndexes(std::string_view chunkId, std::initializer_list<uint64_t> targets)
 {
-    return Hex("0400 0000") + Little({1}) + Chars(chunkId) + Little({0, 0, 0, target, 0, 0, 0});
+    ByteVector index =
+        Hex("0400 0000") + Little({targets.size()}) + Chars(chunkId) + Little({0, 0, 0});
+    for (const uint64_t target : targets)
+        index = index + Little({target, 0, 0, 0});
+    return index;
 }
 
 class AviReading : public testing::Test {
@@ -37,22 +41,51 @@ protected:
             EXPECT_EQ(RowsOf(movie.TrackAt(stream)), RowsOf(m_report.PacketsOf(stream))) << stream;
     }
 
+    static const char* ChunkId(int stream) { return stream == 0 ? "00dc" : "01wb"; }
+
+    // Of the stream's chunks, if they lay so much further on.
+    ByteVector IndexOfChunks(int stream, uint64_t shift = 0) const
+    {
+        const auto rows = RowsOf(m_report.PacketsOf(stream));
+        ByteVector index = Hex("0200 0001") + Little({rows.size()}) + Chars(ChunkId(stream)) +
+                           Little({8 + shift, 0, 0});
+        for (const SampleRow& row : rows)
+            index = index + Little({row.offset - 8, row.size | (row.sync ? 0 : 1u << 31)});
+        return Riff(stream == 0 ? "ix00" : "ix01", index);
+    }
+
     // In a small file ffmpeg leaves room for each stream's index of indexes, but calls it junk.
+    static void NameIndexes(ByteVector& bytes, int stream, std::initializer_list<uint64_t> targets)
+    {
+        const size_t room = Find(bytes, Little({4, 0}) + Chars(ChunkId(stream)));
+        Overwrite(bytes, room - 8, Chars("indx"));
+        Overwrite(bytes, room, IndexOfIndexes(ChunkId(stream), targets));
+    }
+
+    // The clip plays twice, as ffmpeg itself starts a second part only after a gibibyte.
+    ByteVector WithExtensionPart() const
+    {
+        constexpr size_t kPartHeaderSize = 20; // up to the list's type
+        const size_t movi = Find(m_avi, Chars("movi"));
+        ByteVector bytes = m_avi;
+        ByteVector list(m_avi.begin() + movi, m_avi.begin() + Find(m_avi, Chars("idx1")));
+        const size_t listStart = bytes.size() + kPartHeaderSize;
+        for (const int stream : {0, 1}) {
+            const ByteVector first = IndexOfChunks(stream);
+            const size_t at = listStart + list.size();
+            NameIndexes(bytes, stream, {at, at + first.size()});
+            list = list + first + IndexOfChunks(stream, listStart - movi);
+        }
+        return bytes + Riff("RIFF", Chars("AVIX") + Riff("LIST", list));
+    }
+
     ByteVector WithOpenDmlIndexes() const
     {
         ByteVector bytes = m_avi;
         Overwrite(bytes, Find(bytes, Chars("idx1")), Chars("JUNK"));
         for (const int stream : {0, 1}) {
-            const char* id = stream == 0 ? "00dc" : "01wb";
-            const auto rows = RowsOf(m_report.PacketsOf(stream));
-            ByteVector index =
-                Hex("0200 0001") + Little({rows.size()}) + Chars(id) + Little({8, 0, 0});
-            for (const SampleRow& row : rows)
-                index = index + Little({row.offset - 8, row.size | (row.sync ? 0 : 1u << 31)});
-            const size_t room = Find(bytes, Little({4, 0}) + Chars(id));
-            Overwrite(bytes, room - 8, Chars("indx"));
-            Overwrite(bytes, room, IndexOfIndexes(id, bytes.size()));
-            bytes = bytes + Riff(stream == 0 ? "ix00" : "ix01", index);
+            NameIndexes(bytes, stream, {bytes.size()});
+            bytes = bytes + IndexOfChunks(stream);
         }
         return bytes;
     }
@@ -77,6 +110,18 @@ TEST_F(AviReading, EveryWayToTheSamplesAgreesWithFfprobe)
     for (const SampleRow& row : rows)
         Overwrite(absolute, std::exchange(entry, entry + 16) + 8, Little({row.offset - 8}));
     ExpectTablesOfFfprobe(absolute);
+}
+
+TEST_F(AviReading, SamplesContinueInAnExtensionPart)
+{
+    const ByteVector bytes = WithExtensionPart();
+    const auto report = ProbeBytes(bytes);
+    ASSERT_EQ(report.packets.size(), 2 * m_report.packets.size());
+    for (const bool scan : {false, true}) {
+        const OpenMovie movie{bytes, OpenMode::Read, {.avi = {.scan = scan}}};
+        for (const int stream : {0, 1})
+            EXPECT_EQ(RowsOf(movie.TrackAt(stream)), RowsOf(report.PacketsOf(stream))) << scan;
+    }
 }
 
 TEST_F(AviReading, HeadersDescribeTheTracks)
@@ -115,7 +160,7 @@ TEST_F(AviReading, DamageEndsTheReadingAndKeepsWhatCameBefore)
     EXPECT_EQ(OpenMovie{openDml}.TrackAt(1).tables.SampleCount(), m_report.PacketsOf(1).size() - 2);
 
     const size_t index = Find(openDml, Chars("indx"));
-    Overwrite(openDml, index + 8, IndexOfIndexes("00dc", index));
+    Overwrite(openDml, index + 8, IndexOfIndexes("00dc", {index}));
     EXPECT_EQ(OpenStatus(openDml), Status::Malformed) << "an index that names itself";
 
     const AviOptions cancel{.scan = true, .progress = [](uint32_t, void*) { return false; }};

@@ -34,15 +34,28 @@ ZM4F_TrackDesc DescriptionOf(const OpenMovie& source)
     return desc;
 }
 
+uint32_t AddWithLanguageAndChapters(OpenMovie& movie, ZM4F_TrackDesc desc)
+{
+    desc.language = {'d', 'e', 'u'};
+    EXPECT_EQ(ZM4F_AddChapter(movie.Get(), 0, "One"), Status::Ok);
+    EXPECT_EQ(ZM4F_AddChapter(movie.Get(), 50'000, "Zw\303\266lf"), Status::Ok);
+    return movie.Add(desc);
+}
+
+void ExpectLanguageAndChapters(const test::ProbeReport& report)
+{
+    EXPECT_EQ(report.streams.at(0)["TAG:language"], "deu");
+    ASSERT_EQ(report.chapters.size(), 2u);
+    EXPECT_EQ(report.chapters[1]["TAG:title"], "Zw\303\266lf");
+    EXPECT_EQ(report.chapters[1].Real("start_time"), 0.005);
+}
+
 ByteVector Remux(const ByteVector& bytes, uint32_t options = 0, int64_t initialOffset = 0)
 {
     const OpenMovie source{bytes};
     OpenMovie movie = NewMovie(options);
-    ZM4F_TrackDesc desc = DescriptionOf(source);
-    desc.language = {'d', 'e', 'u'};
-    EXPECT_EQ(ZM4F_AddChapter(movie.Get(), 0, "One"), Status::Ok);
-    EXPECT_EQ(ZM4F_AddChapter(movie.Get(), 5'000'000, "Zw\303\266lf"), Status::Ok);
-    CopySamples(bytes, source.TrackAt(0), movie, movie.Add(desc), initialOffset);
+    const uint32_t track = AddWithLanguageAndChapters(movie, DescriptionOf(source));
+    CopySamples(bytes, source.TrackAt(0), movie, track, initialOffset);
     return movie.Close();
 }
 
@@ -78,13 +91,10 @@ TEST_P(EncodedCodec, PlaysWithItsPacketsLanguageAndChapters)
 
     EXPECT_EQ(report.errors + DecodeErrorsOf(written), "");
     EXPECT_EQ(report.streams.at(0)["codec_name"], GetParam().codec);
-    EXPECT_EQ(report.streams.at(0)["TAG:language"], "deu");
     for (const char* key : {"width", "height", "sample_rate", "channels", "time_base"})
         EXPECT_EQ(report.streams.at(0)[key], expected.streams.at(0)[key]) << key;
     EXPECT_EQ(PacketsWithoutOffsets(report), PacketsWithoutOffsets(expected));
-    ASSERT_EQ(report.chapters.size(), 2u);
-    EXPECT_EQ(report.chapters[1]["TAG:title"], "Zw\303\266lf");
-    EXPECT_EQ(report.chapters[1].Real("start_time"), 0.5);
+    ExpectLanguageAndChapters(report);
 }
 
 INSTANTIATE_TEST_SUITE_P(, EncodedCodec,
@@ -115,14 +125,15 @@ TEST(Codecs, ThoseWithoutAnEncoderAreRecognised)
         {"mjpegb", VideoDesc(MjpegDesc{MjpegVariant::FormatB})},
     };
     for (const auto& [codec, desc] : cases) {
+        SCOPED_TRACE(codec);
         OpenMovie movie = NewMovie();
-        movie.Write(movie.Add(desc), Sample(32, 160), 3);
+        movie.Write(AddWithLanguageAndChapters(movie, desc), Sample(32, 160), 3);
         const auto report = ProbeBytes(movie.Close(), {"-fflags", "+noparse+nofillin"});
         EXPECT_EQ(report.streams.at(0)["codec_name"], codec);
         EXPECT_THAT(RowsOf(report.packets),
                     ElementsAre(SampleRow{40, 32, 0, 0, true}, SampleRow{72, 32, 160, 0, true},
-                                SampleRow{104, 32, 320, 0, true}))
-            << codec;
+                                SampleRow{104, 32, 320, 0, true}));
+        ExpectLanguageAndChapters(report);
     }
 }
 

@@ -224,6 +224,15 @@ TEST(Append, AnEditFollowsTheConstantOffsetThatIsDropped)
     EXPECT_EQ(ProbeBytes(rewritten, {"-show_frames"}).frames.size(), 25u);
 }
 
+TEST(Append, AnEditFollowsNegativeOffsetsThatAreShifted)
+{
+    const ByteVector source =
+        Clip("mp4", "-an -c:v libx264 -b_strategy 0 -movflags negative_cts_offsets");
+    const auto report = ProbeBytes(OpenMovie(source, OpenMode::Append).Close(), {"-show_frames"});
+    EXPECT_EQ(report.frames.size(), 25u);
+    EXPECT_EQ(report.streams.at(0).Real("start_time"), 0);
+}
+
 TEST(Append, WhatCannotBeWrittenBackIsRefusedUntouched)
 {
     const ByteVector plain = Clip("mp4", kCodecs);

@@ -72,6 +72,18 @@ TEST(Tables, SubpictureDurationsMoveUpByOneSample)
     EXPECT_EQ(durations(kOptionKeepSubpictureTiming), Words({0, 3, 1, 1, 1, 500, 1, 700}));
 }
 
+TEST(Tables, ChunkOffsetsKeepTheirHighWordsInAnyOrder)
+{
+    const uint64_t offsets[] = {7, 0xFFFFFFFF, 0x1'00000000, 0x1'00000009, 0x5'00000001, 3};
+    OffsetTable table;
+    for (const uint64_t offset : offsets) {
+        table.push_back(offset);
+        EXPECT_EQ(table.Needs64Bits(), table.size() > 2);
+    }
+    for (size_t i = 0; i < std::size(offsets); ++i)
+        EXPECT_EQ(table[i], offsets[i]) << i;
+}
+
 TEST(Tracks, OnlyTheFirstSoundTrackAndItsExtensionPlay)
 {
     const uint32_t core[] = {2};

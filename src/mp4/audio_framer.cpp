@@ -104,12 +104,12 @@ FrameHeader ReadAc3Header(ByteSpan bytes)
 constexpr FrameSyntax kMp3Syntax{ReadMp3Header, 4};
 constexpr FrameSyntax kAc3Syntax{ReadAc3Header, 1};
 
-std::optional<AudioFrame> AudioFramer::Next()
+std::optional<AudioFrame> AudioFramer::Next(MoreData more)
 {
     for (;; m_buffer.Skip(1)) {
         const ByteSpan bytes = m_buffer.Unread();
         const FrameHeader header = m_syntax->read(bytes);
-        const auto verdict = m_inSync ? header.verdict : CheckChain(bytes);
+        const auto verdict = m_inSync ? header.verdict : CheckChain(bytes, more);
         if (verdict == NeedsMore)
             return std::nullopt;
         m_inSync = verdict == Frame;
@@ -123,10 +123,13 @@ std::optional<AudioFrame> AudioFramer::Next()
     }
 }
 
-FrameHeader::Verdict AudioFramer::CheckChain(ByteSpan bytes) const
+FrameHeader::Verdict AudioFramer::CheckChain(ByteSpan bytes, MoreData more) const
 {
     for (int i = 0; i < m_syntax->headersToSync; ++i) {
         const FrameHeader header = m_syntax->read(bytes);
+        // The stream may end before the chain is complete.
+        if (header.verdict == NeedsMore && more == MoreData::None && i > 0)
+            break;
         if (header.verdict != Frame)
             return header.verdict;
         bytes = bytes.subspan(std::min(header.size, bytes.size()));

@@ -40,11 +40,12 @@ public:
     explicit AudioFramer(const FrameSyntax& syntax) : m_syntax(&syntax) {}
 
     void Append(const TrackInput& input) { m_buffer.Append(input); }
+    bool HasReceived() const { return m_buffer.HasReceived(); }
     /// None until a whole frame has arrived.
-    std::optional<AudioFrame> Next();
+    std::optional<AudioFrame> Next(MoreData more);
 
 private:
-    FrameHeader::Verdict CheckChain(ByteSpan bytes) const;
+    FrameHeader::Verdict CheckChain(ByteSpan bytes, MoreData more) const;
 
     const FrameSyntax* m_syntax;
     StreamBuffer m_buffer;

@@ -36,12 +36,11 @@ struct NalUnit {
     std::optional<REFERENCE_TIME> time;
 };
 
-enum class MoreData { MayCome, None };
-
 // Cuts the stream at its start codes, and passes over all that is no NAL unit.
 class NalScanner {
 public:
     void Append(const TrackInput& input) { m_buffer.Append(input); }
+    bool HasReceived() const { return m_buffer.HasReceived(); }
 
     // A unit is known to be whole when the next one starts. It lives until the next Append.
     std::optional<NalUnit> FindNalUnit(MoreData more)
@@ -147,8 +146,16 @@ public:
     HRESULT Flush() override
     {
         kMuxerLog.Progress("CMuxerH264BytestreamTrack::Flush");
+        if (!m_scanner.HasReceived()) {
+            kMuxerLog.Error(
+                "CMuxerH264BytestreamTrack::WriteBuffer m_dwBufferSize == 0 - S_DROP_SAMPLE");
+            return S_FALSE;
+        }
         HRESULT result = WriteBuffer(MoreData::None);
         KeepFirstFailure(result, FinishPicture());
+        if (SUCCEEDED(result) && SamplesWritten() == 0)
+            return kMuxerLog.Fail(E_FAIL,
+                                  "No H.264 picture after an SPS and a PPS: the video is missing");
         return result;
     }
 

@@ -2,6 +2,7 @@
 // with times that are missing, overlap or leave gaps.
 
 #include "baseclasses/result.h"
+#include "core/trace.h"
 #include "mp4/audio_framer.h"
 #include "mp4/audio_track.h"
 #include "mp4/filelib/bit_reader.h"
@@ -21,10 +22,17 @@ public:
     HRESULT Write(const TrackInput& input) override
     {
         m_framer->Append(input);
-        HRESULT result = S_OK;
-        while (const auto frame = m_framer->Next())
-            KeepFirstFailure(result, OnFrame(*frame));
-        return result;
+        return WriteFrames(MoreData::MayCome);
+    }
+
+    HRESULT Flush() override
+    {
+        if (!m_framer || !m_framer->HasReceived())
+            return S_OK;
+        RETURN_IF_FAILED(WriteFrames(MoreData::None));
+        if (!m_last)
+            return kMuxerLog.Fail(E_FAIL, "No MP3 or AC-3 frame with a time: the sound is missing");
+        return S_OK;
     }
 
 protected:
@@ -44,6 +52,14 @@ private:
         int64_t position = 0;
         uint32_t duration = 0;
     };
+
+    HRESULT WriteFrames(MoreData more)
+    {
+        HRESULT result = S_OK;
+        while (const auto frame = m_framer->Next(more))
+            KeepFirstFailure(result, OnFrame(*frame));
+        return result;
+    }
 
     HRESULT OnFrame(const AudioFrame& frame)
     {

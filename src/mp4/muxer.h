@@ -42,7 +42,8 @@ public:
     /// Closes any earlier file, and starts one in the stream. Close follows also after a failure.
     [[nodiscard]] bool Open(IStream* stream, const MovieSettings& settings = {});
     /// Writes all that the tracks hold and finishes the file. False unless every sample that was
-    /// queued since Open, and the movie header, reached the stream.
+    /// queued since Open, and the movie header, reached the stream, or if a track's input was of no
+    /// use at all.
     bool Close() noexcept;
 
     /// A sample that cannot be written is given up and ends the call with false.

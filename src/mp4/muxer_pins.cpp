@@ -163,11 +163,13 @@ STDMETHODIMP CMuxerInputPin::BeginFlush()
 
 STDMETHODIMP CMuxerInputPin::EndFlush()
 {
-    // The mux thread does not return to an input that has ended.
     if (m_queued)
         m_queue.EndFlush();
-    else
+    // The mux thread does not return to an input that has ended, so that one now writes by itself.
+    if (m_ended) {
+        m_queued = false;
         m_ended = false;
+    }
     return CBaseInputPin::EndFlush();
 }
 

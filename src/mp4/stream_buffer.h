@@ -8,12 +8,15 @@
 
 namespace zelto {
 
+enum class MoreData { MayCome, None };
+
 class StreamBuffer {
 public:
     /// Ends the life of what Unread gave.
     void Append(const TrackInput& input);
     ByteSpan Unread() const { return ByteSpan(m_bytes).subspan(m_read); }
     void Skip(size_t count);
+    bool HasReceived() const { return m_position != 0 || !m_bytes.empty(); }
 
     /// The time of the sample that brought the next byte, unless it has been taken before.
     std::optional<REFERENCE_TIME> TakeTime();

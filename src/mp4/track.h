@@ -60,7 +60,7 @@ public:
     HRESULT InitTrack(uint32_t trackId, const MuxerTrackInfo& info);
     HRESULT WriteSample(IMediaSample* sample);
     virtual HRESULT Write(const TrackInput&) { return S_OK; }
-    /// Queues what the writer has held back.
+    /// Queues what the writer has held back. Fails if it could make no use of its whole stream.
     virtual HRESULT Flush() { return S_OK; }
     /// Ignored, unless the writer can tell the file about it.
     virtual HRESULT SetMediaType(const CMediaType&) { return S_OK; }

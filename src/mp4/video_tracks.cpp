@@ -62,7 +62,9 @@ HRESULT CMuxerVideoTrack::AddVideoTrack(filelib::CodecDesc codec)
 
 HRESULT CMuxerVideoTrack::Write(const TrackInput& input)
 {
-    return EnqueuePicture(input.data, input.start.value_or(0), input.sync);
+    // A picture without a time is shown in the order of decoding.
+    const REFERENCE_TIME inOrder = SamplesWritten() == 0 ? 0 : CurrentTime();
+    return EnqueuePicture(input.data, input.start.value_or(inOrder), input.sync);
 }
 
 HRESULT CMuxerVideoTrack::EnqueuePicture(ByteSpan data, REFERENCE_TIME time, bool sync, int delay)

@@ -102,6 +102,42 @@ TEST_P(Muxer, AFlushDoesNotEndAnInput)
     EXPECT_THAT(rig.PacketCounts(), ElementsAre(100, 2));
 }
 
+TEST_P(Muxer, AnInputThatHasEndedGoesOnAfterAFlush)
+{
+    std::atomic<bool> open = false;
+    MuxerRig rig({FakeAudio(2), Gated(FakeVideo(100), 10, open)}, GetParam());
+    CMuxerInputPin& input = rig.Input(0);
+    ASSERT_OK(rig.Run());
+    ASSERT_TRUE(WaitUntil([&] { return input.HasEnded(); }));
+    EXPECT_OK(input.BeginFlush());
+    EXPECT_OK(input.EndFlush());
+
+    ComPtr<IMemAllocator> allocator;
+    ComPtr<IMediaSample> sample;
+    ASSERT_OK(input.GetAllocator(allocator.Put()));
+    ASSERT_OK(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0));
+    ASSERT_OK(sample->SetActualDataLength(100));
+    EXPECT_HR(input.Receive(sample), S_OK);
+    sample.Reset();
+    EXPECT_OK(input.EndOfStream());
+    open = true;
+    ExpectEnd(rig, EC_COMPLETE);
+    ASSERT_OK(rig.Stop());
+    EXPECT_THAT(rig.PacketCounts(), ElementsAre(3, 100));
+}
+
+TEST_P(Muxer, AStreamThatLeavesNoTraceIsAnError)
+{
+    Stream junk = FakeVideo(10);
+    junk.types = {VideoType(kSubtypeH264, FORMAT_VideoInfo2)};
+    MuxerRig rig({FakeAudio(20), junk}, GetParam());
+    ASSERT_OK(rig.Run());
+    ExpectEnd(rig, EC_ERRORABORT, E_FAIL);
+    ASSERT_TRUE(WaitUntil([&] { return rig.File().ends == 1; }));
+    EXPECT_HR(rig.muxer->Stop(), E_FAIL);
+    EXPECT_THAT(rig.PacketCounts(), ElementsAre(20));
+}
+
 TEST_P(Muxer, AFullDiskIsAlwaysAnError)
 {
     // The last 2.25 s, 5,600 bytes, are written at the end of the stream.

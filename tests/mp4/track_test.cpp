@@ -77,6 +77,15 @@ TEST_F(Tracks, ALateFirstSampleDelaysTheTrackAndInterlacedJpegHasTwoFields)
     EXPECT_EQ(BigEndian(ByteSpan(After(movie, "elst", 12)).last(4)), 180'000);
 }
 
+TEST_F(Tracks, PicturesWithoutATimeFollowEachOther)
+{
+    auto& track = Open(VideoType(MEDIASUBTYPE_MJPG, FORMAT_VideoInfo2, {417083}));
+    EXPECT_OK(track.Write({Bytes(10), kUnitsPerSecond}));
+    EXPECT_OK(track.Write({Bytes(10)}));
+    EXPECT_OK(track.Write({Bytes(10)}));
+    EXPECT_THAT(Column(Finish().packets, "pts"), ElementsAre(0, 1001, 2002));
+}
+
 TEST_F(Tracks, SlsBecomesTwoTracksAndABadPacketBlocksNothing)
 {
     const auto type = AudioType(FourccSubtype("SLS1"), 96000, {0, 2, 0x11, 0x90, 0, 2, 0x10, 0x10});
@@ -124,6 +133,13 @@ TEST_F(Tracks, Mp3FollowsItsTimes)
     for (const ProbeSection& packet : Finish().packets)
         numbers.push_back(PacketData(movie, packet).back());
     EXPECT_THAT(numbers, ElementsAre(1, 2, 3, 4, 4, 4, 5, 6, 7));
+}
+
+TEST_F(Tracks, Mp3ThatEndsBeforeItIsBelievedIsKept)
+{
+    auto& track = Open(AudioType(kSubtypeWaveMp3, 48000));
+    EXPECT_OK(track.Write({Mp3Frame(1) + Mp3Frame(2) + Bytes{0xFF, 0xFB, 0x14, 0, 3}, 0}));
+    EXPECT_THAT(Column(Finish().packets, "size"), ElementsAre(96, 96));
 }
 
 TEST_F(Tracks, Ac3DescribesItsTrackSkipsDamageAndRefusesAnotherRate)
@@ -189,6 +205,30 @@ TEST_F(Tracks, ByteStreamPairsFieldsAndPassesOverJunk)
     // Each slice has six bytes and one more for its longer prefix.
     EXPECT_THAT(Column(packets, "size"), ElementsAre(3 * 7, 7, 2 * 7));
     EXPECT_THAT(Column(packets, "pts"), ElementsAre(0, 1000, 2000));
+}
+
+TEST_F(Tracks, AStreamOfWhichNothingCanBeUsedFailsTheFile)
+{
+    const CMediaType mp3 = AudioType(kSubtypeWaveMp3, 48000);
+    const CMediaType ac3 = AudioType(kSubtypeWaveAc3, 48000);
+    const Bytes ac3Frames = Ffmpeg({"-f", "lavfi", "-i", "sine=r=48000:d=0.1", "-f", "ac3"});
+    const std::tuple<const char*, CMediaType, Bytes, std::optional<REFERENCE_TIME>> kCases[] = {
+        {"MP3 without times", mp3, Mp3Frame(1), {}},
+        {"AC-3 without times", ac3, ac3Frames, {}},
+        {"no frames", mp3, Bytes(100, 1), 0},
+        {"no parameter sets", VideoType(kSubtypeH264, FORMAT_VideoInfo2), Nal(0x65, "1 011 1"), 0},
+    };
+    for (const auto& [name, type, bytes, time] : kCases) {
+        SCOPED_TRACE(name);
+        auto& track = Open(type);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_OK(track.Write({bytes, time}));
+        EXPECT_FALSE(core.Close());
+
+        ASSERT_TRUE(core.Open(&file->pin));
+        EXPECT_TRUE(core.Close()) << "a stream that brings nothing loses nothing";
+        core.RemoveTrack(&track);
+    }
 }
 
 TEST_F(Tracks, AnOversizedSubpictureIsRefusedAndTheNextOneKept)

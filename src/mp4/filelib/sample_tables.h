@@ -100,7 +100,7 @@ struct SampleTables {
     std::optional<RunTable> compositionOffsets; // 'ctts'
     Table<ChunkRun> chunkRuns;                  // 'stsc'
     SampleSizes sizes;                          // 'stsz' or 'stz2'
-    OffsetTable chunkOffsets;               // 'stco' or 'co64'
+    OffsetTable chunkOffsets;                   // 'stco' or 'co64'
     std::optional<Table<uint32_t>> syncSamples; // 'stss'; without it all are sync samples
 
     uint32_t SampleCount() const { return sizes.count; }

@@ -200,7 +200,8 @@ size_t EntryBytes(const SampleTables& tables)
     const size_t offsetRuns =
         tables.compositionOffsets ? tables.compositionOffsets->runs.size() : 0;
     const size_t syncSamples = tables.syncSamples ? tables.syncSamples->size() : 0;
-    const size_t offsetSize = tables.chunkOffsets.Needs64Bits() ? sizeof(uint64_t) : sizeof(uint32_t);
+    const size_t offsetSize =
+        tables.chunkOffsets.Needs64Bits() ? sizeof(uint64_t) : sizeof(uint32_t);
     return sizeof(Run) * (tables.durations.runs.size() + offsetRuns) +
            sizeof(ChunkRun) * tables.chunkRuns.size() +
            sizeof(uint32_t) * (tables.sizes.listed.size() + syncSamples) +

@@ -2,6 +2,7 @@
 
 #include <stb_image.h>
 
+#include <limits>
 #include <memory>
 
 namespace zelto {

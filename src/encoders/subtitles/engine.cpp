@@ -5,6 +5,7 @@
 
 #include <cwctype>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 namespace zelto {

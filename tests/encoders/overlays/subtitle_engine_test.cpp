@@ -13,13 +13,13 @@ namespace {
 
 using namespace std::string_literals;
 using testing::ElementsAre;
-using Cues = std::vector<std::tuple<LONGLONG, LONGLONG, std::u16string>>;
+using Cues = std::vector<std::tuple<LONGLONG, LONGLONG, std::string>>;
 
 Cues CuesOf(ISubtitle* engine)
 {
     Cues cues;
     for (SubtitleEntry entry; engine->GetEntry(LONG(cues.size()), &entry) == S_OK;)
-        cues.emplace_back(entry.start, entry.duration, entry.text);
+        cues.emplace_back(entry.start, entry.duration, ToUtf8(FromUtf16(entry.text)));
     return cues;
 }
 
@@ -32,7 +32,7 @@ TEST(SubtitleFiles, GiveTheirCues)
 {
     const std::string timing = "00:00:01,000 --> 00:00:02,500\n";
     const std::string long200(200, 'a');
-    const auto cue = [](std::u16string text) { return Cues{{10'000'000, 15'000'000, text}}; };
+    const auto cue = [](std::string text) { return Cues{{10'000'000, 15'000'000, text}}; };
     const struct {
         const char* name;
         std::string bytes;
@@ -44,25 +44,21 @@ TEST(SubtitleFiles, GiveTheirCues)
          "\xEF\xBB\xBF"
          "1\r\n01:02:03,004 --> 01:02:04,000\r\nGrüße\r\n日本\r\n\r\n"
          "2\r\n00:00:00,000 --> 00:00:01,000\r\n\r\nstray\r\n",
-         {{37'230'040'000, 9'960'000, u"Grüße\n日本\n"}}},
-        {"utf8.srt", timing + "é😀", cue(u"é😀")},
-        {"latin1.srt", timing + "caf\xE9", cue(u"café")},
-        {"utf16.srt", Utf16File(u"00:00:01,000 --> 00:00:02,500\r\nЖук\r\n"), cue(u"Жук\n")},
-        {"long.srt", timing + long200 + "\n" + long200 + "\nend",
-         cue(std::u16string(200, u'a') + u"\nend")},
+         {{37'230'040'000, 9'960'000, "Grüße\n日本\n"}}},
+        {"utf8.srt", timing + "é😀", cue("é😀")},
+        {"latin1.srt", timing + "caf\xE9", cue("café")},
+        {"utf16.srt", Utf16File(u"00:00:01,000 --> 00:00:02,500\r\nЖук\r\n"), cue("Жук\n")},
+        {"long.srt", timing + long200 + "\n" + long200 + "\nend", cue(long200 + "\nend")},
         {"none.srt", "nothing", {}},
         {"micro.sub",
          "{25}{50}{y:i}é|b\n{1}{2\n",
-         {{10'427'094, 10'427'094, u"{y:i}é\nb\n"}},
+         {{10'427'094, 10'427'094, "{y:i}é\nb\n"}},
          23.976},
-        {"long.sub",
-         "{0}{25}" + long200 + long200,
-         {{0, 10'000'000, std::u16string(255, u'a')}},
-         25},
+        {"long.sub", "{0}{25}" + long200 + long200, {{0, 10'000'000, std::string(255, 'a')}}, 25},
         {"rateless.sub", "{25}{50}a", {}, 0, E_INVALIDARG},
         {"viewer.sub",
          "[INFORMATION]\n\n00:00:01.50,00:00:03.00\nä[br]b\n",
-         {{15'000'000, 15'000'000, u"ä\nb\n"}}},
+         {{15'000'000, 15'000'000, "ä\nb\n"}}},
         {"none.sub", "nothing", {}, 25, E_FAIL},
         {"other.txt", timing + "text", {}, 25, E_FAIL},
     };
@@ -86,8 +82,7 @@ TEST(SubtitleEngine, SortsItsEntriesAndEndsEachBeforeTheNext)
     ASSERT_OK(engine->RemoveEntry(2));
     EXPECT_HR(engine->RemoveEntry(4), E_INVALIDARG);
     EXPECT_HR(engine->LoadFile(L"missing.srt", 25), E_FAIL);
-    EXPECT_EQ(CuesOf(engine),
-              (Cues{{0, 19, u"a"}, {20, -1, u"b"}, {20, 30, u"c"}, {50, 10, u"d"}}));
+    EXPECT_EQ(CuesOf(engine), (Cues{{0, 19, "a"}, {20, -1, "b"}, {20, 30, "c"}, {50, 10, "d"}}));
 }
 
 TEST(SubtitleEngine, RefusesWhatItCannotUse)

@@ -10,6 +10,7 @@
 
 #include <zelto/classes.h>
 #include <zelto/foreign/filters.h>
+#include <zelto/system.h>
 
 #include <csignal>
 #include <cstdio>
@@ -95,6 +96,7 @@ void RunPass(const char* label, FileSource& source, IZDProfile* profile, const O
 void EncodeFile(const Options& options)
 {
     const ComPtr<IZDProfile> profile = FindProfile(options.profile);
+    FitToMachine(profile);
     for (const Setting& setting : options.settings)
         Apply(profile, setting);
     if (options.twoPass && !AllowsTwoPasses(profile))
@@ -141,6 +143,7 @@ void Run(const Options& options)
         return;
     }
     const Module companion(L"ZeltoCompanion", kCompanionClasses);
+    const Module handlers(L"ZeltoDigital", kSystemHandlers);
     EncodeFile(options);
 }
 

@@ -1,5 +1,6 @@
 #include "host/profiles.h"
 
+#include "baseclasses/scope_guard.h"
 #include "baseclasses/task_memory.h"
 #include "baseclasses/variant.h"
 #include "host/modules.h"
@@ -211,6 +212,21 @@ std::vector<FileSource::AudioSubtypes> AudioSubtypesOf(IZDProfile* profile)
                   "cannot tell what audio the profile takes");
     }
     return streams;
+}
+
+void FitToMachine(IZDProfile* profile)
+{
+    constexpr char kReason[] = "cannot tell which encoders run here";
+    ComPtr<IZDEnumSystemProperties> properties;
+    Check(Create<IZDSystem>(CLSID_ZDSystem)->EnumSystemProperties(properties.Put()), kReason);
+    // The software encoders' property comes first, so that a device which the profile lists wins.
+    for (ZDSystemProperty property; properties->Next(1, &property, nullptr) == S_OK;) {
+        const ScopeGuard free([&] {
+            SysFreeString(property.key);
+            SysFreeString(property.value);
+        });
+        Check(As<IZDCompatibleFilters>(profile)->ApplySystemProperties(1, &property), kReason);
+    }
 }
 
 void Apply(IZDProfile* profile, const Setting& setting)

@@ -34,6 +34,8 @@ public:
 
     explicit operator bool() const { return m_module != nullptr; }
     HMODULE Handle() const { return m_module.get(); }
+    // Empties this object, and leaves the module loaded until the process ends.
+    void KeepForEver() { static_cast<void>(m_module.release()); }
 
     // Points `function` at the export of that name; false when there is none.
     template <class Function>

@@ -9,6 +9,7 @@
 #include <mmreg.h>
 
 #include <algorithm>
+#include <utility>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -222,7 +223,36 @@ Container::Container(ContainerKind kind, IStream* stream, std::span<const CMedia
             track.parserState->codec_id = codec.codec_id;
         }
     }
+    StartWhenDescribed();
+}
+
+// Matroska and FLV want the parameter sets of H.264 in their header, and a byte stream may bring
+// them only with its first picture.
+bool Container::AwaitsHeaders(const Track& track) const
+{
+    return m_kind != ContainerKind::Avi && track.codec.codec_id == AV_CODEC_ID_H264 &&
+           track.stream->codecpar->extradata_size == 0;
+}
+
+void Container::StartWhenDescribed()
+{
+    if (std::ranges::none_of(m_tracks, [&](const Track& track) { return AwaitsHeaders(track); }))
+        Start();
+}
+
+void Container::Start()
+{
     CheckWritten(avformat_write_header(m_format.get(), nullptr));
+    m_started = true;
+    for (const Packet& packet : std::exchange(m_held, {}))
+        Send(*packet);
+}
+
+void Container::Send(AVPacket& packet)
+{
+    const Track& track = m_tracks[packet.stream_index];
+    av_packet_rescale_ts(&packet, track.period, track.stream->time_base);
+    CheckWritten(av_interleaved_write_frame(m_format.get(), &packet));
 }
 
 Container::~Container() = default;
@@ -255,6 +285,8 @@ void Container::Finish()
         if (track.parser)
             WriteFramedSound(track, {});
     }
+    if (!m_started)
+        Start();
     CheckWritten(av_write_trailer(m_format.get()));
 }
 
@@ -270,6 +302,15 @@ void Container::WritePicture(Track& track, std::span<const BYTE> data,
         picture.insert(picture.end(), data.begin(), data.end());
     else if (!AppendAnnexB(picture, data, track.lengthSize))
         Fail("an H.264 unit is longer than its sample");
+
+    if (AwaitsHeaders(track)) {
+        // libavformat picks the parameter sets out of it.
+        AVCodecParameters codec = *track.stream->codecpar;
+        codec.extradata = picture.data();
+        codec.extradata_size = static_cast<int>(picture.size());
+        Check(avcodec_parameters_copy(track.stream->codecpar, &codec), "describing a track");
+        StartWhenDescribed();
+    }
 
     if (track.count == 0)
         track.origin = sample.tStart;
@@ -319,9 +360,11 @@ void Container::Put(Track& track, std::span<const BYTE> data, std::int64_t durat
     packet->dts = track.count - (reorders ? 1 : 0);
     packet->pts = std::max(track.count + delay, packet->dts);
     packet->duration = duration;
-    av_packet_rescale_ts(packet.get(), track.period, track.stream->time_base);
     track.count += duration;
-    CheckWritten(av_interleaved_write_frame(m_format.get(), packet.get()));
+    if (m_started)
+        Send(*packet);
+    else
+        m_held.emplace_back(Allocated(av_packet_clone(packet.get())));
 }
 
 void Container::CheckWritten(int status)

@@ -17,7 +17,7 @@ class Container {
 public:
     static bool CanHold(ContainerKind kind, const AM_MEDIA_TYPE& type);
 
-    // Writes the header, with a track for each type.
+    // Writes the header, with a track for each type, as soon as it knows enough of each.
     Container(ContainerKind kind, IStream* stream, std::span<const CMediaType> types);
     ~Container();
 
@@ -33,6 +33,10 @@ private:
         void operator()(AVIOContext* io) const;
     };
 
+    bool AwaitsHeaders(const Track& track) const;
+    void StartWhenDescribed();
+    void Start();
+    void Send(AVPacket& packet);
     void WritePicture(Track& track, std::span<const BYTE> data,
                       const AM_SAMPLE2_PROPERTIES& sample);
     void WriteFramedSound(Track& track, std::span<const BYTE> data);
@@ -49,6 +53,8 @@ private:
     std::unique_ptr<AVIOContext, Free> m_io;
     std::unique_ptr<AVFormatContext, Free> m_format;
     std::vector<Track> m_tracks;
+    bool m_started = false;     // Whether the header is written.
+    std::vector<Packet> m_held; // Until then.
 };
 
 } // namespace zelto::companion

@@ -4,6 +4,8 @@
 //     AVC           EAVC_Configuration (foreign/avc_kit.h)
 //     MPEG-4        EMXV_Params (foreign/mpeg4_kit.h)
 //     Motion JPEG   MJPG_Settings (mjpeg_settings.h)
+//     NVIDIA        NVConfig (hardware_settings.h)
+//     Intel         IntelConfig (hardware_settings.h); it cannot be read back
 //
 // Where a record starts with its size, both calls want that filled in, or give E_INVALIDARG.
 #pragma once

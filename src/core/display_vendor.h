@@ -1,9 +1,9 @@
 // Which makers' graphics cards drive the desktop: the first question of each hardware encoder.
 #pragma once
 
-#include <windows.h>
+#include "core/pretence.h"
 
-#include <optional>
+#include <windows.h>
 
 namespace zelto {
 
@@ -14,15 +14,6 @@ inline constexpr ULONG kIntelVendorId = 0x8086;
 bool IsDisplayDeviceVendorId(ULONG vendorId);
 
 /// For tests: until the object goes, this vendor's card is the only one.
-class ScopedDisplayVendor {
-public:
-    explicit ScopedDisplayVendor(ULONG vendorId);
-    ScopedDisplayVendor(const ScopedDisplayVendor&) = delete;
-    ScopedDisplayVendor& operator=(const ScopedDisplayVendor&) = delete;
-    ~ScopedDisplayVendor();
-
-private:
-    std::optional<ULONG> m_previous;
-};
+using ScopedDisplayVendor = Pretence<ULONG, struct DisplayVendor>;
 
 } // namespace zelto

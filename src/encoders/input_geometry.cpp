@@ -2,6 +2,7 @@
 
 #include "baseclasses/sample.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace zelto {
@@ -47,6 +48,25 @@ HRESULT InputGeometry::GetPlanes(IMediaSample* sample, PicturePlanes& planes) co
         return VFW_E_BUFFER_UNDERFLOW;
     const BYTE* cr = data + lumaSize + top / 2 * ChromaStride() + left / 2;
     planes = {.y = data + top * stride + left, .cb = cr + chromaSize, .cr = cr};
+    return S_OK;
+}
+
+HRESULT InputGeometry::GetJoinedPlanes(IMediaSample* sample, std::vector<BYTE>& scratch, BYTE*& bitmap) const
+{
+    PicturePlanes planes;
+    RETURN_IF_FAILED(GetPlanes(sample, planes));
+    if (left == 0 && height == rows)
+        return sample->GetPointer(&bitmap);
+    scratch.resize(stride * (height + (height + 1) / 2));
+    BYTE* next = bitmap = scratch.data();
+    const auto append = [&](const BYTE* plane, int divisor) {
+        const int step = stride / divisor;
+        for (int row = 0; row < height / divisor; ++row, next += step)
+            std::copy_n(plane + row * step, width / divisor, next);
+    };
+    append(planes.y, 1);
+    append(planes.cr, 2);
+    append(planes.cb, 2);
     return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #include "core/video_format.h"
 
 #include <optional>
+#include <vector>
 
 namespace zelto {
 
@@ -24,6 +25,9 @@ struct InputGeometry {
     bool HasWholeChroma() const;
     /// VFW_E_BUFFER_UNDERFLOW if the sample is shorter than the bitmap.
     HRESULT GetPlanes(IMediaSample* sample, PicturePlanes& planes) const;
+    /// The same for a codec that takes one pointer: a YV12 bitmap of `stride` by `height` that
+    /// starts with the picture. It is the sample's own if that is such, or else made in `scratch`.
+    HRESULT GetJoinedPlanes(IMediaSample* sample, std::vector<BYTE>& scratch, BYTE*& bitmap) const;
 
     int stride, rows;             // the bitmap
     int left, top, width, height; // the picture in it

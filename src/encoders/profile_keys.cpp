@@ -12,6 +12,11 @@ RateControl RateControlOf(IZDParamSet* set, RateControl fallback)
     return RateControl{GetParamInt(set, "rate_control", {}, static_cast<int>(fallback))};
 }
 
+ULONG ReferenceDistanceOf(SettingsGroup group)
+{
+    return group.Int("avc.features.bi_prediction") ? group.Unsigned("avc.max_consecutive_b_frames") + 1 : 1;
+}
+
 HRESULT SettleTwoPassFile(IZDConfigureEncoder& encoder, SettingsGroup group)
 {
     BSTR name = Bstr(GetParamString(group.set, kTwoPassFileKey, group.name)).Detach();

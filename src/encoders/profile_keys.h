@@ -18,6 +18,9 @@ constexpr bool IsTwoPass(RateControl mode)
 /// A profile may hold any number here.
 RateControl RateControlOf(IZDParamSet* set, RateControl fallback);
 
+/// From one H.264 reference picture to the next: 1 without B-pictures.
+ULONG ReferenceDistanceOf(SettingsGroup group);
+
 /// Gives the encoder the group's statistics file, or a new one, and names it in the group, where
 /// the next pass finds it.
 HRESULT SettleTwoPassFile(IZDConfigureEncoder& encoder, SettingsGroup group);

@@ -12,6 +12,7 @@
 #include "graph/graph_builder.h"
 #include "graph/media_type_adjustment.h"
 #include "graph/sink/renderer.h"
+#include "graph/system.h"
 #include "graph/video_tee.h"
 #include "module/filter_setup.h"
 #include "module/root_object.h"
@@ -42,12 +43,17 @@ constexpr CFactoryTemplate g_Templates[] = {
     {L"FlvMuxerProxy", &CLSID_ZDFlvMuxerProxy, Create<CFlvMuxerProxy>},
     {L"Zelto Digital MJPG Encoder", &CLSID_ZDMJPGEncoder, CreateMjpegEncoder, &kMjpegEncoderSetup},
     {L"AviMuxProxy", &CLSID_ZDAviMuxProxy, Create<CAviMuxProxy>},
+    {L"System", &CLSID_ZDSystem, CreateSystem},
+    {L"nVidia AVC Encoder", &CLSID_ZDNVAVCEncoder, CreateNvidiaEncoder, &kAvcEncoderSetup},
     {L"ResizerProxy", &CLSID_ZDResizerProxy, Create<CResizerProxy>},
     {L"ColorspaceProxy", &CLSID_ZDColorspaceProxy, Create<CColorspaceProxy>},
     {L"SoundProcProxy", &CLSID_ZDSoundProcProxy, Create<CSoundProcProxy>},
     {L"FrameRateProxy", &CLSID_ZDFrameRateProxy, Create<CFrameRateProxy>},
     {L"DeinterlaceProxy", &CLSID_ZDDeinterlaceProxy, Create<CDeinterlaceProxy>},
+    {L"ATIAVCEncProxy", &CLSID_ZDATIAVCEncProxy, CreateAtiEncoderAdapter},
     {L"ZeAviMuxProxy", &CLSID_ZDZeAviMuxProxy, Create<CZeAviMuxProxy>},
+    {L"Intel AVC Encoder", &CLSID_ZDIntelAVCEncoder, CreateIntelEncoder, &kAvcEncoderSetup},
+    {L"AvcEncMftWrapperSysHandler", &CLSID_ZDAvcEncMftWrapperSysHandler, CreateMftProbe},
     {L"ParamSet", &CLSID_ZDParamSet, CreateParamSet},
     {L"EnumParamSets", &CLSID_ZDEnumParamSets, Create<CEnumParamSets>},
     {L"FileParamSets", &CLSID_ZDFileParamSets, Create<CFileParamSets>},

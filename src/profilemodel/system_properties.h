@@ -9,6 +9,9 @@
 
 namespace zelto {
 
+/// The value of an encoder family that can run here.
+inline constexpr const wchar_t* kUsable = L"1";
+
 struct SystemProperty {
     std::wstring key;
     std::wstring value;

@@ -11,7 +11,7 @@ namespace zelto {
 using ConfigureFunction = HRESULT(IUnknown* filter, SettingsGroup group);
 
 template <ConfigureFunction* kConfigure>
-class Adapter final : public CParamSetProxy {
+class Adapter : public CParamSetProxy {
 public:
     explicit Adapter(IUnknown* outer) : CParamSetProxy(outer) {}
 
@@ -37,5 +37,7 @@ using CSoundProcProxy = Adapter<ConfigureSoundProcessor>;
 using CFlvMuxerProxy = Adapter<ConfigureFlvMuxer>;
 using CAviMuxProxy = Adapter<ConfigureAviMux>;
 using CZeAviMuxProxy = Adapter<ConfigureZeAviMux>;
+
+HRESULT CreateAtiEncoderAdapter(IUnknown* outer, ComPtr<IUnknown>& object);
 
 } // namespace zelto

@@ -6,8 +6,9 @@
 
 // The handlers that a system object starts with. It creates them through COM, so a host that does
 // without registration gives these classes to CoRegisterClassObject.
-inline const CLSID kSystemHandlers[] = {CLSID_ZDSystem, CLSID_ZDNVAVCEncoder, CLSID_ZDATIAVCEncProxy,
-                                        CLSID_ZDIntelAVCEncoder, CLSID_ZDAvcEncMftWrapperSysHandler};
+inline const CLSID kSystemHandlers[] = {CLSID_ZDSystem, CLSID_ZDNVAVCEncoder,
+                                        CLSID_ZDATIAVCEncProxy, CLSID_ZDIntelAVCEncoder,
+                                        CLSID_ZDAvcEncMftWrapperSysHandler};
 
 // An encoder family ("Zelto Digital", "NVIDIA CUDA", "ATI Stream", "INTEL MSDK", "Microsoft MFT")
 // with "1" when it can be used, else with the reason. Whoever receives one frees both strings.

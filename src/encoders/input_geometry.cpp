@@ -51,7 +51,8 @@ HRESULT InputGeometry::GetPlanes(IMediaSample* sample, PicturePlanes& planes) co
     return S_OK;
 }
 
-HRESULT InputGeometry::GetJoinedPlanes(IMediaSample* sample, std::vector<BYTE>& scratch, BYTE*& bitmap) const
+HRESULT InputGeometry::GetJoinedPlanes(IMediaSample* sample, std::vector<BYTE>& scratch,
+                                       BYTE*& bitmap) const
 {
     PicturePlanes planes;
     RETURN_IF_FAILED(GetPlanes(sample, planes));

@@ -1,7 +1,7 @@
 // The system handler of Media Foundation's H.264 encoder, whose filter is no part of this module.
 
 #include "baseclasses/class_factory.h"
-#include "core/installed_versions.h"
+#include "core/installed.h"
 #include "core/trace.h"
 #include "encoders/encoders.h"
 #include "profilemodel/system_properties.h"

@@ -4,6 +4,7 @@
 #include "baseclasses/result.h"
 #include "baseclasses/scope_guard.h"
 #include "core/two_pass_file.h"
+#include "profilemodel/codec_levels.h"
 
 namespace zelto {
 
@@ -12,9 +13,18 @@ RateControl RateControlOf(IZDParamSet* set, RateControl fallback)
     return RateControl{GetParamInt(set, "rate_control", {}, static_cast<int>(fallback))};
 }
 
+ULONG AvcPeakBitRateOf(IZDParamSet* set, RateControl mode)
+{
+    ULONG peak = 0;
+    CAVCLevels(set).AdjustRateLimits(static_cast<int>(mode), peak);
+    return peak;
+}
+
 ULONG ReferenceDistanceOf(SettingsGroup group)
 {
-    return group.Int("avc.features.bi_prediction") ? group.Unsigned("avc.max_consecutive_b_frames") + 1 : 1;
+    return group.Int("avc.features.bi_prediction")
+               ? group.Unsigned("avc.max_consecutive_b_frames") + 1
+               : 1;
 }
 
 HRESULT SettleTwoPassFile(IZDConfigureEncoder& encoder, SettingsGroup group)

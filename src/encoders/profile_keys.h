@@ -18,6 +18,9 @@ constexpr bool IsTwoPass(RateControl mode)
 /// A profile may hold any number here.
 RateControl RateControlOf(IZDParamSet* set, RateControl fallback);
 
+/// What the first H.264 stream's level and the constraints allow; 0 at a constant rate.
+ULONG AvcPeakBitRateOf(IZDParamSet* set, RateControl mode);
+
 /// From one H.264 reference picture to the next: 1 without B-pictures.
 ULONG ReferenceDistanceOf(SettingsGroup group);
 

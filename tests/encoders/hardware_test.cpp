@@ -1,6 +1,7 @@
 // The NVIDIA and Intel filters, on the doubles of their makers' libraries.
 
 #include "core/display_vendor.h"
+#include "core/installed.h"
 #include "encoders/intel/configuration.h"
 #include "profilemodel/system_properties.h"
 #include "tests/encoders/doubles/script.h"
@@ -36,20 +37,29 @@ Stream Interlaced(int count = 10)
                      .interlaceFlags = AMINTERLACE_IsInterlaced | AMINTERLACE_Field1First});
 }
 
-class Hardware : public Movie {
-protected:
-    Hardware()
+// While it lives, the doubles answer for their libraries and follow its script.
+class Doubles {
+public:
+    Doubles()
     {
-        for (const auto& entry :
-             std::filesystem::directory_iterator(ThisModulePath().replace_filename("doubles"))) {
-            Library library(entry.path());
-            if (decltype(UseScript)* use; library.Bind(use, "UseScript"))
-                use(&script);
+        for (const wchar_t* name : {L"nvcuda", L"nvcuvenc", L"MediaSdkDouble"}) {
+            Library library(DoubleFile(name));
+            decltype(UseScript)* use;
+            Require(library.Bind(use, "UseScript") ? S_OK : E_FAIL);
+            use(&script);
             library.KeepForEver();
         }
     }
-    ~Hardware() override { EXPECT_EQ(script.instances, 0); }
+    ~Doubles() { EXPECT_EQ(script.instances, 0); }
 
+    Script script;
+
+private:
+    const ScopedMediaSdk m_sdk{std::vector{FromPath(DoubleFile(L"MediaSdkDouble"))}};
+};
+
+class Hardware : public Movie, protected Doubles {
+protected:
     // Connects and runs; gives the first failure.
     static HRESULT Attempt(const Codec& codec, const Stream& stream, IZDParamSet* set = nullptr)
     {
@@ -65,8 +75,6 @@ protected:
             return "failure";
         return ToUtf8(property.key + L'=' + property.value);
     }
-
-    Script script;
 };
 
 class BothMakers : public Hardware, public testing::WithParamInterface<const Codec*> {
@@ -112,7 +120,8 @@ TEST_P(BothMakers, EachRunCountsItsTimesFromZeroAndMarksItsKeyPictures)
         *packet.start += kUnitsPerSecond;
         *packet.stop += kUnitsPerSecond;
     }
-    EncoderRig rig(With(codec, {{"avc.features.bi_prediction", 0}}), Packets(source.types[0], late));
+    EncoderRig rig(With(codec, {{"avc.features.bi_prediction", 0}}),
+                   Packets(source.types[0], late));
     const auto sink = rig.AddSink();
     ASSERT_OK(rig.RunToCompletion());
     ASSERT_OK(rig.RunToCompletion());
@@ -144,21 +153,23 @@ TEST_P(BothMakers, StopEndsTheWaitForADeviceThatHangs)
     EXPECT_FALSE(rig.WaitForEnd(std::chrono::milliseconds(0))) << "neither done nor failed";
 }
 
-TEST_F(Hardware, TheBuiltInProfilesWriteMp4AndMatroskaWithSound)
+TEST(HardwareProfiles, WriteMp4AndMatroskaWithSound)
 {
-    const std::pair<ULONG, const char*> cases[] = {
-        {0xB000000A, "mov"}, {0xB000000B, "matroska"}, {0xC0000008, "mov"}, {0xC0000009, "matroska"}};
+    const std::pair<ULONG, const char*> cases[] = {{0xB000000A, "mov"},
+                                                   {0xB000000B, "matroska"},
+                                                   {0xC0000008, "mov"},
+                                                   {0xC0000009, "matroska"}};
     for (const auto& [id, format] : cases) {
         SCOPED_TRACE(id);
         GUID profile = kStandardAvc;
         profile.Data1 = id;
+        const Doubles doubles;
         BuilderRig rig(profile);
         rig.Set("resizer.0:video.size.width=176 video.size.height=144 "
                 "frame_rate.0:video.time.increment=1 video.time.resolution=25");
-        script.awaited = false;
         ASSERT_OK(rig.Render(rig.Source({Pictures({.count = 25}), Tone({.count = 25})})));
         ASSERT_OK(rig.graph.RunToCompletion());
-        EXPECT_TRUE(script.awaited);
+        EXPECT_TRUE(doubles.script.awaited);
 
         const ProbeReport report = Probe(rig.file, {"-count_frames"});
         EXPECT_EQ(report.errors, "");
@@ -210,9 +221,9 @@ TEST_F(Hardware, NvidiaGetsTheProfilesSettingsAndTheInputsFormat)
         for (const auto& [id, value] : values)
             EXPECT_EQ(script.nvidiaParameters[id], value) << id;
     };
-    const Codec all = With(kNvidia, {{"avc.features.deblocking", 5},
-                                     {"avc.psp_compliant", 1},
-                                     {"avc.features.cabac", 1}});
+    const Codec all =
+        With(kNvidia,
+             {{"avc.features.deblocking", 5}, {"avc.psp_compliant", 1}, {"avc.features.cabac", 1}});
     ASSERT_OK(Attempt(all, Interlaced()));
     expect({{NVVE_IN_SIZE, {64, 48}},
             {NVVE_OUT_SIZE, {64, 48}},

@@ -2,7 +2,7 @@
 // ATI's encoder on a class that records what it is given.
 
 #include "core/display_vendor.h"
-#include "core/installed_versions.h"
+#include "core/installed.h"
 #include "core/param_set.h"
 #include "module/class_table.h"
 #include "platform/registry_key.h"
@@ -145,7 +145,7 @@ TEST_F(System, TheNvidiaProbeNamesTheLibraryThatIsMissing)
     EXPECT_EQ(ValueOf(CLSID_ZDNVAVCEncoder), "NO CUDA DRIVER");
 
     static Script script; // The driver stays loaded.
-    const Library driver(ThisModulePath().replace_filename("doubles") / ModuleFileName(L"nvcuda"));
+    const Library driver(DoubleFile(L"nvcuda"));
     decltype(UseScript)* use;
     ASSERT_TRUE(driver.Bind(use, "UseScript"));
     use(&script);
@@ -154,6 +154,7 @@ TEST_F(System, TheNvidiaProbeNamesTheLibraryThatIsMissing)
 
 TEST_F(System, WithoutTheirDevicesTheHardwareFiltersOfferNoOutput)
 {
+    const ScopedMediaSdk none(std::vector<std::wstring>{L"missing"});
     for (const CLSID& clsid : {CLSID_ZDNVAVCEncoder, CLSID_ZDIntelAVCEncoder}) {
         GraphRig rig;
         const auto encoder = rig.Create(clsid);
@@ -166,9 +167,12 @@ TEST_F(System, MediaFoundationNeedsWindows7AndItsFilter)
 {
     const RegisteredClass wrapper(CLSID_ZDAvcEncMftWrapper, Create<PassThrough>);
     const std::pair<std::optional<OsVersion>, const char*> cases[] = {
-        {std::nullopt, "NO OS VERSION"},      {OsVersion{false, 6, 1}, "NO NT PLATFORM"},
-        {OsVersion{true, 5, 1}, "WRONG OS"},  {OsVersion{true, 6, 0}, "WRONG OS"},
-        {kWindows7, "1"},                     {OsVersion{true, 10, 0}, "1"}};
+        {std::nullopt, "NO OS VERSION"},
+        {OsVersion{false, 6, 1}, "NO NT PLATFORM"},
+        {OsVersion{true, 5, 1}, "WRONG OS"},
+        {OsVersion{true, 6, 0}, "WRONG OS"},
+        {kWindows7, "1"},
+        {OsVersion{true, 10, 0}, "1"}};
     for (const auto& [version, expected] : cases) {
         const ScopedOsVersion pretended(version);
         EXPECT_EQ(ValueOf(CLSID_ZDAvcEncMftWrapperSysHandler), expected);
@@ -233,7 +237,8 @@ TEST_F(System, AProfileGoesBackToItsHardwareEncoderOnlyWhereThatRuns)
 {
     const auto encoderAfterApplying = [&] {
         ComPtr<IZDProfile> profile;
-        Require(New<IZDEnumProfiles>(CLSID_ZDEnumProfiles)->CreateProfile(kMftStandard, profile.Put()));
+        Require(
+            New<IZDEnumProfiles>(CLSID_ZDEnumProfiles)->CreateProfile(kMftStandard, profile.Put()));
         const auto filters = Query<IZDCompatibleFilters>(profile);
         for (const wchar_t* family : {L"Zelto Digital", L"Microsoft MFT"}) {
             const Bstr key(family), value(L"1");

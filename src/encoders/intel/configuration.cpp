@@ -2,7 +2,6 @@
 
 #include "core/trace.h"
 #include "encoders/profile_keys.h"
-#include "profilemodel/codec_levels.h"
 #include "profilemodel/picture_ratios.h"
 
 #include <algorithm>
@@ -61,8 +60,7 @@ mfxFrameInfo FrameInfoOf(const IntelConfig& config)
 IntelConfig ParamSetToConfig(SettingsGroup group)
 {
     const RateControl mode = RateControlOf(group.set, RateControl::Average);
-    ULONG peak = 0;
-    CAVCLevels(group.set).AdjustRateLimits(static_cast<int>(mode), peak);
+    const ULONG peak = AvcPeakBitRateOf(group.set, mode);
 
     IntelConfig config{};
     config.GopPicSize = group.Unsigned("avc.max_gop_size", 300);
@@ -111,7 +109,8 @@ FrameRate IntelConvertFrameRate(REFERENCE_TIME duration)
     const double perSecond = static_cast<double>(kUnitsPerSecond) / duration;
     if (const DWORD whole = nearest(perSecond); std::abs(whole - perSecond) < 0.0001)
         return {whole, 1};
-    if (const DWORD ntsc = nearest(perSecond * 1.001) * 1000; std::abs(ntsc - perSecond * 1001) < 10)
+    if (const DWORD ntsc = nearest(perSecond * 1.001) * 1000;
+        std::abs(ntsc - perSecond * 1001) < 10)
         return {ntsc, 1001};
     return {nearest(perSecond * 10'000), 10'000};
 }

@@ -1,4 +1,5 @@
-// The settings of the Intel encoder: from a profile, fitted to the input, and as the SDK takes them.
+// The settings of the Intel encoder: from a profile, fitted to the input, and as the SDK takes
+// them.
 #pragma once
 
 #include "core/params.h"

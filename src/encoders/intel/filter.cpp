@@ -61,10 +61,10 @@ mfxU16 StructureOf(Interlacing interlacing)
 
 CMediaType ByteStreamType(const IntelConfig& config)
 {
-    const CodedVideo video{LONG(config.Width), LONG(config.Height), PictureRateOf(config),
-                           DisplayAspectRatio(config.Width, config.Height,
-                                              {config.AspectRatioW, config.AspectRatioH}),
-                           SdkRate(config.TargetKbps) * DWORD{1000}};
+    const CodedVideo video{
+        LONG(config.Width), LONG(config.Height), PictureRateOf(config),
+        DisplayAspectRatio(config.Width, config.Height, {config.AspectRatioW, config.AspectRatioH}),
+        SdkRate(config.TargetKbps) * DWORD{1000}};
     CMediaType type =
         Mpeg2VideoType(kSubtypeH264, MAKEFOURCC('H', '2', '6', '4'), video, {}, kAvcHeaderRoom);
     if (config.PicStruct == MFX_PICSTRUCT_UNKNOWN)

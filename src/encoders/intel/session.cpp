@@ -1,6 +1,6 @@
 #include "encoders/intel/session.h"
 
-#include "platform/installation.h"
+#include "core/installed.h"
 #include "platform/text.h"
 
 #include <utility>
@@ -11,7 +11,7 @@ mfxStatus Session::Open(mfxIMPL implementation)
 {
     Close();
     mfxStatus status = MFX_ERR_UNSUPPORTED;
-    for (const std::wstring& name : MediaSdkLibraries()) {
+    for (const std::wstring& name : InstalledMediaSdk()) {
         if (!Load(name))
             continue;
         mfxSession session = nullptr;

@@ -8,7 +8,6 @@
 #include "encoders/nvidia/unit_queue.h"
 #include "encoders/profile_keys.h"
 #include "encoders/sample_stamper.h"
-#include "profilemodel/codec_levels.h"
 #include "profilemodel/system_properties.h"
 
 #include <zelto/classes.h>
@@ -25,8 +24,7 @@ constexpr EncoderTraits kTraits{.clsid = CLSID_ZDNVAVCEncoder,
 NVConfig ParamSetToConfig(SettingsGroup group)
 {
     const RateControl mode = RateControlOf(group.set, RateControl::Average);
-    ULONG peak = 0;
-    CAVCLevels(group.set).AdjustRateLimits(static_cast<int>(mode), peak);
+    const ULONG peak = AvcPeakBitRateOf(group.set, mode);
 
     NVConfig config{};
     config.idrPeriod = group.Unsigned("avc.max_gop_size", 300);

@@ -2,7 +2,7 @@
 
 #include "baseclasses/class_factory.h"
 #include "core/display_vendor.h"
-#include "core/installed_versions.h"
+#include "core/installed.h"
 #include "core/trace.h"
 #include "graph/adapters/adapters.h"
 #include "platform/registry_key.h"
@@ -30,23 +30,24 @@ HRESULT ConfigureAtiEncoder(IUnknown* filter, SettingsGroup group)
     kLog.Progress("CATIAVCEncProxy::SetParamSet ");
     ComPtr<IATIVideoEncoder> encoder;
     if (const HRESULT hr = Query(filter, encoder); FAILED(hr))
-        return kLog.Fail(hr, "CATIAVCEncProxy::SetParamSet QueryInterface<IATIVideoEncoder> failed");
+        return kLog.Fail(hr,
+                         "CATIAVCEncProxy::SetParamSet QueryInterface<IATIVideoEncoder> failed");
 
     const int mode = GetParamInt(group.set, "rate_control");
     const bool variable = mode == kAverageRate || mode == kConstantQuality;
     ULONG peak = 0;
     CAVCLevels(group.set).AdjustRateLimits(variable ? kAverageRate : kConstantRate, peak);
-    const ATIVideoParameters parameters{
-        .format = kAtiVideoFormat,
-        .variableRate = variable,
-        .maxGopSize = group.Unsigned("avc.max_gop_size", 300),
-        .maxConsecutiveBFrames = group.Unsigned("avc.max_consecutive_b_frames", 3),
-        .bitRate = group.Unsigned("video.bitrate"),
-        .peakBitRate = peak,
-        .quality = QualityCode(group.Int("avc.quality")),
-        .scan = group.Int("avc.features.mbaff") ? 1u : 2u,
-        .one = 1,
-        .dwVideoAccelerationFlags = VEP_VIDEOACCELERATIONFLAGS_ON};
+    const ATIVideoParameters parameters{.format = kAtiVideoFormat,
+                                        .variableRate = variable,
+                                        .maxGopSize = group.Unsigned("avc.max_gop_size", 300),
+                                        .maxConsecutiveBFrames =
+                                            group.Unsigned("avc.max_consecutive_b_frames", 3),
+                                        .bitRate = group.Unsigned("video.bitrate"),
+                                        .peakBitRate = peak,
+                                        .quality = QualityCode(group.Int("avc.quality")),
+                                        .scan = group.Int("avc.features.mbaff") ? 1u : 2u,
+                                        .one = 1,
+                                        .dwVideoAccelerationFlags = VEP_VIDEOACCELERATIONFLAGS_ON};
     if (const HRESULT hr = encoder->SetVideoEncoderParameters(&parameters); FAILED(hr))
         return kLog.Fail(hr, "CATIAVCEncProxy::SetParamSet SetVideoEncoderParameters failed %0x",
                          hr);

@@ -67,7 +67,8 @@ private:
 
     void CallBack(const Coder::Unit& unit) const
     {
-        const NVFrameInfo info{static_cast<std::int32_t>(unit.time), unit.key ? kNVIntraPicture : 2};
+        const NVFrameInfo info{static_cast<std::int32_t>(unit.time),
+                               unit.key ? kNVIntraPicture : 2};
         callbacks.beginFrame(&info, user);
         int size = 0;
         BYTE* buffer = callbacks.acquireBitstream(&size, user);

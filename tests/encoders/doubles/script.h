@@ -2,6 +2,8 @@
 // touches it only while no graph runs, the atomic members aside.
 #pragma once
 
+#include "platform/module.h"
+
 #include <zelto/foreign/nvidia_encoder.h>
 
 #include <mfx/mfxstructures.h>
@@ -29,10 +31,10 @@ struct Script {
     int status = 0;
     int successesLeft = 0;
 
-    std::size_t delay = 12;   // pictures held back: more than a filter has output buffers
-    bool ownThread = false;   // NVIDIA calls back from one
-    int busyCalls = 0;        // how often Intel puts each call off
-    bool hangs = false;       // no picture is ever finished
+    std::size_t delay = 12; // pictures held back: more than a filter has output buffers
+    bool ownThread = false; // NVIDIA calls back from one
+    int busyCalls = 0;      // how often Intel puts each call off
+    bool hangs = false;     // no picture is ever finished
     int cudaDevices = 1;
     std::atomic<int> instances = 0;
     std::atomic<bool> awaited = false; // the filter has come to where it must wait
@@ -46,6 +48,11 @@ struct Script {
     mfxExtCodingOption options{};
     mfxU16 pictureStructure = 0;
 };
+
+inline std::filesystem::path DoubleFile(std::wstring_view name)
+{
+    return ThisModulePath().replace_filename("doubles") / ModuleFileName(name);
+}
 
 // Each double exports it.
 extern "C" void UseScript(Script* script);

@@ -1,4 +1,4 @@
-// The versions that the hardware probes go by: the machine's, unless a test pretends others.
+// What the hardware encoders find installed: the machine's own, unless a test pretends otherwise.
 #pragma once
 
 #include "core/pretence.h"
@@ -9,6 +9,7 @@ namespace zelto {
 using ScopedOsVersion = Pretence<std::optional<OsVersion>>;
 /// That of every file.
 using ScopedFileVersion = Pretence<FileVersion>;
+using ScopedMediaSdk = Pretence<std::vector<std::wstring>, struct MediaSdk>;
 
 inline std::optional<OsVersion> InstalledOsVersion()
 {
@@ -18,6 +19,11 @@ inline std::optional<OsVersion> InstalledOsVersion()
 inline FileVersion InstalledFileVersion(const std::wstring& file)
 {
     return ScopedFileVersion::Current() ? *ScopedFileVersion::Current() : QueryFileVersion(file);
+}
+
+inline std::vector<std::wstring> InstalledMediaSdk()
+{
+    return ScopedMediaSdk::Current() ? *ScopedMediaSdk::Current() : MediaSdkLibraries();
 }
 
 } // namespace zelto

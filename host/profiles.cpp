@@ -244,8 +244,8 @@ void FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes)
     if (described.videoCount == 0 || source.Duration() == 0)
         throw Failure("a target size needs video of a known length", E_INVALIDARG);
     ZDTarget wishes{}, result{};
-    const HRESULT hr = As<IZDProfileCalculator>(profile)->OptimizeBitrate(&described, &wishes,
-                                                                          bytes, &result, TRUE);
+    const HRESULT hr = As<IZDProfileCalculator>(profile)->OptimizeBitrateWithSource(
+        &described, &wishes, bytes, &result, TRUE);
     Check(hr == S_FALSE ? E_INVALIDARG : hr, "the profile cannot make a file of that size");
 }
 
@@ -264,7 +264,7 @@ void PrepareForBuilder(IZDProfile* profile, const FileSource& source)
     // Where nothing can be derived, the profile's own values serve.
     const ZDSource described = Describe(profile, source);
     ZDTarget result{};
-    As<IZDProfileCalculator>(profile)->Optimize(&described, &result, TRUE);
+    As<IZDProfileCalculator>(profile)->OptimizeWithSource(&described, &result, TRUE);
 }
 
 } // namespace zelto::host

@@ -37,14 +37,3 @@
 #define ZELTO_INTERFACE_ID(type, a, b, c, d, e)                                                    \
     ZELTO_BIND_IID(type, a, b, c, d, e)                                                            \
     ZELTO_GUID(IID_##type, a, b, c, d, e)
-
-// Two methods of one name, in the order of their slots. MSVC lays overloads out in reverse.
-#ifdef _MSC_VER
-#define ZELTO_OVERLOADS(first, second)                                                             \
-    second;                                                                                        \
-    first
-#else
-#define ZELTO_OVERLOADS(first, second)                                                             \
-    first;                                                                                         \
-    second
-#endif

@@ -64,8 +64,8 @@ struct IZDEnumProfiles : IUnknown {
     // Inserts before `index`; any index past the end appends.
     virtual HRESULT STDMETHODCALLTYPE Insert(LONG index, IZDProfile* profile) = 0;
     // E_FAIL for a profile that is not in the list.
-    ZELTO_OVERLOADS(virtual HRESULT STDMETHODCALLTYPE Remove(IZDProfile* profile) = 0,
-                    virtual HRESULT STDMETHODCALLTYPE Remove(LONG index) = 0);
+    virtual HRESULT STDMETHODCALLTYPE Remove(IZDProfile* profile) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveAt(LONG index) = 0;
 };
 
 ZELTO_INTERFACE_ID(IZDEnumProfilesEx, A725D88A, 56EB, 4DA0, 82E5, 02F9CEA12677);

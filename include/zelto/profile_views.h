@@ -81,8 +81,8 @@ struct IZDProfileAudio2 : IUnknown {
                                                ULONG stream, BOOL write) = 0;
 };
 
-// The views' operations over all streams of a source. A method without a source works on the one
-// that was set. A count above kZDMaxStreams gives E_INVALIDARG.
+// The views' operations over all streams of a source. A method works on the source that was set,
+// and its "WithSource" form on the one given. A count above kZDMaxStreams gives E_INVALIDARG.
 ZELTO_INTERFACE_ID(IZDProfileCalculator, 2FF1B682, C89F, 44B6, A026, CA8657E07D99);
 struct IZDProfileCalculator : IUnknown {
     // A record of zeros clears the source.
@@ -90,29 +90,27 @@ struct IZDProfileCalculator : IUnknown {
     // A copy, for CoTaskMemFree. S_FALSE, with *source untouched, when there is none.
     virtual HRESULT STDMETHODCALLTYPE GetSource(ZDSource** source) = 0;
     // To a file size in bytes (S_FALSE when it cannot be kept), or with 0 to the target's rates.
-    ZELTO_OVERLOADS(
-        virtual HRESULT STDMETHODCALLTYPE OptimizeBitrate(const ZDTarget* target, LONGLONG fileSize,
-                                                          ZDTarget* result, BOOL write) = 0,
-        virtual HRESULT STDMETHODCALLTYPE OptimizeBitrate(const ZDSource* source,
-                                                          const ZDTarget* target, LONGLONG fileSize,
-                                                          ZDTarget* result, BOOL write) = 0);
+    virtual HRESULT STDMETHODCALLTYPE OptimizeBitrate(const ZDTarget* target, LONGLONG fileSize,
+                                                      ZDTarget* result, BOOL write) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OptimizeBitrateWithSource(const ZDSource* source,
+                                                                const ZDTarget* target,
+                                                                LONGLONG fileSize, ZDTarget* result,
+                                                                BOOL write) = 0;
     // To the target's frame sizes and audio bit rates.
-    ZELTO_OVERLOADS(virtual HRESULT STDMETHODCALLTYPE OptimizeToTarget(const ZDTarget* target,
-                                                                       ZDTarget* result,
-                                                                       BOOL write) = 0,
-                    virtual HRESULT STDMETHODCALLTYPE OptimizeToTarget(const ZDSource* source,
-                                                                       const ZDTarget* target,
-                                                                       ZDTarget* result,
-                                                                       BOOL write) = 0);
+    virtual HRESULT STDMETHODCALLTYPE OptimizeToTarget(const ZDTarget* target, ZDTarget* result,
+                                                       BOOL write) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OptimizeToTargetWithSource(const ZDSource* source,
+                                                                 const ZDTarget* target,
+                                                                 ZDTarget* result, BOOL write) = 0;
     // Two switches that the profile keeps for the host.
     virtual HRESULT STDMETHODCALLTYPE SetAutomatic(BOOL value) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetAutoResize(BOOL value) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetAutomatic(BOOL* value) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetAutoResize(BOOL* value) = 0;
     // By the profile's own calculation types.
-    ZELTO_OVERLOADS(virtual HRESULT STDMETHODCALLTYPE Optimize(ZDTarget* result, BOOL write) = 0,
-                    virtual HRESULT STDMETHODCALLTYPE Optimize(const ZDSource* source,
-                                                               ZDTarget* result, BOOL write) = 0);
+    virtual HRESULT STDMETHODCALLTYPE Optimize(ZDTarget* result, BOOL write) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OptimizeWithSource(const ZDSource* source, ZDTarget* result,
+                                                         BOOL write) = 0;
     // In bytes.
     virtual HRESULT STDMETHODCALLTYPE GetEstimatedSizes(LONGLONG* video, LONGLONG* audio,
                                                         LONGLONG* subpicture,

@@ -189,6 +189,16 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD capacity)
     return CopyPath(fs::absolute(map->l_name, ignored), path, capacity);
 }
 
+DWORD GetFileAttributesW(LPCWSTR path)
+{
+    std::error_code error;
+    const bool isFolder = std::filesystem::is_directory(ToPath(path), error);
+    if (!error)
+        return isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    SetLastError(runtime::ErrorFromErrno(error.value()));
+    return INVALID_FILE_ATTRIBUTES;
+}
+
 HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path)
 {
     const fs::path home = FolderFromEnvironment("HOME", "/");

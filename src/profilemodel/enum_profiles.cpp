@@ -16,6 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr char kOpenFailed[] = "CEnumProfiles::Open: FAILED %s";
+
 std::wstring GetDefaultProfilePath()
 {
     if (const auto data = ShellFolder(CSIDL_APPDATA)) {
@@ -66,7 +68,7 @@ HRESULT CEnumProfiles::OpenFrom(auto place)
         }
         return S_OK;
     });
-    return kProfileLog.Check(hr, "CEnumProfiles::Open: FAILED %s");
+    return kProfileLog.Check(hr, kOpenFailed);
 }
 
 template <class Store>
@@ -87,8 +89,12 @@ HRESULT CEnumProfiles::SaveTo(auto place)
 HRESULT CEnumProfiles::OpenFile(const std::wstring& path)
 {
     // A file that is there but out of reach must not be taken for none: a Save would replace it.
-    if (std::error_code error; fs::status(ToPath(path), error).type() != fs::file_type::not_found)
+    // The standard library will not do, as the stat of Windows' runtime has one error for both.
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
         return OpenFrom<CFileParamSets>(path.c_str());
+    if (const DWORD error = GetLastError();
+        error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        return kProfileLog.Check(HRESULT_FROM_WIN32(error), kOpenFailed);
     kProfileLog.Progress("CEnumProfiles::Open: file does not exist");
     return CreateHardCodedProfiles();
 }
@@ -176,7 +182,7 @@ STDMETHODIMP CEnumProfiles::Remove(IZDProfile* profile)
     return S_OK;
 }
 
-STDMETHODIMP CEnumProfiles::Remove(LONG index)
+STDMETHODIMP CEnumProfiles::RemoveAt(LONG index)
 {
     RETURN_IF_FAILED(CheckIndex("Remove", index));
     m_profiles.erase(m_profiles.begin() + index);

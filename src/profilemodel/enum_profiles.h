@@ -22,7 +22,7 @@ public:
     STDMETHODIMP Get(LONG index, IZDProfile** profile) override;
     STDMETHODIMP Insert(LONG index, IZDProfile* profile) override;
     STDMETHODIMP Remove(IZDProfile* profile) override;
-    STDMETHODIMP Remove(LONG index) override;
+    STDMETHODIMP RemoveAt(LONG index) override;
     STDMETHODIMP OpenFromStream(IStream* stream) override;
     STDMETHODIMP SaveToStream(IStream* stream) override;
 

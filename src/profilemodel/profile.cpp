@@ -153,8 +153,8 @@ private:
 HRESULT CProfile::NonDelegatingQueryInterface(REFIID iid, void** object)
 {
     // This comes first, as each extension would answer for IUnknown with its own.
-    if (SUCCEEDED(ComObject::NonDelegatingQueryInterface(iid, object)))
-        return S_OK;
+    if (const HRESULT hr = ComObject::NonDelegatingQueryInterface(iid, object); hr != E_NOINTERFACE)
+        return hr;
     CUnknown* const extensions[] = {&m_video, &m_audio, &m_calculator, &m_capabilities,
                                     &m_compatibleFilters};
     for (CUnknown* extension : extensions) {

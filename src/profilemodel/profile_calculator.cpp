@@ -265,8 +265,10 @@ HRESULT CProfileCalculator::OptimizeToFileSize(const Job& job, LONGLONG fileSize
     return S_FALSE;
 }
 
-STDMETHODIMP CProfileCalculator::OptimizeBitrate(const ZDSource* source, const ZDTarget* target,
-                                                 LONGLONG fileSize, ZDTarget* result, BOOL write)
+STDMETHODIMP CProfileCalculator::OptimizeBitrateWithSource(const ZDSource* source,
+                                                           const ZDTarget* target,
+                                                           LONGLONG fileSize, ZDTarget* result,
+                                                           BOOL write)
 {
     if (!target || !result)
         return E_POINTER;
@@ -281,8 +283,9 @@ STDMETHODIMP CProfileCalculator::OptimizeBitrate(const ZDSource* source, const Z
     });
 }
 
-STDMETHODIMP CProfileCalculator::OptimizeToTarget(const ZDSource* source, const ZDTarget* target,
-                                                  ZDTarget* result, BOOL write)
+STDMETHODIMP CProfileCalculator::OptimizeToTargetWithSource(const ZDSource* source,
+                                                            const ZDTarget* target,
+                                                            ZDTarget* result, BOOL write)
 {
     if (!target || !result)
         return E_POINTER;
@@ -302,7 +305,8 @@ STDMETHODIMP CProfileCalculator::OptimizeToTarget(const ZDSource* source, const 
     });
 }
 
-STDMETHODIMP CProfileCalculator::Optimize(const ZDSource* source, ZDTarget* result, BOOL write)
+STDMETHODIMP CProfileCalculator::OptimizeWithSource(const ZDSource* source, ZDTarget* result,
+                                                    BOOL write)
 {
     if (!result)
         return E_POINTER;
@@ -330,18 +334,18 @@ STDMETHODIMP CProfileCalculator::Optimize(const ZDSource* source, ZDTarget* resu
 STDMETHODIMP CProfileCalculator::OptimizeBitrate(const ZDTarget* target, LONGLONG fileSize,
                                                  ZDTarget* result, BOOL write)
 {
-    return OptimizeBitrate(&m_source, target, fileSize, result, write);
+    return OptimizeBitrateWithSource(&m_source, target, fileSize, result, write);
 }
 
 STDMETHODIMP CProfileCalculator::OptimizeToTarget(const ZDTarget* target, ZDTarget* result,
                                                   BOOL write)
 {
-    return OptimizeToTarget(&m_source, target, result, write);
+    return OptimizeToTargetWithSource(&m_source, target, result, write);
 }
 
 STDMETHODIMP CProfileCalculator::Optimize(ZDTarget* result, BOOL write)
 {
-    return Optimize(&m_source, result, write);
+    return OptimizeWithSource(&m_source, result, write);
 }
 
 STDMETHODIMP CProfileCalculator::SetSource(DSSourceInfo** sources, LONG count)
@@ -356,7 +360,7 @@ STDMETHODIMP CProfileCalculator::OptimizeBitrate(DSSourceInfo** sources, LONG co
 {
     ZDSource source;
     RETURN_IF_FAILED(result ? Convert("OptimizeBitrate", sources, count, source) : E_POINTER);
-    return OptimizeBitrate(&source, &kNoTarget, fileSize, result, write);
+    return OptimizeBitrateWithSource(&source, &kNoTarget, fileSize, result, write);
 }
 
 STDMETHODIMP CProfileCalculator::OptimizeToTarget(DSSourceInfo** sources, LONG count,
@@ -364,7 +368,7 @@ STDMETHODIMP CProfileCalculator::OptimizeToTarget(DSSourceInfo** sources, LONG c
 {
     ZDSource source;
     RETURN_IF_FAILED(result ? Convert("OptimizeToTarget", sources, count, source) : E_POINTER);
-    return OptimizeToTarget(&source, &kNoTarget, result, write);
+    return OptimizeToTargetWithSource(&source, &kNoTarget, result, write);
 }
 
 STDMETHODIMP CProfileCalculator::Optimize(DSSourceInfo** sources, LONG count, ZDTarget* result,
@@ -372,7 +376,7 @@ STDMETHODIMP CProfileCalculator::Optimize(DSSourceInfo** sources, LONG count, ZD
 {
     ZDSource source;
     RETURN_IF_FAILED(result ? Convert("Optimize", sources, count, source) : E_POINTER);
-    return Optimize(&source, result, write);
+    return OptimizeWithSource(&source, result, write);
 }
 
 } // namespace zelto

@@ -21,17 +21,18 @@ public:
     STDMETHODIMP GetSource(ZDSource** source) override;
     STDMETHODIMP OptimizeBitrate(const ZDTarget* target, LONGLONG fileSize, ZDTarget* result,
                                  BOOL write) override;
-    STDMETHODIMP OptimizeBitrate(const ZDSource* source, const ZDTarget* target, LONGLONG fileSize,
-                                 ZDTarget* result, BOOL write) override;
+    STDMETHODIMP OptimizeBitrateWithSource(const ZDSource* source, const ZDTarget* target,
+                                           LONGLONG fileSize, ZDTarget* result,
+                                           BOOL write) override;
     STDMETHODIMP OptimizeToTarget(const ZDTarget* target, ZDTarget* result, BOOL write) override;
-    STDMETHODIMP OptimizeToTarget(const ZDSource* source, const ZDTarget* target, ZDTarget* result,
-                                  BOOL write) override;
+    STDMETHODIMP OptimizeToTargetWithSource(const ZDSource* source, const ZDTarget* target,
+                                            ZDTarget* result, BOOL write) override;
     STDMETHODIMP SetAutomatic(BOOL value) override;
     STDMETHODIMP SetAutoResize(BOOL value) override;
     STDMETHODIMP GetAutomatic(BOOL* value) override;
     STDMETHODIMP GetAutoResize(BOOL* value) override;
     STDMETHODIMP Optimize(ZDTarget* result, BOOL write) override;
-    STDMETHODIMP Optimize(const ZDSource* source, ZDTarget* result, BOOL write) override;
+    STDMETHODIMP OptimizeWithSource(const ZDSource* source, ZDTarget* result, BOOL write) override;
     STDMETHODIMP GetEstimatedSizes(LONGLONG* video, LONGLONG* audio, LONGLONG* subpicture,
                                    LONGLONG* overhead) override;
 

@@ -98,7 +98,7 @@ HRESULT VideoDerivation::CalculateSize(ZDCalcType type)
         return S_OK;
     case ZDCalcTypeSource:
         m_size = {m_source.width, m_source.height};
-        return m_limits.FitSize(m_size, OutOfRange::Clamp);
+        return m_limits.ClampSize(m_size);
     case ZDCalcTypeCalculate:
         return CalculateSizeByBitrate();
     }

@@ -117,7 +117,7 @@ void VideoOptimizer::ConstrainFrame(const CPictureRatios& source, const CPicture
         UpTo(m_limits.height, source.height).Contains(frame.height))
         return;
     PictureSize size{Saturate(frame.width), Saturate(frame.height)};
-    const HRESULT hr = m_limits.FitSize(size, OutOfRange::Clamp);
+    const HRESULT hr = m_limits.ClampSize(size);
     if (hr == S_FALSE && (m_limits.squarePixel || (shape.parWidth == 1 && shape.parHeight == 1))) {
         // Square pixels cannot make up for one clamped side, so the other side follows.
         frame.darWidth = frame.darHeight = 0;

@@ -46,6 +46,14 @@ HRESULT WritePair(const ProfileStream& stream, const PairKeys& keys, ULONG first
     return E_FAIL;
 }
 
+HRESULT CompareSizes(PictureSize actual, PictureSize wanted)
+{
+    if (actual == wanted)
+        return S_OK;
+    kProfileLog.Warning("CProfileVideo::_setSize: values written are not the intended");
+    return S_FALSE;
+}
+
 } // namespace
 
 bool IsFaster(FrameRate a, FrameRate b)
@@ -55,6 +63,7 @@ bool IsFaster(FrameRate a, FrameRate b)
 
 HRESULT VideoConstraints::FitSize(PictureSize& size, OutOfRange outOfRange) const
 {
+    kProfileLog.Progress("CProfileVideo::_setSize: %d x %d %d", size.width, size.height, stream);
     const PictureSize fitted = outOfRange == OutOfRange::Clamp
                                    ? PictureSize{width.Clamp(size.width), height.Clamp(size.height)}
                                    : size;
@@ -64,11 +73,20 @@ HRESULT VideoConstraints::FitSize(PictureSize& size, OutOfRange outOfRange) cons
                                 "%d x %d, min %d x %d, max %d x %d",
                                 fitted.width, fitted.height, width.min, height.min, width.max,
                                 height.max);
-    return std::exchange(size, fitted) == fitted ? S_OK : S_FALSE;
+    size = fitted;
+    return S_OK;
+}
+
+HRESULT VideoConstraints::ClampSize(PictureSize& size) const
+{
+    const PictureSize wanted = size;
+    RETURN_IF_FAILED(FitSize(size, OutOfRange::Clamp));
+    return CompareSizes(size, wanted);
 }
 
 HRESULT VideoConstraints::FitFramerate(FrameRate& rate, OutOfRange outOfRange) const
 {
+    kProfileLog.Progress("CProfileVideo::_setFramerate: %d x %d %d", rate.scale, rate.rate, stream);
     if (rate.rate == 0)
         return E_INVALIDARG;
     const auto fits = [&] { return !IsFaster(lowestRate, rate) && !IsFaster(rate, highestRate); };
@@ -85,6 +103,8 @@ HRESULT VideoConstraints::FitFramerate(FrameRate& rate, OutOfRange outOfRange) c
 
 HRESULT VideoConstraints::FitPar(AspectRatio& par, OutOfRange outOfRange) const
 {
+    const BOOL write = outOfRange == OutOfRange::Refuse; // the setter never clamps
+    kProfileLog.Progress("CProfileVideo::_setPar: %d x %d %d %d", par.x, par.y, stream, write);
     if (par.x == 0 || par.y == 0)
         return E_INVALIDARG;
     if (squarePixel && outOfRange == OutOfRange::Clamp)
@@ -94,6 +114,7 @@ HRESULT VideoConstraints::FitPar(AspectRatio& par, OutOfRange outOfRange) const
 
 HRESULT VideoConstraints::FitBitrate(ULONG& value, OutOfRange outOfRange) const
 {
+    kProfileLog.Progress("CProfileVideo::_setBitrate: %d %d", value, stream);
     if (outOfRange == OutOfRange::Clamp)
         value = bitrate.Clamp(value);
     if (bitrate.Contains(value))
@@ -125,7 +146,8 @@ VideoConstraints VideoStream::GetConstraints() const
         return Bounds{read(MakeName(key, "min")), read(MakeName(key, "max"))};
     };
     const Bounds resolution = bounds(kRateKeys.first), increment = bounds(kRateKeys.second);
-    return {.width = bounds(kSizeKeys.first),
+    return {.stream = Index(),
+            .width = bounds(kSizeKeys.first),
             .height = bounds(kSizeKeys.second),
             .alignment = {std::max<ULONG>(read("video.width.align"), 1),
                           std::max<ULONG>(read("video.height.align"), 1)},
@@ -179,19 +201,14 @@ RECT VideoStream::GetCrop(const RECT& fallback) const
 
 HRESULT VideoStream::SetSize(PictureSize size, OutOfRange outOfRange) const
 {
-    kProfileLog.Progress("CProfileVideo::_setSize: %d x %d %d", size.width, size.height, Index());
     PictureSize fitted = size;
     RETURN_IF_FAILED(GetConstraints().FitSize(fitted, outOfRange));
     RETURN_IF_FAILED(WritePair(*this, kSizeKeys, fitted.width, fitted.height));
-    if (GetSize() == size)
-        return S_OK;
-    kProfileLog.Warning("CProfileVideo::_setSize: values written are not the intended");
-    return S_FALSE;
+    return CompareSizes(GetSize(), size);
 }
 
 HRESULT VideoStream::SetPar(AspectRatio par) const
 {
-    kProfileLog.Progress("CProfileVideo::_setPar: %d x %d %d %d", par.x, par.y, Index(), TRUE);
     RETURN_IF_FAILED(GetConstraints().FitPar(par, OutOfRange::Refuse));
     RETURN_IF_FAILED(WritePair(*this, kParKeys, par.x, par.y));
     return GetPar() == par ? S_OK : S_FALSE;
@@ -199,8 +216,6 @@ HRESULT VideoStream::SetPar(AspectRatio par) const
 
 HRESULT VideoStream::SetFramerate(FrameRate rate, OutOfRange outOfRange) const
 {
-    kProfileLog.Progress("CProfileVideo::_setFramerate: %d x %d %d", rate.scale, rate.rate,
-                         Index());
     RETURN_IF_FAILED(GetConstraints().FitFramerate(rate, outOfRange));
     RETURN_IF_FAILED(WritePair(*this, kRateKeys, rate.rate, rate.scale));
     return GetFramerate() == rate ? S_OK : S_FALSE;
@@ -208,7 +223,6 @@ HRESULT VideoStream::SetFramerate(FrameRate rate, OutOfRange outOfRange) const
 
 HRESULT VideoStream::SetBitrate(ULONG bitrate, OutOfRange outOfRange) const
 {
-    kProfileLog.Progress("CProfileVideo::_setBitrate: %d %d", bitrate, Index());
     ULONG fitted = bitrate;
     RETURN_IF_FAILED(GetConstraints().FitBitrate(fitted, outOfRange));
     const std::string group = Group(kVideoEncoderRole);

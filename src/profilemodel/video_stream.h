@@ -34,6 +34,7 @@ inline void SetFrameRateOf(ZDVideoFormat& format, FrameRate rate)
 
 /// What the profile leaves out is 0, except that an alignment is at least 1.
 struct VideoConstraints {
+    ULONG stream; // for the log
     Bounds width;
     Bounds height;
     PictureSize alignment;
@@ -43,11 +44,13 @@ struct VideoConstraints {
     int squarePixel;
     double bitsPerPixel;
 
-    /// The Fit functions check a value and, if asked to, clamp it. Only FitSize says so (S_FALSE).
+    /// The Fit functions check a value and, if asked to, clamp it.
     HRESULT FitSize(PictureSize& size, OutOfRange outOfRange) const;
     HRESULT FitFramerate(FrameRate& rate, OutOfRange outOfRange) const;
     HRESULT FitPar(AspectRatio& par, OutOfRange outOfRange) const;
     HRESULT FitBitrate(ULONG& value, OutOfRange outOfRange) const;
+    /// S_FALSE, and a warning, when the size changes.
+    HRESULT ClampSize(PictureSize& size) const;
 
     /// What such pictures need at the profile's bits per pixel.
     HRESULT EstimateBitrate(LONGLONG pictureWidth, LONGLONG pictureHeight, FrameRate rate,

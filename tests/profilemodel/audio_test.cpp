@@ -97,6 +97,7 @@ TEST(AudioView, PassedThroughAndUncompressedStreams)
     EXPECT_OK(dts.audio->OptimizeToBitrate(&source, &source.format, &result, 0, TRUE));
     EXPECT_THAT(dts.Stored(), FieldsAre(44100, 2, 768'000));
     EXPECT_HR(dts.audio->OptimizeToBitrate(&source, nullptr, &result, 0, TRUE), E_POINTER);
+    EXPECT_HR(Query<IZDProfileAudio2>(dts.profile)->Optimize(nullptr, &result, 0, TRUE), E_POINTER);
 
     const AudioProfile pcm("pcm");
     ULONG bitrate = 0;

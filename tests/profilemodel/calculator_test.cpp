@@ -41,19 +41,21 @@ TEST(Calculator, SharesOutAFileSize)
     const ZDSource source = Movie(100 * kUnitsPerSecond);
     const ZDTarget target{.audio = {{.bitrate = 128'000}}};
     ZDTarget result;
-    EXPECT_OK(p.calculator->OptimizeBitrate(&source, &target, 10'000'000, &result, TRUE));
+    EXPECT_OK(p.calculator->OptimizeBitrateWithSource(&source, &target, 10'000'000, &result, TRUE));
     EXPECT_EQ(result.video[0].bitrate, 800'000u - 128'000 - 600);
     EXPECT_EQ(p.Get("avcenc.0", "video.bitrate"), result.video[0].bitrate);
     EXPECT_EQ(p.Get("resizer.0", "video.size.width"), result.video[0].format.width);
 
-    EXPECT_HR(p.calculator->OptimizeBitrate(&source, &target, 1000, &result, FALSE), S_FALSE);
+    EXPECT_HR(p.calculator->OptimizeBitrateWithSource(&source, &target, 1000, &result, FALSE),
+              S_FALSE);
     EXPECT_LT(result.video[0].bitrate, 40'000u) << "not the profile's own rate";
 
     // A budget just above 2^32 bit/s.
-    EXPECT_OK(p.calculator->OptimizeBitrate(&source, &target, 53'690'000'000, &result, FALSE));
+    EXPECT_OK(
+        p.calculator->OptimizeBitrateWithSource(&source, &target, 53'690'000'000, &result, FALSE));
     EXPECT_EQ(result.video[0].format.width, 720u);
 
-    EXPECT_OK(p.calculator->OptimizeBitrate(&source, &target, 0, &result, FALSE));
+    EXPECT_OK(p.calculator->OptimizeBitrateWithSource(&source, &target, 0, &result, FALSE));
     EXPECT_EQ(result.video[0].bitrate, p.Get("avcenc.0", "video.bitrate"));
     EXPECT_THAT(std::pair(result.videoCount, result.audioCount), FieldsAre(1, 1));
 }
@@ -63,12 +65,13 @@ TEST(Calculator, RefusesBadRecords)
     const TestProfile p;
     ZDTarget result;
     ZDSource source{};
-    EXPECT_HR(p.calculator->OptimizeBitrate(&source, &kNoTarget, 1000, &result, FALSE),
+    EXPECT_HR(p.calculator->OptimizeBitrateWithSource(&source, &kNoTarget, 1000, &result, FALSE),
               E_INVALIDARG);
-    EXPECT_HR(p.calculator->OptimizeToTarget(&source, nullptr, &result, FALSE), E_POINTER);
+    EXPECT_HR(p.calculator->OptimizeToTargetWithSource(&source, nullptr, &result, FALSE),
+              E_POINTER);
     source.audioCount = 17;
     EXPECT_HR(p.calculator->SetSource(&source), E_INVALIDARG);
-    EXPECT_HR(p.calculator->Optimize(&source, &result, FALSE), E_INVALIDARG);
+    EXPECT_HR(p.calculator->OptimizeWithSource(&source, &result, FALSE), E_INVALIDARG);
     ZDSource* stored = nullptr;
     EXPECT_HR(p.calculator->GetSource(&stored), S_FALSE);
 }
@@ -113,7 +116,8 @@ TEST(Calculator, EveryBuiltInProfileKeepsItsOwnValues)
         };
         const auto before = picture();
         ZDTarget result;
-        EXPECT_OK(p.calculator->Optimize(&source, &result, TRUE)) << Format("%s", builtIn.id);
+        EXPECT_OK(p.calculator->OptimizeWithSource(&source, &result, TRUE))
+            << Format("%s", builtIn.id);
         EXPECT_EQ(picture(), before) << Format("%s", builtIn.id);
     }
 }
@@ -128,7 +132,7 @@ TEST(Calculator, AbsurdCountsAreErrors)
     ZDTarget result;
     ULONG count = 0;
     TaskMemory<ZDAudioCapability> records;
-    EXPECT_HR(p.calculator->Optimize(&source, &result, TRUE), E_INVALIDARG);
+    EXPECT_HR(p.calculator->OptimizeWithSource(&source, &result, TRUE), E_INVALIDARG);
     EXPECT_HR(p.profile->RemoveTwoPassFiles(), E_INVALIDARG);
     EXPECT_HR(
         Query<IZDEnumAudioCapabilities>(p.profile)->GetAudioCapabilities(&count, records.Put()),

@@ -83,6 +83,23 @@ TEST_F(CompatibleFilters, HardwareIsChosenOnlyWhereTheMachineHasIt)
     EXPECT_HR(filters->GetFilterClsid(L"muxer.proxy", 0, &clsid), E_INVALIDARG);
 }
 
+TEST_F(CompatibleFilters, AbsurdCountsAreErrors)
+{
+    for (const char* key : {"compatible_filter.count.video.encoder",
+                            "compatible_filter.system.property.count.video.encoder.0"}) {
+        const TestProfile nvidia(0xB0000004);
+        nvidia.Put("filtergraph", key, INT32_MAX);
+        ComPtr<IZDEnumCompatibleFilters> list;
+        EXPECT_HR(Query<IZDCompatibleFilters>(nvidia.profile)
+                      ->EnumCompatibleFilters(L"video.encoder", 0, list.Put()),
+                  E_INVALIDARG)
+            << key;
+    }
+    const TestProfile p;
+    p.Put("filtergraph", "video.stream.count", INT32_MAX);
+    EXPECT_HR(Apply(p, kSoftware), E_INVALIDARG);
+}
+
 TEST_F(CompatibleFilters, ARoleWithoutAListOffersItsOwnFilter)
 {
     ComPtr<IZDEnumCompatibleFilters> list;

@@ -82,8 +82,10 @@ TEST(EnumProfiles, OnlyAMissingFileGivesTheBuiltInSet)
 {
     const TempFolder folder;
     const auto list = MakeObject<CEnumProfiles>();
-    ASSERT_OK(list->Open(FromPath(folder / "none").c_str()));
-    EXPECT_EQ(Members(list), std::vector{ZeltoGuid(0x50000002)});
+    for (const auto& missing : {folder / "none", folder / "none" / "deeper"}) {
+        ASSERT_OK(list->Open(FromPath(missing).c_str()));
+        EXPECT_EQ(Members(list), std::vector{ZeltoGuid(0x50000002)});
+    }
     EXPECT_HR(list->Save(ZD_BUILT_IN_PROFILES), E_INVALIDARG);
 
     WriteText(folder / "broken", "<ZeltoDigital><Profile>");
@@ -105,7 +107,7 @@ TEST(EnumProfiles, TheListIsEditedAndGoesThroughAStream)
     EXPECT_HR(list->Insert(-1, a.profile), E_INVALIDARG);
     for (IZDProfile* profile : {a.profile, b.profile, a.profile})
         ASSERT_OK(list->Insert(0, profile));
-    EXPECT_HR(list->Remove(LONG{3}), E_INVALIDARG);
+    EXPECT_HR(list->RemoveAt(3), E_INVALIDARG);
     ASSERT_OK(list->Remove(a.profile));
 
     ComPtr<IStream> stream;
@@ -131,6 +133,7 @@ TEST(Profile, AllInterfacesAreOneObject)
         EXPECT_EQ(Query<IUnknown>(part).Get(), Query<IUnknown>(p.profile).Get());
     }
     EXPECT_FALSE(Query<IZDConstraintsLock>(p.profile));
+    EXPECT_HR(p.profile->QueryInterface(IID_IZDProfileVideo, nullptr), E_POINTER);
 }
 
 TEST(Profile, IdentityFollowsTheSetAndItsLock)

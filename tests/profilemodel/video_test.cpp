@@ -101,6 +101,124 @@ TEST(VideoView, OptimizesToABitrate)
               E_INVALIDARG);
 }
 
+TEST(VideoView, BuiltInProfilesChooseKnownFrames)
+{
+    const struct {
+        ULONG profile;
+        ZDVideoFormat source;
+        ZDRatio dar;
+        ULONG offered;
+        const char* frame;
+        ULONG taken;
+    } cases[] = {
+        {0x50000004,
+         {ZDAspectPixel, 1920, 1080, 1, 1, 1001, 60000},
+         {0, 0},
+         200000,
+         "256x144 16:9 30/1 at 0,0-256,144",
+         200000},
+        {0x50000004,
+         {ZDAspectPixel, 1920, 1080, 1, 1, 1001, 60000},
+         {4, 3},
+         200000,
+         "256x192 4:3 30/1 at 0,24-256,168",
+         200000},
+        {0x50000004,
+         {ZDAspectPixel, 1920, 1080, 1, 1, 1001, 60000},
+         {16, 9},
+         200000,
+         "256x144 16:9 30/1 at 0,0-256,144",
+         200000},
+        {0x50000007,
+         {ZDAspectPixel, 1920, 1080, 1, 1, 1001, 60000},
+         {0, 0},
+         200000,
+         "240x128 15:8 30000/1001 at 0,0-240,128",
+         200000},
+        {0x50000007,
+         {ZDAspectPixel, 1920, 1080, 1, 1, 1001, 60000},
+         {4, 3},
+         200000,
+         "240x176 15:11 30000/1001 at 0,24-240,152",
+         200000},
+        {0x50000007,
+         {ZDAspectPixel, 1920, 1080, 1, 1, 1001, 60000},
+         {16, 9},
+         200000,
+         "240x128 15:8 30000/1001 at 0,0-240,128",
+         200000},
+        {0x60000002,
+         {ZDAspectPixel, 1080, 1920, 1, 1, 1, 30},
+         {0, 0},
+         200000,
+         "80x144 5:9 15/1 at 0,0-80,144",
+         26244},
+        {0x60000006,
+         {ZDAspectPixel, 1920, 800, 1, 1, 1, 25},
+         {0, 0},
+         200000,
+         "480x200 12:5 25/1 at 0,0-480,200",
+         264000},
+        {0x60000006,
+         {ZDAspectPixel, 1920, 800, 1, 1, 1, 25},
+         {4, 3},
+         200000,
+         "480x360 4:3 25/1 at 0,80-480,280",
+         264000},
+        {0x60000006,
+         {ZDAspectPixel, 1920, 800, 1, 1, 1, 25},
+         {16, 9},
+         200000,
+         "480x272 30:17 25/1 at 0,36-480,236",
+         264000},
+        {0x6000000B,
+         {ZDAspectPixel, 853, 480, 1, 1, 1001, 24000},
+         {0, 0},
+         200000,
+         "320x184 40:23 24000/1001 at 0,0-320,184",
+         200000},
+        {0x6000000B,
+         {ZDAspectPixel, 853, 480, 1, 1, 1001, 24000},
+         {4, 3},
+         200000,
+         "320x240 4:3 24000/1001 at 0,30-320,210",
+         200000},
+        {0x6000000B,
+         {ZDAspectPixel, 853, 480, 1, 1, 1001, 24000},
+         {16, 9},
+         200000,
+         "320x184 40:23 24000/1001 at 0,0-320,184",
+         200000},
+    };
+    for (const auto& [profile, source, dar, offered, frame, taken] : cases) {
+        SCOPED_TRACE(Format("%x, %s", profile, Describe(source)));
+        ULONG bitrate = offered;
+        ZDVideoFormat result;
+        EXPECT_HR(TestProfile(profile).video->OptimizeToBitrate(&source, &bitrate, &dar, nullptr, 0,
+                                                                0, &result, 0, FALSE),
+                  taken == offered ? S_OK : S_FALSE);
+        EXPECT_EQ(Describe(result), frame);
+        EXPECT_EQ(bitrate, taken);
+    }
+}
+
+TEST(VideoView, AnAlignmentOfZeroCountsAsOne)
+{
+    const RoundProfile p;
+    p.Put("constraints.avc", {{"video.width.align", 0}, {"video.height.align", 0}});
+    const ZDVideoFormat source = SquarePicture(500, 500);
+    ZDVideoFormat result;
+    ULONG bitrate = 570'000; // carries 301 × 301 pixels, and not 302 × 302
+    EXPECT_OK(
+        p.video->OptimizeToBitrate(&source, &bitrate, nullptr, nullptr, 0, 0, &result, 0, FALSE));
+    EXPECT_EQ(Describe(result), "301x301 1:1 25/1 at 0,0-301,301");
+
+    p.Put("avcenc.0", "video.bitrate", 570'000);
+    p.Put("", {{"video.resolution.calc.type", 2}, {"video.dar.calc.type", 2}});
+    EXPECT_OK(Derive(p, source));
+    EXPECT_EQ(Stored(p), "301x301 1:1 25/1 570000");
+}
+
 TEST(VideoView, OptimizingToABitrateEndsInsideTheFrameForEveryProfile)
 {
     constexpr ZDVideoFormat kSources[] = {

@@ -43,13 +43,17 @@ WINBASEAPI BOOL SetEvent(HANDLE event);
 WINBASEAPI DWORD WaitForSingleObject(HANDLE event, DWORD milliseconds);
 WINBASEAPI BOOL CloseHandle(HANDLE event);
 
-// Folders.
+// Files and folders.
 
 inline constexpr int CSIDL_PERSONAL = 0x05;
 inline constexpr int CSIDL_MYVIDEO = 0x0E;
 inline constexpr int CSIDL_APPDATA = 0x1A;
 inline constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFF'FFFF;
 
+WINBASEAPI DWORD GetFileAttributesW(LPCWSTR path);
 WINBASEAPI HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path);
 WINBASEAPI DWORD GetTempPathW(DWORD capacity, LPWSTR path);
 WINBASEAPI UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT zero, LPWSTR path);

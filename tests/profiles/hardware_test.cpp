@@ -127,6 +127,31 @@ TEST(HardwareVariants, DifferFromTheirBasesInTheirBackEndsKeysAlone)
     }
 }
 
+TEST(HardwareVariants, FollowTheKindOfTheirBase)
+{
+    constexpr int kProductGroup = 1, kAppleGroup = 3;
+    for (const WrittenProfile& variant : WriteWholeCatalogue()) {
+        if (!variant.Has(kEncoder) || Encodes(variant, kSoftwareEncoder))
+            continue;
+        SCOPED_TRACE(variant.Text("/clsid"));
+        const bool nvidia = Encodes(variant, kBackEnds[0].encoder);
+        const bool intel = Encodes(variant, kBackEnds[1].encoder);
+        const bool mft = Encodes(variant, kBackEnds[3].encoder);
+        const bool device = variant.Number("/group") != kProductGroup;
+        const bool retuned = !device && (intel || mft);
+        const bool psp = variant.Text("/name").starts_with("PSP");
+        const std::string limits = "constraints.avc/";
+
+        EXPECT_EQ(variant.Text("filtergraph/compatible_filter.guid.video.encoder.0"),
+                  nvidia || (intel && device) ? kSoftwareEncoder : variant.Text(kEncoder));
+        EXPECT_EQ(variant.Number(limits + "video.bitrate.max") == 7'000'000, retuned);
+        EXPECT_EQ(variant.Number(limits + "avc.deblocking_strength.max") != 0, retuned);
+        EXPECT_EQ(variant.Number(limits + "avc.features.cabac.adjustable") != 0,
+                  !mft && variant.Number("/group") != kAppleGroup);
+        EXPECT_EQ(variant.Number("avcenc.0/avc.features.cabac") != 0, !mft && (psp || retuned));
+    }
+}
+
 TEST(HardwareVariants, TheAdapterGoesAwayWithItsEncoder)
 {
     const WrittenProfile ati(0xD0000001);
@@ -134,6 +159,9 @@ TEST(HardwareVariants, TheAdapterGoesAwayWithItsEncoder)
                 testing::UnorderedElementsAre(
                     testing::Pair("ATI Stream", ati.Text("filtergraph/video.encoder.proxy.avc.0")),
                     testing::Pair("Zelto Digital", "{00000000-0000-0000-0000-000000000000}")));
+    // Hosts pair the two lists by index.
+    const std::string property = "filtergraph/compatible_filter.system.property.key.video.encoder";
+    EXPECT_EQ(ati.Text(property + ".proxy.0.0"), ati.Text(property + ".0.0"));
 }
 
 TEST(HardwareVariants, AlternativesAreTheProfilesOwnForNvidiaIntelAndAti)

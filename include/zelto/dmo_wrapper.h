@@ -14,3 +14,13 @@ struct IZDDmoWrapper : IUnknown {
     // S_FALSE when there is none.
     virtual HRESULT STDMETHODCALLTYPE ReleaseDMO() = 0;
 };
+
+// Two values that the wrapper keeps for its host and does not act on. Once it has a parameter set,
+// it also writes them there, as "dmo.enabled" and "dmo.index".
+ZELTO_INTERFACE_ID(IZDDmoStatus, 67F7B717, 4DEC, 4406, 9052, 83F0D7703CE5);
+struct IZDDmoStatus : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetEnabled(LONG* enabled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetEnabled(LONG enabled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetIndex(LONG* index) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetIndex(LONG index) = 0;
+};

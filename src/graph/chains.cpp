@@ -2,6 +2,7 @@
 
 #include "baseclasses/task_memory.h"
 #include "core/trace.h"
+#include "graph/plugins/plugin_list.h"
 #include "core/video_format.h"
 
 #include <zelto/classes.h>
@@ -50,9 +51,9 @@ try {
     const auto read = [&](const char* key) {
         return GetParamString(editor.ParamSet(), MakeIndexedName(key, index), list);
     };
-    const std::wstring name = read("plugingraph.name");
+    const std::wstring name = read(kPluginNameKey);
     const ComPtr<IBaseFilter> filter = create_plugin_filter(
-        editor.ParamSet(), name, ParseClsid(read("plugingraph.clsid")), read("plugingraph.path"));
+        editor.ParamSet(), name, ParseClsid(read(kPluginClassKey)), read(kPluginPathKey));
     ThrowHError(editor.Graph().AddFilter(filter, name.c_str()));
     editor.connect_pin_to_filter(tail, filter, Link::Intelligent);
     return filter;
@@ -65,7 +66,7 @@ try {
 FilterList render_plugins(GraphEditor& editor, ComPtr<IPin>& tail, const char* lists, int stream)
 {
     const std::string list = MakeIndexedName(lists, stream);
-    const ULONG count = GetParamUI4(editor.ParamSet(), "plugingraph.count", list);
+    const ULONG count = GetParamUI4(editor.ParamSet(), kPluginCountKey, list);
     FilterList filters;
     for (ULONG i = 0; i < count; ++i) {
         filters.push_back(insert_plugin(editor, tail, list, static_cast<int>(i)));

@@ -4,6 +4,7 @@
 #include "core/object_table.h"
 #include "core/param_set.h"
 #include "core/param_set_list.h"
+#include "encoders/dmo_wrapper.h"
 #include "encoders/encoders.h"
 #include "encoders/subtitles/engine.h"
 #include "encoders/subtitles/filter.h"
@@ -11,6 +12,9 @@
 #include "graph/adapters/adapters.h"
 #include "graph/graph_builder.h"
 #include "graph/media_type_adjustment.h"
+#include "graph/plugins/loader.h"
+#include "graph/plugins/proxy.h"
+#include "graph/preview/preview_renderer.h"
 #include "graph/sink/renderer.h"
 #include "graph/system.h"
 #include "graph/video_tee.h"
@@ -39,6 +43,10 @@ constexpr CFactoryTemplate g_Templates[] = {
     {L"Subpic Encoder", &CLSID_ZDSubpicEncoder, CreateSubpictureEncoder, &kSubpicEncoderSetup},
     {L"Watermark", &CLSID_ZDWatermark, CreateWatermark, &kWatermarkSetup},
     {L"VideoTee", &CLSID_ZDVideoTee, CreateVideoTee, &kVideoTeeSetup},
+    {L"Zelto Digital DMO Wrapper", &CLSID_ZDDMOWrapper, CreateDmoWrapper, &kDmoWrapperSetup},
+    {L"PLUGIN_LOADER", &CLSID_ZDPlugInLoader, CreatePluginLoader},
+    {L"PLUGIN_PROXY", &CLSID_ZDPlugInProxy, CreatePluginProxy},
+    {L"PreviewRenderer", &CLSID_ZDPreviewRenderer, CreatePreviewRenderer, &kPreviewRendererSetup},
     {L"AudioEncProxy", &CLSID_ZDAudioEncProxy, Create<CAudioEncProxy>},
     {L"FlvMuxerProxy", &CLSID_ZDFlvMuxerProxy, Create<CFlvMuxerProxy>},
     {L"Zelto Digital MJPG Encoder", &CLSID_ZDMJPGEncoder, CreateMjpegEncoder, &kMjpegEncoderSetup},

@@ -1,0 +1,68 @@
+// Plug-ins: DirectX Media Objects in modules of their own, which a profile puts into a stream's
+// chain. docs/plugins.md tells how to write one. No object here has a thread lock.
+#pragma once
+
+#include <zelto/interface_id.h>
+
+#include <initializer_list>
+
+enum ZDPluginType : LONG { ZDPluginVideo = 1, ZDPluginAudio = 2 };
+
+// A record that names more property pages than this is refused.
+inline constexpr ULONG kMaxPluginPages = 256;
+
+// Its receiver owns it. Any of the strings may be null.
+struct PluginInfo {
+    BSTR name; // in a profile's list, also the object that holds the plug-in's settings
+    BSTR human_readable_name;
+    BSTR description;
+    BSTR author;
+    BSTR url;
+    BSTR path; // of the module; the loader fills it in
+    LONG type; // a ZDPluginType
+    LONG version;
+    CLSID clsid;
+    ULONG page_count;
+    CLSID* pages; // of the property pages, from CoTaskMemAlloc
+};
+static_assert(sizeof(void*) != 4 || sizeof(PluginInfo) == 56);
+
+inline void ClearPluginInfo(PluginInfo* info)
+{
+    for (BSTR text : {info->name, info->human_readable_name, info->description, info->author,
+                      info->url, info->path})
+        SysFreeString(text);
+    CoTaskMemFree(info->pages);
+    *info = {};
+}
+
+inline void FreePluginInfo(PluginInfo* info)
+{
+    if (info)
+        ClearPluginInfo(info);
+    CoTaskMemFree(info);
+}
+
+// A module exports this as ZDGetPluginsInfo. It gives all its records in one block from
+// CoTaskMemAlloc, and is unloaded as soon as it has.
+using ZDGetPluginsInfoFunction = HRESULT STDAPICALLTYPE(PluginInfo** records, ULONG* count);
+
+// The DMO wrapper hands a parameter set on only to an object that answers for this interface.
+ZELTO_INTERFACE_ID(IZDPlugin, CC8A5107, 4F95, 4C99, ABB3, 9F2CF9622B39);
+struct IZDPlugin : IUnknown {};
+
+// CLSID_ZDPlugInLoader lists the installed plug-ins, as they were at its first call.
+//
+// CLSID_ZDPlugInProxy lists and edits those of one stream, leaving out any that is not installed.
+// Give it the profile (IZDProfileExchange), and the profile's parameter set with the list's object,
+// such as "video.plugingraph.0" (IZDObjectParamSet).
+ZELTO_INTERFACE_ID(IZDEnumPlugins, 0E99C318, BE47, 4CE4, 9D1B, 89217577D555);
+struct IZDEnumPlugins : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE CountInstalled(ULONG* count) = 0;
+    // Give the record to FreePluginInfo.
+    virtual HRESULT STDMETHODCALLTYPE GetInstalled(ULONG index, PluginInfo** info) = 0;
+    // Inserts before `index`; the count as index appends. The record stays the caller's. Unless
+    // its name differs from the installed one, a name is made up. A refusal shows a message box.
+    virtual HRESULT STDMETHODCALLTYPE InsertPlugin(ULONG index, PluginInfo* info) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemovePlugin(ULONG index) = 0;
+};

@@ -1,0 +1,144 @@
+#include "graph/plugins/loader.h"
+
+#include "baseclasses/bstr.h"
+#include "baseclasses/scope_guard.h"
+#include "baseclasses/task_memory.h"
+#include "core/logged_creation.h"
+#include "platform/module.h"
+#include "platform/text.h"
+
+#include <optional>
+
+namespace zelto {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const ComponentLog& kLog = kPluginLoaderLog;
+
+HRESULT _get_plugins_info(const fs::path& file, TaskMemory<PluginInfo>& records, ULONG& count)
+{
+    const Library library(file);
+    if (!library)
+        return E_FAIL;
+    ZDGetPluginsInfoFunction* getInfo;
+    if (!library.Bind(getInfo, "ZDGetPluginsInfo"))
+        return kLog.Fail(
+            E_FAIL, "CPlugInLoader::_get_plugins_info: Failed - Cannot find ZDGetPluginsInfoName");
+    const HRESULT hr = getInfo(records.Put(), &count);
+    if (FAILED(hr))
+        std::ignore = records.Detach(); // after a failure it is not ours to free
+    return kLog.Check(
+        hr, "CPlugInLoader::_get_plugins_info: Failed - ZDGetPluginsInfoName failed with %s");
+}
+
+bool HasSoundPages(const PluginInfo& info)
+{
+    return info.page_count == 0 || (info.pages && info.page_count <= kMaxPluginPages);
+}
+
+void AddPluginsOf(const fs::path& file, PluginList& list)
+{
+    TaskMemory<PluginInfo> block;
+    ULONG count = 0;
+    if (FAILED(_get_plugins_info(file, block, count)) || !block)
+        return;
+    const std::span records(block.Get(), count);
+    const ScopeGuard clear([&] {
+        for (PluginInfo& info : records)
+            ClearPluginInfo(&info);
+    });
+    const Bstr path(FromPath(file));
+    for (PluginInfo info : records) {
+        info.path = path.Get();
+        if (HasSoundPages(info) && !FindPluginInfo(list, info.clsid))
+            list.push_back(ClonePluginInfo(info));
+    }
+}
+
+HRESULT _get_plugin_file_names(const fs::path& folder, PluginList& list)
+{
+    std::error_code error, ignored;
+    for (fs::directory_iterator entry(folder, error), end; entry != end; entry.increment(error)) {
+        if (!entry->is_directory(ignored)) {
+            if (FromPath(entry->path().extension()) == kModuleExtension)
+                AddPluginsOf(entry->path(), list);
+        } else if (!entry->is_symlink(ignored)) { // a link may lead in a circle
+            _get_plugin_file_names(entry->path(), list);
+        }
+    }
+    if (!error)
+        return S_OK;
+    return kLog.Fail(E_UNEXPECTED,
+                     "CPlugInLoader::_get_plugin_file_names: Failed - FindNextFileW returned other "
+                     "than ERROR_NO_MORE_FILES %d",
+                     error.value());
+}
+
+class CPluginLoaderImpl final : public ComObject<IZDEnumPlugins> {
+public:
+    using ComObject::ComObject;
+
+    STDMETHODIMP CountInstalled(ULONG* count) override
+    {
+        if (!count)
+            return E_POINTER;
+        if (const HRESULT hr = _load_plugins(); FAILED(hr))
+            return kLog.Fail(hr, "CPluginLoaderImpl::CountInstalled - _load_plugins failed");
+        return SetOut(count, m_installed->size());
+    }
+    STDMETHODIMP GetInstalled(ULONG index, PluginInfo** info) override
+    {
+        if (!info)
+            return E_POINTER;
+        if (const HRESULT hr = _load_plugins(); FAILED(hr))
+            return kLog.Fail(hr, "CPluginLoaderImpl::GetInstalled - _load_plugins failed");
+        if (index >= m_installed->size())
+            return kLog.Fail(E_INVALIDARG, "CPluginLoaderImpl::GetInstalled - out of range");
+        return Guarded(
+            [&] { return SetOut(info, ClonePluginInfo(*(*m_installed)[index]).release()); });
+    }
+    STDMETHODIMP InsertPlugin(ULONG, PluginInfo*) override { return E_NOTIMPL; }
+    STDMETHODIMP RemovePlugin(ULONG) override { return E_NOTIMPL; }
+
+private:
+    HRESULT _load_plugins()
+    {
+        const HRESULT hr = Guarded([&] {
+            if (!m_installed)
+                m_installed = BuildPlugInList(PluginFolderOf(ThisModulePath()));
+            return S_OK;
+        });
+        return FAILED(hr) ? kLog.Fail(hr, "CPluginLoaderImpl::BuildPlugInList - failed") : hr;
+    }
+
+    std::optional<PluginList> m_installed;
+};
+
+} // namespace
+
+fs::path PluginFolderOf(const fs::path& module)
+{
+    const fs::path own = module.lexically_normal().parent_path();
+    const fs::path dedicated = own / "plug-ins";
+    std::error_code ignored;
+    return fs::is_directory(dedicated, ignored) ? dedicated : own;
+}
+
+PluginList BuildPlugInList(const fs::path& folder)
+{
+    if (std::error_code ignored; !fs::is_directory(folder, ignored)) {
+        kLog.Error("CPlugInLoader::_get_plugin_file_names: Failed - directory does not exist");
+        throw HError{kLog.Fail(E_FAIL, "CPlugInLoader::BuildPlugInList: Failed - file names")};
+    }
+    PluginList list;
+    ThrowHError(_get_plugin_file_names(folder, list));
+    return list;
+}
+
+HRESULT CreatePluginLoader(IUnknown* outer, ComPtr<IUnknown>& object)
+{
+    return CreateLogged<CPluginLoaderImpl>(kLog, "PLUGIN_LOADER", outer, object);
+}
+
+} // namespace zelto

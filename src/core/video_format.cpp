@@ -11,10 +11,6 @@ namespace {
 // Sources report "no stop time" as a number at or above this.
 constexpr REFERENCE_TIME kEndless = 0x3FFF'FFFF'FFFF'FFFF;
 
-// AM_VIDEO_FLAG_FIELD1FIRST and AM_VIDEO_FLAG_WEAVE, which MinGW lacks.
-constexpr DWORD kSampleField1First = 0x04;
-constexpr DWORD kSampleWeave = 0x08;
-
 DWORD Distance(std::int64_t from, std::int64_t to)
 {
     return static_cast<DWORD>(std::abs(to - from));

@@ -54,6 +54,10 @@ struct FrameRate {
 /// Exact for the NTSC rates, else in thousandths; `fallback` for a duration of zero.
 FrameRate FrameRateFromAvgTimePerFrame(REFERENCE_TIME duration, FrameRate fallback = {});
 
+/// AM_VIDEO_FLAG_FIELD1FIRST and AM_VIDEO_FLAG_WEAVE, which MinGW lacks.
+inline constexpr DWORD kSampleField1First = 0x04;
+inline constexpr DWORD kSampleWeave = 0x08;
+
 struct Interlacing {
     bool interlaced;
     bool topFieldFirst;

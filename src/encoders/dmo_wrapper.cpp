@@ -213,7 +213,8 @@ HRESULT CZDDmoWrapper::GetMediaType(int position, CMediaType& type)
 {
     const auto dmo = MediaObject();
     if (!dmo || !m_input->IsConnected())
-        return kLog.Fail(E_UNEXPECTED, "CZDDmoWrapper::GetMediaType: input not connected or no DMO");
+        return kLog.Fail(E_UNEXPECTED,
+                         "CZDDmoWrapper::GetMediaType: input not connected or no DMO");
     return dmo->GetOutputType(kStream, position, reinterpret_cast<DMO_MEDIA_TYPE*>(type.Put()));
 }
 

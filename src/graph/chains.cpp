@@ -2,8 +2,8 @@
 
 #include "baseclasses/task_memory.h"
 #include "core/trace.h"
-#include "graph/plugins/plugin_list.h"
 #include "core/video_format.h"
+#include "graph/plugins/plugin_list.h"
 
 #include <zelto/classes.h>
 #include <zelto/dmo_wrapper.h>

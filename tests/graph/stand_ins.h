@@ -4,7 +4,7 @@
 #include "baseclasses/in_place_filter.h"
 #include "tests/support/recording_sink.h"
 
-#include <zelto/dmo_wrapper.h>
+#include <zelto/interface_id.h>
 
 #include <deque>
 
@@ -14,17 +14,12 @@ ZELTO_GUID(kPassThroughClass, 7E570001, 0000, 0000, 0000, 000000000000);
 ZELTO_GUID(kStandInMuxerClass, 7E570002, 0000, 0000, 0000, 000000000000);
 ZELTO_GUID(kUnknownClass, 7E57FFFF, 0000, 0000, 0000, 000000000000);
 
-class PassThrough : public Implements<CTransInPlaceFilter, IZDDmoWrapper> {
+class PassThrough : public CTransInPlaceFilter {
 public:
-    explicit PassThrough(IUnknown* outer) : Implements(outer, kPassThroughClass, false) {}
+    explicit PassThrough(IUnknown* outer) : CTransInPlaceFilter(outer, kPassThroughClass, false) {}
 
     HRESULT CheckInputType(const CMediaType&) override { return S_OK; }
     HRESULT Transform(IMediaSample*) override { return S_OK; }
-
-    STDMETHODIMP SetDMO(IUnknown*) override { return S_OK; }
-    STDMETHODIMP CreateDMOFromFactory(IClassFactory*) override { return E_NOTIMPL; }
-    STDMETHODIMP CreateDMO(REFCLSID) override { return E_NOTIMPL; }
-    STDMETHODIMP ReleaseDMO() override { return E_NOTIMPL; }
 };
 
 // It connects, but writes nothing.

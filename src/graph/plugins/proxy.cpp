@@ -54,7 +54,8 @@ PluginRecord ReadEntry(IZDParamSet* set, const std::string& list, int index)
         (*info).*text = ReadText(set, key, object);
     info->version = GetParamInt(set, kVersionKey, object);
     for (ULONG page = 0; page < pageCount; ++page)
-        info->pages[page] = ParseClsid(GetParamString(set, MakeIndexedName(kPageKey, page), object));
+        info->pages[page] =
+            ParseClsid(GetParamString(set, MakeIndexedName(kPageKey, page), object));
     return info;
 }
 

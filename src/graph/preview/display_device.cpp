@@ -37,7 +37,7 @@ struct DriverSearch {
     std::optional<GUID> driver;
 };
 
-BOOL WINAPI EnumDeviceCallback(GUID* driver, LPWSTR, LPWSTR, void* context, HMONITOR monitor)
+BOOL WINAPI EnumDeviceCallback(GUID* driver, LPSTR, LPSTR, void* context, HMONITOR monitor)
 {
     DriverSearch& search = *static_cast<DriverSearch*>(context);
     if (monitor != search.monitor)
@@ -51,11 +51,12 @@ BOOL WINAPI EnumDeviceCallback(GUID* driver, LPWSTR, LPWSTR, void* context, HMON
 
 DisplayDevice::DisplayDevice(HWND window) : m_window(window)
 {
-    constexpr char kEnumerate[] = "DirectDrawEnumerateExW";
+    // The wide form is not implemented everywhere, and the names are of no use here.
+    constexpr char kEnumerate[] = "DirectDrawEnumerateExA";
     DriverSearch search{MonitorFromWindow(window, MONITOR_DEFAULTTONULL)};
-    ThrowHError(CallDirectDraw<decltype(DirectDrawEnumerateExW)>(
-        kEnumerate, kEnumerate, kEnumerate, EnumDeviceCallback, &search,
-        DDENUM_ATTACHEDSECONDARYDEVICES));
+    ThrowHError(CallDirectDraw<decltype(DirectDrawEnumerateExA)>(kEnumerate, kEnumerate, kEnumerate,
+                                                                 EnumDeviceCallback, &search,
+                                                                 DDENUM_ATTACHEDSECONDARYDEVICES));
     // A sole monitor may be listed only as the primary driver, which has no GUID and no handle.
     if (FAILED(InitDirectDraw(search.driver ? &*search.driver : nullptr)))
         throw HError{E_FAIL};
@@ -100,7 +101,7 @@ HRESULT DisplayDevice::MakeYv12Surface(SIZE size, Surface& surface) const
 {
     DDPIXELFORMAT format{.dwSize = sizeof format, .dwFlags = DDPF_FOURCC, .dwFourCC = kYv12};
     format.dwYUVBitCount = kYv12Bits;
-    return MakeVideoSurface(size, format, surface);
+    return MakeVideoSurface(size, format, DDSCAPS_VIDEOMEMORY, surface);
 }
 
 HRESULT DisplayDevice::RgbSurface(SIZE size, Surface& surface)
@@ -108,14 +109,16 @@ HRESULT DisplayDevice::RgbSurface(SIZE size, Surface& surface)
     if (!m_rgb || size.cx != m_rgbSize.cx || size.cy != m_rgbSize.cy) {
         DDPIXELFORMAT format{.dwSize = sizeof format};
         RETURN_IF_FAILED(m_primary->GetPixelFormat(&format));
-        RETURN_IF_FAILED(MakeVideoSurface(size, format, m_rgb));
+        // A display without acceleration has no video memory to give.
+        if (FAILED(MakeVideoSurface(size, format, DDSCAPS_VIDEOMEMORY, m_rgb)))
+            RETURN_IF_FAILED(MakeVideoSurface(size, format, DDSCAPS_SYSTEMMEMORY, m_rgb));
         m_rgbSize = size;
     }
     surface = m_rgb;
     return S_OK;
 }
 
-HRESULT DisplayDevice::MakeVideoSurface(SIZE size, const DDPIXELFORMAT& format,
+HRESULT DisplayDevice::MakeVideoSurface(SIZE size, const DDPIXELFORMAT& format, DWORD memory,
                                         Surface& surface) const
 {
     DDSURFACEDESC2 description = EmptySurfaceDescription();
@@ -123,7 +126,7 @@ HRESULT DisplayDevice::MakeVideoSurface(SIZE size, const DDPIXELFORMAT& format,
     description.dwWidth = size.cx;
     description.dwHeight = size.cy;
     description.ddpfPixelFormat = format;
-    description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY;
+    description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | memory;
     return m_directDraw->CreateSurface(&description, surface.Put(), nullptr);
 }
 

@@ -39,7 +39,8 @@ public:
 
 private:
     HRESULT InitDirectDraw(GUID* driver);
-    HRESULT MakeVideoSurface(SIZE size, const DDPIXELFORMAT& format, Surface& surface) const;
+    HRESULT MakeVideoSurface(SIZE size, const DDPIXELFORMAT& format, DWORD memory,
+                             Surface& surface) const;
     RECT OnMonitor(RECT area) const;
     void FillBlack(RECT* area);
 

@@ -15,7 +15,6 @@ namespace zelto {
 namespace {
 
 constexpr COLORREF kBlack = 0;
-constexpr DWORD kSampleWeave = 0x08;
 
 RECT SourceRect(const VIDEOINFOHEADER2& format)
 {
@@ -67,7 +66,8 @@ HRESULT ConvertToRgb(IMediaSample* sample, const CMediaType& type, DisplayDevice
     const colorconv::PictureDesc source{.width = LONG(frame.stride),
                                         .height = LONG(frame.rows),
                                         .stride = LONG(frame.stride),
-                                        .interlaced = IsInterlaced(CVideoInfoHeader2(&type), sample),
+                                        .interlaced =
+                                            IsInterlaced(CVideoInfoHeader2(&type), sample),
                                         .data = data.data()};
     RETURN_IF_FAILED(device.RgbSurface({source.width, source.height}, surface));
 
@@ -120,6 +120,8 @@ public:
     /// Null without a window.
     std::shared_ptr<const DisplayDevice> Device();
     void SetDrawingType(const CMediaType& type);
+    /// Drawing would make it too, but could no longer refuse the connection.
+    HRESULT PrepareRgbSurface();
 
     STDMETHODIMP SetWindow(HWND window) override { return IsWindow(window) ? S_OK : E_INVALIDARG; }
 
@@ -193,15 +195,18 @@ STDMETHODIMP CRendererPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYP
 STDMETHODIMP CRendererPin::GetAllocator(IMemAllocator** allocator)
 {
     return Guarded([&] {
-        return UsesSurfaces() ? ComPtr(&m_surfaces).CopyTo(allocator)
-                              : CRendererInputPin::GetAllocator(allocator);
+        if (UsesSurfaces())
+            return ComPtr(&m_surfaces).CopyTo(allocator);
+        RETURN_IF_FAILED(m_owner.PrepareRgbSurface());
+        return CRendererInputPin::GetAllocator(allocator);
     });
 }
 
 STDMETHODIMP CRendererPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly)
 {
     return Guarded([&] {
-        const bool refused = allocator && allocator != &m_surfaces && UsesSurfaces();
+        const bool refused = allocator && allocator != &m_surfaces &&
+                             (UsesSurfaces() || FAILED(m_owner.PrepareRgbSurface()));
         return refused ? E_FAIL : CRendererInputPin::NotifyAllocator(allocator, readOnly);
     });
 }
@@ -263,6 +268,15 @@ void CPreviewRenderer::SetDrawingType(const CMediaType& type)
     const std::lock_guard lock(m_drawingLock);
     m_type = type;
     m_bordersDue = true;
+}
+
+HRESULT CPreviewRenderer::PrepareRgbSurface()
+{
+    const std::lock_guard lock(m_drawingLock);
+    const PlanarFrame frame = PlanarFrame::Of(m_type);
+    Surface surface;
+    return m_device ? m_device->RgbSurface({LONG(frame.stride), LONG(frame.rows)}, surface)
+                    : VFW_E_WRONG_STATE;
 }
 
 STDMETHODIMP CPreviewRenderer::GetNativeVideoSize(LONG* width, LONG* height, LONG* aspectX,

@@ -9,14 +9,7 @@
 
 #include <functional>
 
-// The platform's interface, which MinGW's headers lack.
 ZELTO_BIND_IID(IVMRSurface, A9849BBE, 9EC8, 4263, B764, 62730F0D15D0)
-struct IVMRSurface : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE IsSurfaceLocked() = 0;
-    virtual HRESULT STDMETHODCALLTYPE LockSurface(BYTE** memory) = 0;
-    virtual HRESULT STDMETHODCALLTYPE UnlockSurface() = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetSurface(IDirectDrawSurface7** surface) = 0;
-};
 
 namespace zelto {
 

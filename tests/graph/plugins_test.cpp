@@ -1,0 +1,121 @@
+// Finding plug-ins, listing them in a profile, and encoding with them.
+
+#include "graph/plugins/loader.h"
+#include "tests/graph/plugin_rig.h"
+#include "tests/support/probe.h"
+
+#include <gmock/gmock.h>
+
+namespace zelto::test {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+
+std::vector<std::string> Names(const PluginList& list)
+{
+    std::vector<std::string> names;
+    for (const PluginRecord& info : list)
+        names.push_back(ToUtf8(BstrView(info->name)));
+    return names;
+}
+
+TEST(PluginLoader, FindsEachPluginOnceAtAnyDepthAndSkipsWhatIsBroken)
+{
+    const TempFolder folder;
+    const fs::path bin = ThisModulePath().parent_path(), deep = folder / "a" / "b";
+    fs::create_directories(deep);
+    const fs::path faulty = deep / ModuleFileName(L"faulty");
+    fs::copy_file(bin / ModuleFileName(L"FaultyPlugin"), faulty);
+    WriteText(folder / ModuleFileName(L"broken"), "no library at all");
+    for (const char* shouted : {"x.DLL", "x.SO"})
+        fs::copy_file(BrightnessModule(), folder / shouted);
+
+    const PluginList list = BuildPlugInList(folder.Path());
+    ASSERT_THAT(Names(list), ElementsAre("sound"));
+    EXPECT_EQ(ToPath(BstrView(list[0]->path)), faulty);
+    ASSERT_EQ(list[0]->page_count, 2u);
+    EXPECT_EQ(list[0]->pages[1].Data1, 11u);
+
+    for (const wchar_t* twin : {L"one", L"two"})
+        fs::copy_file(BrightnessModule(), folder / ModuleFileName(twin));
+    EXPECT_THAT(Names(BuildPlugInList(folder.Path())),
+                testing::UnorderedElementsAre("sound", "Brightness"));
+}
+
+TEST(PluginLoader, LooksBesideTheModuleUnlessThereIsAFolderForPlugins)
+{
+    const TempFolder folder;
+    EXPECT_EQ(PluginFolderOf(folder / "module"), folder.Path());
+    fs::create_directory(folder / "plug-ins");
+    EXPECT_EQ(PluginFolderOf(folder / "module"), folder / "plug-ins");
+}
+
+TEST(PluginProxy, EveryEntryKeepsASettingsObjectOfItsOwn)
+{
+    PluginRig rig;
+    ASSERT_OK(rig.proxy->InsertPlugin(0, rig.brightness.get()));
+    ASSERT_OK(rig.proxy->InsertPlugin(0, rig.brightness.get()));
+    const Bstr name(L"mine");
+    PluginInfo named = *rig.brightness;
+    named.name = name.Get();
+    ASSERT_OK(rig.proxy->InsertPlugin(2, &named));
+    EXPECT_THAT(Names(PluginsOf(rig.proxy)),
+                ElementsAre("video.plugingraph.0.Brightness.1", "video.plugingraph.0.Brightness.0",
+                            "mine"));
+
+    ASSERT_OK(rig.proxy->RemovePlugin(1));
+    EXPECT_HR(rig.proxy->RemovePlugin(2), E_INVALIDARG);
+    const PluginList left = PluginsOf(rig.proxy);
+    ASSERT_THAT(Names(left), ElementsAre("video.plugingraph.0.Brightness.1", "mine"));
+    EXPECT_EQ(left[1]->clsid, kBrightnessClass);
+    EXPECT_EQ(left[1]->type, ZDPluginVideo);
+    EXPECT_EQ(left[1]->version, 1);
+    EXPECT_EQ(BstrView(left[1]->author), L"Zelto Digital");
+    EXPECT_EQ(ToPath(BstrView(left[1]->path)), BrightnessModule());
+}
+
+TEST(PluginProxy, DropsWhatIsNotInstalledAndRefusesADamagedList)
+{
+    PluginRig rig;
+    rig.Set(Format("%s:plugingraph.count=1 plugingraph.name.0=gone plugingraph.clsid.0=%s",
+                   kVideoList, CLSID_ZDChapters));
+    EXPECT_THAT(PluginsOf(rig.proxy), testing::IsEmpty());
+    ULONG count;
+    rig.Set("gone:proppage.count=268435457");
+    EXPECT_HR(rig.proxy->CountInstalled(&count), E_INVALIDARG);
+    rig.Set("gone:proppage.count=0");
+
+    ASSERT_OK(rig.proxy->InsertPlugin(0, rig.brightness.get()));
+    EXPECT_EQ(GetParamUI4(ParamSetOf(rig.profile), "plugingraph.count", kVideoList), 1u);
+    rig.Set(Format("%s:plugingraph.count=2000000000", kVideoList));
+    EXPECT_HR(rig.proxy->CountInstalled(&count), CO_E_CLASSSTRING);
+}
+
+TEST(Plugins, TheExampleInsertedTwiceShowsInTheFileWithEachOnesSettings)
+{
+    constexpr int kFrames = 5, kLuma = 64 * 48, kFrameBytes = kLuma * 3 / 2;
+    Stream grey = Pictures({.count = kFrames});
+    grey.packet = [packet = grey.packet](int index, const CMediaType& type) {
+        Packet flat = packet(index, type);
+        std::ranges::fill(flat.data, 100);
+        return flat;
+    };
+    PluginRig rig;
+    ASSERT_OK(rig.proxy->InsertPlugin(0, rig.brightness.get()));
+    ASSERT_OK(rig.proxy->InsertPlugin(1, rig.brightness.get()));
+    rig.Set("video.plugingraph.0.Brightness.1:brightness.offset=20 "
+            "resizer.0:video.size.width=64 video.size.height=48");
+    ASSERT_OK(rig.Render(rig.Source({grey})));
+    ASSERT_OK(rig.graph.RunToCompletion());
+
+    const Bytes decoded = Ffmpeg({"-i", rig.file, "-f", "rawvideo", "-pix_fmt", "yuv420p"});
+    ASSERT_GE(decoded.size(), size_t{kFrames * kFrameBytes});
+    const auto last = decoded.end() - kFrameBytes;
+    // In the middle, since the resizer may add bars at the edges.
+    EXPECT_NEAR(last[24 * 64 + 32], 100 + 32 + 20, 2);
+    EXPECT_NEAR(last[kLuma + 12 * 32 + 16], 100, 2);
+}
+
+} // namespace
+} // namespace zelto::test

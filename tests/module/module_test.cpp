@@ -1,5 +1,6 @@
 #include "core/object_table.h"
 #include "core/settings.h"
+#include "core/text_format.h"
 #include "module/class_table.h"
 #include "module/filter_setup.h"
 #include "module/registration.h"
@@ -13,10 +14,17 @@
 
 #include <gmock/gmock.h>
 
-#include <set>
+#include <algorithm>
 
 namespace zelto::test {
 namespace {
+
+constexpr bool kOnWindows = ZELTO_ON_WINDOWS;
+
+constexpr const wchar_t* kManifestClasses[] = {
+#include "manifest_classes.inc"
+};
+static_assert(std::size(kManifestClasses) == 36);
 
 // Calls a method by its place in the table, as a client without our headers does.
 template <class... Arguments>
@@ -45,6 +53,21 @@ void* Exchange(void* object, const wchar_t* iidText)
 class Module : public testing::Test {
 protected:
     using Plain = HRESULT STDAPICALLTYPE();
+    enum class Route { Export, RootObject, ClassFactory };
+
+    HRESULT CreateBy(Route route, REFCLSID clsid, ComPtr<IUnknown>& object)
+    {
+        if (route == Route::Export)
+            return create(&clsid, reinterpret_cast<void**>(object.Put()));
+        ComPtr<IUnknown> maker;
+        if (route == Route::RootObject) {
+            RETURN_IF_FAILED(CreateBy(Route::Export, CLSID_ZeltoDigital, maker));
+            return Query<IZDFactory>(maker)->CreateObject(clsid, object.Put());
+        }
+        RETURN_IF_FAILED(getFactory(&clsid, &IID_IUnknown, reinterpret_cast<void**>(maker.Put())));
+        return Query<IClassFactory>(maker)->CreateInstance(nullptr, IID_IUnknown,
+                                                           reinterpret_cast<void**>(object.Put()));
+    }
 
     PrivateRegistry registry;
     LoadedModule module{L"ZeltoDigital"};
@@ -92,6 +115,50 @@ TEST_F(Module, AClientWithOnlyNumbersCreatesAndUsesAParameterSetInThreeWays)
     EXPECT_OK(canUnload());
 }
 
+TEST_F(Module, EveryClassOfTheManifestIsCreatedByEveryRouteAndGoesAgain)
+{
+    for (const Route route : {Route::Export, Route::RootObject, Route::ClassFactory}) {
+        int filters = 0;
+        for (const wchar_t* text : kManifestClasses) {
+            SCOPED_TRACE(Format("%s by route %d", text, route));
+            const CLSID clsid = Guid(text);
+            const bool exists = kOnWindows || clsid != CLSID_ZDPreviewRenderer;
+            ComPtr<IUnknown> object;
+            EXPECT_HR(CreateBy(route, clsid, object), exists ? S_OK : E_NOTIMPL);
+            EXPECT_EQ(object.Get() != nullptr, exists);
+            EXPECT_HR(canUnload(), exists ? S_FALSE : S_OK);
+            if (const auto filter = Query<IBaseFilter>(object)) {
+                CLSID own{};
+                EXPECT_OK(filter->GetClassID(&own));
+                EXPECT_EQ(GuidText(own), text);
+                ++filters;
+            }
+            object.Reset();
+            ASSERT_OK(canUnload());
+        }
+        EXPECT_EQ(filters, kOnWindows ? 13 : 12);
+    }
+}
+
+TEST_F(Module, ClassesReportTheirVersions)
+{
+    const std::pair<CLSID, const char*> cases[] = {{CLSID_ZDSubpicEncoder, "1.0.1.9"},
+                                                   {CLSID_ZDMP4Muxer, "1.0.0.1"},
+                                                   {CLSID_ZDWatermark, "1.0.0.1"},
+                                                   {CLSID_ZDChapters, "1.0.0.1"},
+                                                   {CLSID_ZDSubpic, "1.0.0.0"}};
+    for (const auto& [clsid, expected] : cases) {
+        SCOPED_TRACE(Format("%s", clsid));
+        ComPtr<IUnknown> object;
+        ComPtr<IVersion> versioned;
+        ASSERT_OK(CreateBy(Route::Export, clsid, object));
+        ASSERT_OK(Query(object, versioned));
+        ZDVersion v{};
+        EXPECT_OK(versioned->GetVersion(&v));
+        EXPECT_EQ(Format("%u.%u.%u.%u", v.major, v.minor, v.release, v.build), expected);
+    }
+}
+
 TEST_F(Module, RefusesWhatItDoesNotHave)
 {
     void* object = nullptr;
@@ -123,8 +190,36 @@ TEST_F(Module, InstallationRecordsItsPath)
         ThisModulePath().replace_filename(ModuleFileName(L"ZeltoDigital")));
     EXPECT_OK(install(FALSE, nullptr));
     EXPECT_EQ(Registry(HKEY_LOCAL_MACHINE, kProductKey, L"ZeltoDigital.dll"), L"(none)");
-    EXPECT_TRUE(module.Export<Plain>("DllRegisterServer"));
-    EXPECT_TRUE(module.Export<Plain>("DllUnregisterServer"));
+}
+
+TEST_F(Module, AKeyThatCannotBeDeletedEndsTheRemovalWithAnError)
+{
+    if (kOnWindows)
+        GTEST_SKIP() << "Windows has no key whose name is too long to be listed";
+    const std::wstring stuck = std::wstring(kProductKey) + L"\\a\\" + std::wstring(300, L'b');
+    ASSERT_OK(WriteRegistryString(HKEY_LOCAL_MACHINE, stuck, nullptr, L"x"));
+    auto* install = module.Export<HRESULT STDAPICALLTYPE(BOOL, LPCWSTR)>("DllInstall");
+    EXPECT_HR(install(FALSE, nullptr), E_ACCESSDENIED);
+}
+
+TEST_F(Module, RegistersEveryClassAndThirteenFiltersAndTakesThemOutAgain)
+{
+    // How many of the manifest's classes have that value in the key BEFORE{clsid}AFTER.
+    const auto count = [](const std::wstring& before, const wchar_t* after, const wchar_t* name) {
+        return std::ranges::count_if(kManifestClasses, [&](const wchar_t* clsid) {
+            return Registry(HKEY_CLASSES_ROOT, before + clsid + after, name) != L"(none)";
+        });
+    };
+    const auto servers = [&] { return count(L"CLSID\\", L"\\InprocServer32", nullptr); };
+    const auto filters = [&] {
+        return count(L"CLSID\\" + GuidText(kFilterCategory) + L"\\Instance\\", L"", L"FriendlyName");
+    };
+    ASSERT_OK(module.Export<Plain>("DllRegisterServer")());
+    EXPECT_EQ(servers(), 36);
+    EXPECT_EQ(filters(), 13);
+    ASSERT_OK(module.Export<Plain>("DllUnregisterServer")());
+    EXPECT_EQ(servers(), 0);
+    EXPECT_EQ(filters(), 0);
 }
 
 TEST(Registration, AFilterLandsInThePrivateCategoryAloneAndLeavesWithTheSettings)
@@ -154,11 +249,14 @@ TEST(Registration, AFilterLandsInThePrivateCategoryAloneAndLeavesWithTheSettings
     EXPECT_EQ(Registry(HKEY_CURRENT_USER, settings), L"(none)");
 }
 
-TEST(ObjectTable, HasEachClassOnceAndNeedsNoRegistration)
+TEST(ObjectTable, HasEachClassOfTheManifestOnceAndNeedsNoRegistration)
 {
-    std::set<std::wstring> seen;
+    std::vector<std::wstring> classes;
     for (const CFactoryTemplate& row : ObjectTable())
-        EXPECT_TRUE(seen.insert(GuidText(*row.clsid)).second) << row.name;
+        classes.push_back(GuidText(*row.clsid));
+    std::ranges::sort(classes);
+    EXPECT_THAT(classes, testing::ElementsAreArray(kManifestClasses));
+    EXPECT_EQ(std::ranges::adjacent_find(classes), classes.end());
 
     ComPtr<IVersion> version;
     EXPECT_OK(CreateObjectInstance(CLSID_ZDChapters, version));

@@ -42,6 +42,12 @@ constexpr CFactoryTemplate g_Templates[] = {
     {L"Subpic engine", &CLSID_ZDSubpic, Create<CSubpic>},
     {L"Subpic Encoder", &CLSID_ZDSubpicEncoder, CreateSubpictureEncoder, &kSubpicEncoderSetup},
     {L"Watermark", &CLSID_ZDWatermark, CreateWatermark, &kWatermarkSetup},
+    {L"ParamSet", &CLSID_ZDParamSet, CreateParamSet},
+    {L"EnumParamSets", &CLSID_ZDEnumParamSets, Create<CEnumParamSets>},
+    {L"FileParamSets", &CLSID_ZDFileParamSets, Create<CFileParamSets>},
+    {L"StreamParamSets", &CLSID_ZDStreamParamSets, Create<CStreamParamSets>},
+    {L"EnumProfiles", &CLSID_ZDEnumProfiles, Create<CEnumProfiles>},
+    {L"Chapters", &CLSID_ZDChapters, Create<CChapters>},
     {L"VideoTee", &CLSID_ZDVideoTee, CreateVideoTee, &kVideoTeeSetup},
     {L"Zelto Digital DMO Wrapper", &CLSID_ZDDMOWrapper, CreateDmoWrapper, &kDmoWrapperSetup},
     {L"PLUGIN_LOADER", &CLSID_ZDPlugInLoader, CreatePluginLoader},
@@ -62,12 +68,6 @@ constexpr CFactoryTemplate g_Templates[] = {
     {L"ZeAviMuxProxy", &CLSID_ZDZeAviMuxProxy, Create<CZeAviMuxProxy>},
     {L"Intel AVC Encoder", &CLSID_ZDIntelAVCEncoder, CreateIntelEncoder, &kAvcEncoderSetup},
     {L"AvcEncMftWrapperSysHandler", &CLSID_ZDAvcEncMftWrapperSysHandler, CreateMftProbe},
-    {L"ParamSet", &CLSID_ZDParamSet, CreateParamSet},
-    {L"EnumParamSets", &CLSID_ZDEnumParamSets, Create<CEnumParamSets>},
-    {L"FileParamSets", &CLSID_ZDFileParamSets, Create<CFileParamSets>},
-    {L"EnumProfiles", &CLSID_ZDEnumProfiles, Create<CEnumProfiles>},
-    {L"StreamParamSets", &CLSID_ZDStreamParamSets, Create<CStreamParamSets>},
-    {L"Chapters", &CLSID_ZDChapters, Create<CChapters>},
 };
 
 } // namespace

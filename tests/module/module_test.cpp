@@ -212,7 +212,8 @@ TEST_F(Module, RegistersEveryClassAndThirteenFiltersAndTakesThemOutAgain)
     };
     const auto servers = [&] { return count(L"CLSID\\", L"\\InprocServer32", nullptr); };
     const auto filters = [&] {
-        return count(L"CLSID\\" + GuidText(kFilterCategory) + L"\\Instance\\", L"", L"FriendlyName");
+        return count(L"CLSID\\" + GuidText(kFilterCategory) + L"\\Instance\\", L"",
+                     L"FriendlyName");
     };
     ASSERT_OK(module.Export<Plain>("DllRegisterServer")());
     EXPECT_EQ(servers(), 36);

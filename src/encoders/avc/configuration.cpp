@@ -2,7 +2,6 @@
 
 #include "core/trace.h"
 #include "encoders/profile_keys.h"
-#include "profilemodel/codec_levels.h"
 
 namespace zelto::kit_avc_1_4 {
 namespace {
@@ -73,8 +72,6 @@ EAVC_Configuration ParamSetToConfiguration(SettingsGroup group)
     const auto flag = [&](const char* key, bool fallback) { return group.Int(key, fallback) != 0; };
 
     const RateControl mode = RateControlOf(group.set, RateControl::Average);
-    ULONG peakBitRate = 0;
-    CAVCLevels(group.set).AdjustRateLimits(static_cast<int>(mode), peakBitRate);
     const bool mbaff = flag("avc.features.mbaff", false);
     return {
         .size = sizeof(EAVC_Configuration),
@@ -96,7 +93,7 @@ EAVC_Configuration ParamSetToConfiguration(SettingsGroup group)
         .quantizer = 25,
         .bitRate = count("video.bitrate", 0),
         .minBitRate = count("video.bitrate.min", 0),
-        .peakBitRate = static_cast<std::int32_t>(peakBitRate),
+        .peakBitRate = static_cast<std::int32_t>(AvcPeakBitRateOf(group.set, mode)),
         .pspCompatible = flag("avc.psp_compliant", false),
         .threadCount = count("avc.system.number_threads", 0),
         .minGopSize = count("avc.min_gop_size", kDefaults.minGopSize),

@@ -95,6 +95,24 @@ public:
         return E_NOTIMPL;
     }
 
+    STDMETHODIMP SetConfiguration(const void* record) override
+    {
+        Trace("SetConfiguration");
+        return HardwareEncoder::SetConfiguration(record);
+    }
+
+    STDMETHODIMP SetTemporaryTwoPassFile(BSTR*) override
+    {
+        Trace("SetTemporaryTwoPassFile");
+        return E_NOTIMPL;
+    }
+
+    STDMETHODIMP GetParamSet(IZDParamSet**, const char*) override
+    {
+        Trace("GetParamSet");
+        return E_NOTIMPL;
+    }
+
     STDMETHODIMP CreateZDSystemProperty(ZDSystemProperty* property) override
     {
         constexpr const char* kMethod = "CIntelAVCEncoder::CreateZDSystemProperty";
@@ -114,7 +132,26 @@ private:
         Trace("SetParamSet");
         if (!set || !object)
             return kLog.Fail(E_POINTER, "CIntelAVCEncoder::SetParamSet E_POINTER");
-        return HardwareEncoder::ApplyParamSet(set, object);
+        if (!IsStopped())
+            return kLog.Fail(kTraits.notStopped, "CIntelAVCEncoder::SetParamSet IsActive");
+        return ConfigureFrom({set, object});
+    }
+
+    HRESULT CheckInputType(const CMediaType& type) override
+    {
+        constexpr const char* kMethod = "CIntelAVCEncoder::CheckInputType";
+        if (const HRESULT hr = CZeltoEncoderFilter::CheckInputType(type); FAILED(hr))
+            return kLog.Fail(hr, "%s: base class failed %0x", kMethod, hr);
+        if (!CVideoInfoHeader2(&type).IsUsable())
+            return kLog.Fail(VFW_E_TYPE_NOT_ACCEPTED, "%s: CVideoInfoHeader2 invalid", kMethod);
+        const HRESULT hr = HardwareEncoder::CheckInputType(type);
+        return FAILED(hr) ? kLog.Fail(hr, "%s: invalid config", kMethod) : hr;
+    }
+
+    HRESULT CompleteConnect(PIN_DIRECTION direction, IPin* peer) override
+    {
+        Trace("CompleteConnect");
+        return HardwareEncoder::CompleteConnect(direction, peer);
     }
 
     HRESULT ConfigureFrom(SettingsGroup group) override

@@ -153,6 +153,45 @@ TEST_P(BothMakers, StopEndsTheWaitForADeviceThatHangs)
     EXPECT_FALSE(rig.WaitForEnd(std::chrono::milliseconds(0))) << "neither done nor failed";
 }
 
+TEST_P(BothMakers, AFlushEndsTheWaitForADeviceThatHangs)
+{
+    script.hangs = true;
+    EncoderRig rig(codec);
+    rig.AddSink();
+    ASSERT_OK(rig.Run());
+    ASSERT_TRUE(WaitUntil([&] { return script.awaited.load(); }));
+    ComPtr<IPin> input;
+    ASSERT_OK(rig.encoder->FindPin(L"In", input.Put()));
+    ASSERT_OK(input->BeginFlush());
+    // A new segment gets in only once the streaming thread has left the filter.
+    input->NewSegment(0, kUnitsPerSecond, 1);
+    EXPECT_FALSE(rig.WaitForEnd(std::chrono::milliseconds(0))) << "neither done nor failed";
+    EXPECT_OK(rig.Stop());
+}
+
+TEST_F(Hardware, NvidiaKeepsThePicturesBeyondItsEstimateOfTheirCount)
+{
+    Stream stream = Pictures({.count = 20});
+    stream.duration = 17 * kFrameTime;
+    EncoderRig rig(kNvidia, stream);
+    const auto sink = rig.AddSink();
+    ASSERT_OK(rig.RunToCompletion());
+    EXPECT_EQ(script.picturesMarkedLast, 4);
+    EXPECT_EQ(sink->Packets().size(), 20u);
+}
+
+TEST_F(Hardware, IntelTakesSettingsOnlyFromANamedGroupAndWhileStopped)
+{
+    EncoderRig rig(kIntel, Pictures({.count = kEndless}));
+    rig.AddSink({.holdAfter = 1});
+    const auto set = Settings(kIntel.keys);
+    EXPECT_HR(QueryObjectParamSet(rig.encoder)->SetParamSet(set, nullptr), E_POINTER);
+    ASSERT_OK(rig.Run());
+    EXPECT_HR(Apply(rig.encoder, set), VFW_E_NOT_STOPPED);
+    ASSERT_OK(rig.Stop());
+    EXPECT_OK(Apply(rig.encoder, set));
+}
+
 TEST(HardwareProfiles, WriteMp4AndMatroskaWithSound)
 {
     const std::pair<ULONG, const char*> cases[] = {{0xB000000A, "mov"},

@@ -1,5 +1,7 @@
 // The encoders in a graph: connections, output types, samples and failures.
 
+#include "baseclasses/allocator.h"
+#include "core/encoder_filter.h"
 #include "core/settings.h"
 #include "core/two_pass_file.h"
 #include "core/video_format.h"
@@ -41,6 +43,17 @@ Stream Changed(Stream stream, std::function<void(int index, Packet&)> change)
         return packet;
     };
     return stream;
+}
+
+ComPtr<IMediaSample> SampleOfSize(LONG size)
+{
+    const auto allocator = MakeObject<CMemAllocator>();
+    Require(RequireBuffers(allocator, {.cBuffers = 1, .cbBuffer = size, .cbAlign = 1}));
+    Require(allocator->Commit());
+    ComPtr<IMediaSample> sample;
+    Require(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0));
+    Require(allocator->Decommit());
+    return sample;
 }
 
 TEST(EncoderInput, WhatDoesNotFitIsRefused)
@@ -195,6 +208,31 @@ TEST(EncoderFailure, AShortSampleAbortsTheGraph)
                        }));
         rig.AddSink();
         EXPECT_HR(rig.RunToCompletion(), VFW_E_BUFFER_UNDERFLOW) << codec.name;
+    }
+}
+
+// No graph has buffers this small, so the test makes the streaming calls itself.
+TEST(EncoderFailure, AUnitLargerThanItsBufferIsAnErrorAndIsNotCut)
+{
+    const Packet first = Pictures().AllPackets().at(0);
+    const auto picture = SampleOfSize(static_cast<LONG>(first.data.size()));
+    Require(WritePacket(first, picture));
+    const std::pair<Codec, HRESULT> cases[] = {
+        {kAvc, E_FAIL}, {kMpeg4, VFW_E_BUFFER_OVERFLOW}, {kMjpeg, VFW_E_BUFFER_OVERFLOW}};
+    for (const auto& [codec, expected] : cases) {
+        SCOPED_TRACE(codec.name);
+        EncoderRig rig(codec);
+        rig.AddSink();
+        auto& encoder = dynamic_cast<CZeltoBaseEncoder&>(*rig.encoder);
+        ASSERT_OK(encoder.OnStart());
+        ASSERT_TRUE(SUCCEEDED(encoder.Add(picture, false)));
+        ASSERT_TRUE(SUCCEEDED(encoder.Flush()));
+        EXPECT_HR(encoder.Get(SampleOfSize(64)), expected);
+        if (codec.clsid == kMjpeg.clsid) {
+            EXPECT_EQ(encoder.Get(SampleOfSize(1 << 20)), CZeltoBaseEncoder::kNoUnit)
+                << "the picture's sample may be gone by now";
+        }
+        EXPECT_OK(encoder.OnStop());
     }
 }
 

@@ -84,9 +84,9 @@ function(zelto_test_library name)
 endfunction()
 
 # A GoogleTest program; each test runs in a process of its own, as NAME.Suite.Test. NEEDS names
-# the modules and programs that it loads or starts.
+# the modules and programs that it loads or starts; PROPERTIES are CTest's, for each test.
 function(zelto_test name)
-    cmake_parse_arguments(arg "" "" "SOURCES;LINKS;NEEDS" ${ARGN})
+    cmake_parse_arguments(arg "" "" "SOURCES;LINKS;NEEDS;PROPERTIES" ${ARGN})
     add_executable(${name})
     zelto_configure(${name} test_pch SOURCES ${arg_SOURCES}
                     LINKS ${arg_LINKS} GTest::gmock GTest::gtest_main)
@@ -94,7 +94,7 @@ function(zelto_test name)
         add_dependencies(${name} ${arg_NEEDS})
     endif()
     gtest_discover_tests(${name} TEST_PREFIX ${name}. NO_PRETTY_VALUES
-                         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+                         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${arg_PROPERTIES})
 endfunction()
 
 # NAME_fuzzer, a libFuzzer program in the fuzz preset. Elsewhere it is a test that replays

@@ -135,7 +135,6 @@ void Run(const Options& options)
         std::fputs(kUsage, stdout);
         return;
     }
-    av_log_set_level(AV_LOG_QUIET);
     const Apartment apartment;
     const Module zelto(L"ZeltoDigital", kZeltoClasses);
     if (options.list) {

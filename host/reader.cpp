@@ -13,10 +13,23 @@ Reader::Reader(const std::string& path)
 {
     const std::string reason = "cannot read " + path;
     AVFormatContext* file = nullptr;
+    av_log_set_callback(OnLogMessage);
     // Without the prefix, a name with a colon in it would choose a protocol.
     CheckAv(avformat_open_input(&file, ("file:" + path).c_str(), nullptr, nullptr), reason);
     m_file.reset(file);
+    file->opaque = this;
     CheckAv(avformat_find_stream_info(file, nullptr), reason);
+}
+
+// Some demuxers, Matroska's among them, tell only the log that a file ends in mid-packet.
+void Reader::OnLogMessage(void* sender, int level, const char*, va_list)
+{
+    if (level > AV_LOG_ERROR || !sender ||
+        *static_cast<const AVClass**>(sender) != avformat_get_class())
+        return;
+    const auto* file = static_cast<AVFormatContext*>(sender);
+    if (file->iformat && file->opaque && file->pb && file->pb->eof_reached)
+        static_cast<Reader*>(file->opaque)->m_broken = true;
 }
 
 AVStream* Reader::MainVideo() const

@@ -10,8 +10,11 @@ namespace zelto::host {
 
 class Reader {
 public:
-    /// Throws Failure for a file that is missing or of no known format.
+    /// Throws Failure for a file that is missing or of no known format. Takes over FFmpeg's log,
+    /// and prints none of it.
     explicit Reader(const std::string& path);
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
     std::span<AVStream* const> Streams() const { return {m_file->streams, m_file->nb_streams}; }
     /// The picture that a player would show, or null; a cover is none.
@@ -33,6 +36,7 @@ public:
     bool EndedEarly() const;
 
 private:
+    static void OnLogMessage(void* sender, int level, const char*, va_list);
     int64_t Origin() const;
 
     Av<AVFormatContext> m_file;

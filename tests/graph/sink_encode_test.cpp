@@ -1,0 +1,153 @@
+// Whole runs of the sink, judged by their files.
+
+#include "platform/guid_text.h"
+#include "tests/graph/builder_rig.h"
+#include "tests/graph/sink_rig.h"
+#include "tests/graph/stand_ins.h"
+#include "tests/support/probe.h"
+
+#include <random>
+
+namespace zelto::test {
+namespace {
+
+constexpr HRESULT kDiskFull = HRESULT(0x80070070);
+
+TEST(SinkEncode, TwoRunsGiveTwoCompleteFilesWithThePinsLanguages)
+{
+    SinkRig rig;
+    rig.Feed({Pictures({.count = 25}), Tone({.count = 25})});
+    ASSERT_OK(Query<IZDLanguage>(rig.Pin(1))->SetLanguage(Bstr(L"fra").Get(), nullptr));
+    ASSERT_HR(Query<IZDLockObject>(rig.profile)->Lock(TRUE), S_FALSE);
+    for (const char* name : {"first.mp4", "second.mp4"}) {
+        rig.WriteTo(rig.folder / name);
+        ASSERT_OK(rig.graph.RunToCompletion());
+    }
+    const ProbeReport report = Probe(rig.folder / "second.mp4");
+    EXPECT_EQ(report.PacketsOf(0).size(), 25u);
+    EXPECT_NEAR(report.streams.at(1).Real("duration"), 1, 0.03);
+    EXPECT_EQ(report.streams.at(1)["TAG:language"], "fra");
+    EXPECT_EQ(Probe(rig.folder / "first.mp4").packets.size(), report.packets.size());
+    EXPECT_EQ(DecodeErrors(rig.folder / "second.mp4"), "");
+    EXPECT_OK(Query<IZDLockObject>(rig.profile)->IsLocked());
+}
+
+TEST(SinkEncode, APictureThatChangesItsSizeInMidStreamIsScaled)
+{
+    const Stream large = Pictures({.width = 128, .height = 96});
+    std::vector<Packet> packets = large.AllPackets();
+    const Stream shrunk = Pictures({.width = 96, .height = 72});
+    for (int i = 5; i < 10; ++i)
+        packets[i] = shrunk.packet(i, shrunk.types[0]);
+    packets[5].type = shrunk.types[0];
+    SinkRig rig;
+    rig.Feed({Packets(large.types[0], packets)});
+    ASSERT_OK(rig.graph.RunToCompletion());
+    EXPECT_EQ(Probe(rig.file).packets.size(), 10u);
+}
+
+TEST(SinkEncode, AFileThatCannotBeWrittenFailsPauseAndTheNextRunWorks)
+{
+    SinkRig rig;
+    rig.Feed({Pictures()});
+    rig.WriteTo(rig.folder / "missing" / "out.mp4");
+    EXPECT_TRUE(FAILED(rig.graph.Pause()));
+    FILTER_STATE state;
+    ComPtr<IGraphBuilder> inner;
+    ASSERT_OK(rig.sink->GetState(0, &state));
+    EXPECT_EQ(state, State_Stopped);
+    EXPECT_HR(rig.renderer->GetInternalGraph(inner.Put()), VFW_E_WRONG_STATE);
+
+    ASSERT_OK(rig.graph.Stop());
+    rig.WriteTo(rig.file);
+    EXPECT_OK(rig.graph.RunToCompletion());
+}
+
+TEST(SinkEncode, FailuresInThePrivateGraphReachTheHostWithTheirResult)
+{
+    // Nothing but the event tells of its first failure.
+    struct FailingTee : PassThrough {
+        using PassThrough::PassThrough;
+        HRESULT Transform(IMediaSample*) override
+        {
+            AbortStreaming(kDiskFull);
+            return S_FALSE;
+        }
+        STDMETHODIMP Stop() override
+        {
+            PassThrough::Stop();
+            return E_ACCESSDENIED;
+        }
+    };
+    const RegisteredClass tee(kPassThroughClass, Create<FailingTee>);
+    SinkRig rig(kStandardAvc);
+    rig.Set("filtergraph:video.preview.clsid.avc.0=" + ToUtf8(GuidText(kPassThroughClass)));
+    rig.Feed({Pictures({.count = 2})});
+    ASSERT_OK(rig.graph.Run());
+    const GraphEvent end = rig.graph.WaitForEnd().value();
+    EXPECT_EQ(end.code, EC_ERRORABORT);
+    EXPECT_HR(end.result, kDiskFull);
+    EXPECT_HR(rig.graph.Stop(), E_ACCESSDENIED);
+}
+
+// Runs the graph again and again, and seeks, pauses and stops it at random moments.
+void StopAndFlushAtRandom(GraphRig& graph, TestSource& source, const std::filesystem::path& file)
+{
+    constexpr int kRounds = 25;
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto dawdle = [&] {
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 8000));
+    };
+    for (int round = 1; round <= kRounds; ++round) {
+        ASSERT_TRUE(SUCCEEDED(graph.Run()));
+        // This many cannot all be waiting in the queues before the muxer.
+        const bool judged = round == kRounds;
+        ASSERT_TRUE(!judged || WaitUntil([&] { return source.Pin(0).Taken() > 400; }));
+        for (int seeks = random() % 3; dawdle(), seeks > 0; --seeks) {
+            LONGLONG start = random() % kUnitsPerSecond;
+            ASSERT_OK(source.Pin(random() % 2)
+                          .SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, 0));
+        }
+        if (random() % 2 == 0) {
+            ASSERT_TRUE(SUCCEEDED(graph.Pause()));
+        }
+        ASSERT_OK(graph.Stop());
+        if (const auto end = graph.WaitForEnd({}))
+            FAIL() << "event " << end->code << " with " << std::hex << end->result;
+        if (judged) {
+            EXPECT_FALSE(Probe(file).PacketsOf(0).empty());
+            EXPECT_EQ(DecodeErrors(file), "");
+        }
+    }
+}
+
+std::vector<Stream> EndlessStreams()
+{
+    return {Pictures({.count = kEndless}), Tone({.count = kEndless, .frequency = 0})};
+}
+
+using RandomStopsAndFlushes = testing::TestWithParam<GUID>;
+
+INSTANTIATE_TEST_SUITE_P(Encode, RandomStopsAndFlushes,
+                         testing::Values(kStandardMpeg4, kStandardAvc),
+                         [](const auto& info) { return info.index == 0 ? "Mpeg4" : "Avc"; });
+
+TEST_P(RandomStopsAndFlushes, LeaveTheSinksFileSound)
+{
+    SinkRig rig(GetParam());
+    StopAndFlushAtRandom(rig.graph, *rig.Feed(EndlessStreams()), rig.file);
+}
+
+TEST_P(RandomStopsAndFlushes, LeaveTheBuildersFileSound)
+{
+    BuilderRig rig(GetParam());
+    rig.Set(kSmallPictures);
+    const auto source = rig.graph.Add<TestSource>(EndlessStreams());
+    ASSERT_OK(rig.Render({{&source->Pin(0)}, {&source->Pin(1)}}));
+    StopAndFlushAtRandom(rig.graph, *source, rig.file);
+}
+
+} // namespace
+} // namespace zelto::test

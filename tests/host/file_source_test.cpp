@@ -1,0 +1,71 @@
+#include "host/file_source.h"
+
+#include "platform/text.h"
+#include "tests/host/clips.h"
+#include "tests/support/graph_rig.h"
+
+namespace zelto::test {
+namespace {
+
+// A file's source with a recording sink on each pin.
+struct SourceRig {
+    explicit SourceRig(const std::filesystem::path& file)
+    {
+        const host::FileSource::AudioSubtypes audio[] = {{MEDIASUBTYPE_PCM}};
+        source = graph.Add<host::FileSource>(ToUtf8(FromPath(file)), audio);
+        while (FreePin(source, PINDIR_OUTPUT))
+            graph.Chain({source, sinks.emplace_back(graph.Add<RecordingSink>())});
+    }
+
+    GraphRig graph;
+    ComPtr<host::FileSource> source;
+    std::vector<ComPtr<RecordingSink>> sinks;
+};
+
+TEST(FileSource, PlaysFromWhereItWasPositionedToWhereItIsToStop)
+{
+    const TempFolder folder;
+    SourceRig rig(MakeClip(folder / "in.mp4", kPictures + kSound + "-t 3 -c:v mpeg4 -g 10 -bf 2"));
+    ASSERT_OK(rig.graph.RunToCompletion());
+    const std::vector<Packet> whole = rig.sinks[0]->Packets();
+    const std::size_t soundBefore = rig.sinks[1]->Packets().size();
+    ASSERT_EQ(whole.size(), 75u);
+
+    LONGLONG start = kUnitsPerSecond, stop = 2 * kUnitsPerSecond;
+    ASSERT_OK(Query<IMediaSeeking>(rig.graph.Graph())
+                  ->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
+                                 AM_SEEKING_AbsolutePositioning));
+    ASSERT_OK(rig.graph.RunToCompletion());
+    const std::vector<Packet> pictures = rig.sinks[0]->Packets(), sound = rig.sinks[1]->Packets();
+    ASSERT_EQ(pictures.size(), 75u + 25);
+    EXPECT_EQ(pictures[75].start, 0);
+    EXPECT_TRUE(pictures[75].data == whole[25].data);
+    EXPECT_NEAR(*sound.at(soundBefore).start, 0, kUnitsPerSecond / 40);
+    EXPECT_NEAR(*sound.back().stop, kUnitsPerSecond, kUnitsPerSecond / 40);
+    EXPECT_EQ(rig.source->Found(), host::Damage::None);
+}
+
+TEST(FileSource, GivesThePicturesThatAPlayerShows)
+{
+    const TempFolder folder;
+    const auto plain = MakeClip(folder / "plain.mp4", kPictures + "-frames 1 -c:v mpeg4");
+    const auto turned = folder / "turned.mp4";
+    ToolOutput(Command{"ffmpeg", "-i", plain} + Words("-c copy -metadata:s:v rotate=90") +
+               Command{turned});
+    const auto fullRange = MakeClip(folder / "full.avi", kPictures + "-frames 1 -c:v mjpeg");
+    const auto odd =
+        MakeClip(folder / "odd.mkv", "-f lavfi -i testsrc=161x121 -frames 1 -c:v ffv1");
+    for (const auto& file : {turned, fullRange, odd}) {
+        SourceRig rig(file);
+        ASSERT_OK(rig.graph.RunToCompletion());
+        Bytes expected =
+            Ffmpeg(Command{"-i", file} + Words("-vf scale=iw-mod(iw\\,2):ih-mod(ih\\,2),"
+                                               "format=yuv420p -f rawvideo"));
+        const std::size_t colourPlane = expected.size() / 6;
+        std::rotate(expected.end() - 2 * colourPlane, expected.end() - colourPlane, expected.end());
+        EXPECT_GT(Psnr(rig.sinks[0]->Packets().at(0).data, expected), 45) << file;
+    }
+}
+
+} // namespace
+} // namespace zelto::test

@@ -112,7 +112,7 @@ private:
     HRESULT NewOutput(ComPtr<IMediaSample>& output);
     HRESULT FollowingOutput(ComPtr<IMediaSample>& output);
     HRESULT Feed(IMediaObject& dmo, IMediaSample* input);
-    HRESULT Drain(IMediaObject& dmo, ComPtr<IMediaSample> output);
+    std::optional<HRESULT> Drain(IMediaObject& dmo, ComPtr<IMediaSample> output);
     HRESULT Stamp(IMediaSample* output, const DMO_OUTPUT_DATA_BUFFER& result);
 
     ComPtr<IZDParamSet> m_paramSet;
@@ -128,7 +128,7 @@ private:
 HRESULT CZDDmoWrapper::NonDelegatingQueryInterface(REFIID iid, void** object)
 {
     const HRESULT hr = Implements::NonDelegatingQueryInterface(iid, object);
-    if (SUCCEEDED(hr) || !m_dmo || iid == __uuidof(IPersistStream))
+    if (SUCCEEDED(hr) || !object || !m_dmo || iid == __uuidof(IPersistStream))
         return hr;
     kLog.Progress(
         "CZDDmoWrapper::NonDelegatingQueryInterface: pDMO->QueryInterface (previously: %s)",
@@ -273,7 +273,8 @@ HRESULT CZDDmoWrapper::Receive(IMediaSample* sample)
     RETURN_IF_FAILED(NewOutput(output));
     if (const HRESULT hr = Feed(*dmo, sample); hr != S_OK)
         return DeliverOrSkip(AbortIfFailed(hr), output);
-    return Drain(*dmo, std::move(output));
+    const std::optional<HRESULT> drained = Drain(*dmo, std::move(output));
+    return drained ? *drained : DeliverOrSkip(S_FALSE, nullptr);
 }
 
 HRESULT CZDDmoWrapper::EndOfStream()
@@ -284,7 +285,7 @@ HRESULT CZDDmoWrapper::EndOfStream()
     RETURN_IF_FAILED(AbortIfFailed(dmo->Discontinuity(kStream)));
     ComPtr<IMediaSample> output;
     RETURN_IF_FAILED(FollowingOutput(output));
-    RETURN_IF_FAILED(Drain(*dmo, std::move(output)));
+    RETURN_IF_FAILED(Drain(*dmo, std::move(output)).value_or(S_OK));
     return CTransformFilter::EndOfStream();
 }
 
@@ -336,10 +337,10 @@ HRESULT CZDDmoWrapper::Feed(IMediaObject& dmo, IMediaSample* input)
     return hr;
 }
 
-/// Delivers all that the object has ready, starting in `output`.
-HRESULT CZDDmoWrapper::Drain(IMediaObject& dmo, ComPtr<IMediaSample> output)
+/// Delivers all that the object has ready, starting in `output`. No result if it had nothing.
+std::optional<HRESULT> CZDDmoWrapper::Drain(IMediaObject& dmo, ComPtr<IMediaSample> output)
 {
-    for (;;) {
+    for (std::optional<HRESULT> delivered;;) {
         DMO_OUTPUT_DATA_BUFFER result{};
         HRESULT produced;
         {
@@ -348,12 +349,13 @@ HRESULT CZDDmoWrapper::Drain(IMediaObject& dmo, ComPtr<IMediaSample> output)
             DWORD reserved = 0;
             produced = AbortIfFailed(dmo.ProcessOutput(0, 1, &result, &reserved));
         }
+        RETURN_IF_FAILED(produced);
         if (produced != S_OK || output->GetActualDataLength() == 0)
-            return DeliverOrSkip(FAILED(produced) ? produced : S_FALSE, output);
+            return delivered;
         RETURN_IF_FAILED(Stamp(output, result));
-        const HRESULT hr = DeliverOrSkip(S_OK, output);
-        if (hr != S_OK || !(result.dwStatus & DMO_OUTPUT_DATA_BUFFERF_INCOMPLETE))
-            return hr;
+        delivered = DeliverOrSkip(S_OK, output);
+        if (delivered != S_OK || !(result.dwStatus & DMO_OUTPUT_DATA_BUFFERF_INCOMPLETE))
+            return delivered;
         output.Reset(); // there is only one buffer
         RETURN_IF_FAILED(FollowingOutput(output));
     }

@@ -115,6 +115,20 @@ TEST(DmoWrapper, DeliversEveryOutputAtItsTime)
     }
 }
 
+TEST(DmoWrapper, ReportsALossOfQualityOnlyForAnInputThatGaveNothing)
+{
+    for (const size_t delay : {0, 1}) {
+        WrapperRig rig({.delay = delay, .result = S_FALSE});
+        rig.ConnectAll();
+        ASSERT_OK(rig.Run());
+        LONG code = 0;
+        LONG_PTR first, second;
+        while (code != EC_QUALITY_CHANGE && code != EC_COMPLETE)
+            ASSERT_OK(Query<IMediaEvent>(rig.Graph())->GetEvent(&code, &first, &second, 60'000));
+        EXPECT_EQ(code, delay ? EC_QUALITY_CHANGE : EC_COMPLETE);
+    }
+}
+
 TEST(DmoWrapper, AFailureAbortsTheGraphEvenAtTheEndOfTheStream)
 {
     for (const size_t delay : {0, 1}) {

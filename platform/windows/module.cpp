@@ -7,7 +7,7 @@ namespace {
 HMODULE LoadQuietly(const std::filesystem::path& file)
 {
     // Windows XP lacks it, and the mode of the whole process is the host's to set.
-    using SetMode = BOOL WINAPI(DWORD mode, DWORD* before);
+    using SetMode = BOOL WINAPI(DWORD mode, DWORD * before);
     const auto setMode = reinterpret_cast<SetMode*>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadErrorMode")));
     DWORD before = 0;

@@ -92,6 +92,36 @@ TEST(PluginProxy, DropsWhatIsNotInstalledAndRefusesADamagedList)
     EXPECT_HR(rig.proxy->CountInstalled(&count), CO_E_CLASSSTRING);
 }
 
+class UnwritableSet final : public ComObject<IZDParamSet> {
+public:
+    explicit UnwritableSet(IZDParamSet* values) : m_values(values) {}
+
+    STDMETHODIMP GetParam(const char* key, VARIANT* result, const char* object) override
+    {
+        return m_values->GetParam(key, result, object);
+    }
+    STDMETHODIMP SetParam(const char*, const VARIANT*, const char*) override
+    {
+        return E_OUTOFMEMORY;
+    }
+    STDMETHODIMP Clone(IZDParamSet**, const char*) override { return E_NOTIMPL; }
+    STDMETHODIMP Merge(IZDParamSet*, const char*) override { return E_NOTIMPL; }
+
+private:
+    const ComPtr<IZDParamSet> m_values;
+};
+
+TEST(PluginProxy, ReturnsAFailedWrite)
+{
+    PluginRig rig;
+    ASSERT_OK(rig.proxy->InsertPlugin(0, rig.brightness.get()));
+    ASSERT_OK(QueryObjectParamSet(rig.profile)
+                  ->SetParamSet(MakeObject<UnwritableSet>(ParamSetOf(rig.profile)), nullptr));
+    EXPECT_HR(rig.proxy->RemovePlugin(0), E_OUTOFMEMORY);
+    EXPECT_HR(rig.proxy->InsertPlugin(1, rig.brightness.get()), E_OUTOFMEMORY);
+    EXPECT_EQ(PluginsOf(rig.proxy).size(), 1u);
+}
+
 TEST(Plugins, TheExampleInsertedTwiceShowsInTheFileWithEachOnesSettings)
 {
     constexpr int kFrames = 5, kLuma = 64 * 48, kFrameBytes = kLuma * 3 / 2;

@@ -87,6 +87,8 @@ LONGLONG Extent(LONG from, LONG to, int own)
 
 std::optional<MonoBitmap> LoadMask(const IZDWatermark::Settings& settings)
 {
+    if (settings.source > IZDWatermark::kStream)
+        return {};
     const std::optional<MonoBitmap> picture = LoadPicture(settings);
     if (!picture) {
         kWatermarkLog.Error("CWatermarkTransInPlace::_init: FAILED no source");

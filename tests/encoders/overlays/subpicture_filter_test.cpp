@@ -96,6 +96,20 @@ TEST(SubpictureEncoder, StopEndsTheWaitForABuffer)
     EXPECT_THAT(units->Packets(), ElementsAre());
 }
 
+TEST(SubpictureEncoder, ASeekFlushesTheSubpicturesAndStartsThemAgain)
+{
+    SubpictureRig rig(Pictures({.count = 4}));
+    const auto pictures = rig.AddSink({.holdAfter = 1}), units = rig.AddSink();
+    ASSERT_OK(rig.Run());
+    ASSERT_TRUE(WaitUntil([&] { return pictures->IsHolding(); }));
+    LONGLONG start = 0;
+    ASSERT_OK(pictures->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, 0));
+    pictures->Resume();
+    ASSERT_OK(rig.RunToCompletion());
+    EXPECT_THAT(units->Calls(), ElementsAre("segment 0", "sample", "begin flush", "end flush",
+                                            "segment 0", "sample", "end"));
+}
+
 TEST(SubpictureEncoder, ARefusedSubpictureDoesNotStopTheVideo)
 {
     SubpictureRig rig;

@@ -145,6 +145,26 @@ TEST(Watermark, TakesAStreamFromAParameterSetAndSavesNoPointer)
     EXPECT_EQ(image.Detach()->Release(), 0u);
 }
 
+TEST(Watermark, NeverUsesAPointerFromASavedBlock)
+{
+    WatermarkRig rig;
+    const auto persist = Query<IPersistStream>(rig.filter);
+    ComPtr<IStream> saved;
+    ASSERT_OK(CreateStreamOnHGlobal(nullptr, TRUE, saved.Put()));
+    ASSERT_OK(persist->Save(saved, TRUE));
+    Settings forged = rig.Current();
+    forged.source = IZDWatermark::kStream;
+    std::ranges::fill(forged.fileName, 'x');
+    ASSERT_OK(saved->Seek({.QuadPart = -LONGLONG{sizeof forged}}, STREAM_SEEK_CUR, nullptr));
+    ASSERT_OK(saved->Write(&forged, sizeof forged, nullptr));
+    ASSERT_OK(saved->Seek({}, STREAM_SEEK_SET, nullptr));
+
+    ASSERT_OK(persist->Load(saved));
+    const Settings loaded = rig.Current();
+    EXPECT_TRUE(loaded.source == IZDWatermark::kStream && !loaded.stream);
+    EXPECT_HR(rig.watermark->PutSettings(&loaded), E_FAIL);
+}
+
 TEST(Watermark, BadSettingsLeaveTheOldOnesAndNoPicture)
 {
     WatermarkRig rig;

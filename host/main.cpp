@@ -71,8 +71,11 @@ void CheckFiles(const Options& options)
     // Each stream reads it for itself, and so does each pass.
     if (fs::exists(input, error) && !fs::is_regular_file(input, error))
         throw Failure(options.input + " is not a regular file", E_INVALIDARG);
-    if (fs::equivalent(input, ToPath(FromUtf8(options.output)), error))
+    const fs::path output = ToPath(FromUtf8(options.output));
+    if (fs::equivalent(input, output, error))
         throw Failure("the output would overwrite the input", E_INVALIDARG);
+    if (fs::equivalent(ToPath(FromUtf8(options.subtitles)), output, error))
+        throw Failure("the output would overwrite the subtitles", E_INVALIDARG);
 }
 
 void RunPass(const char* label, FileSource& source, IZDProfile* profile, const Options& options)

@@ -11,12 +11,16 @@
 #include <zelto/foreign/filters.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace zelto::companion {
 namespace {
 
 // libavformat puts packets in order; this only bounds what it has to hold.
-constexpr REFERENCE_TIME kLongestLead = 2 * kUnitsPerSecond;
+constexpr REFERENCE_TIME kFirstLead = 2 * kUnitsPerSecond;
+// A splitter with one thread cannot feed the streams behind while the one ahead is held. Nothing
+// tells these muxers of such a source, so a wait of this length doubles the lead that is allowed.
+constexpr std::chrono::seconds kPatience{5};
 
 class Muxer;
 
@@ -129,10 +133,12 @@ public:
     {
         std::unique_lock lock{m_fileLock};
         const std::size_t track = TrackOf(input);
-        m_progressed.wait(lock, [&] {
+        const auto mayGoOn = [&] {
             return !m_container || FAILED(m_failure) || input.CheckStreaming() != S_OK ||
                    !IsAhead(track);
-        });
+        };
+        while (!m_progressed.wait_for(lock, kPatience, mayGoOn))
+            m_lead *= 2;
         RETURN_IF_FAILED(m_failure);
         if (const HRESULT hr = input.CheckStreaming(); hr != S_OK || !m_container)
             return hr == S_OK ? VFW_E_SAMPLE_REJECTED_EOS : hr;
@@ -181,6 +187,7 @@ private:
     {
         const std::scoped_lock lock{m_fileLock};
         m_failure = S_OK;
+        m_lead = kFirstLead;
         m_tracks.clear();
         std::vector<CMediaType> types;
         for (MuxerInput* input : ConnectedInputs()) {
@@ -220,7 +227,7 @@ private:
     {
         for (std::size_t other = 0; m_waiting && other < m_tracks.size(); ++other) {
             if (!m_tracks[other].ended &&
-                m_container->Length(track) > m_container->Length(other) + kLongestLead)
+                m_container->Length(track) > m_container->Length(other) + m_lead)
                 return true;
         }
         return false;
@@ -235,6 +242,7 @@ private:
     std::condition_variable m_progressed;
     std::unique_ptr<Container> m_container;
     std::vector<Track> m_tracks;
+    REFERENCE_TIME m_lead = kFirstLead;
     HRESULT m_failure = S_OK;
 };
 

@@ -121,7 +121,8 @@ std::optional<EAVC_Configuration> Complete(EAVC_Configuration record)
     Default(record.maxGopSize, 300);
     record.quality = std::min<int>(record.quality, std::size(kPresets));
     record.quantizer = std::min(record.quantizer, kLargestQuantizer);
-    record.maxReferenceFrames = std::clamp(record.maxReferenceFrames, 1, kMostFrames);
+    record.maxReferenceFrames = 
+        record.multiReferences ? std::clamp(record.maxReferenceFrames, 1, kMostFrames) : 1;
     record.maxConsecutiveBFrames = std::clamp(record.maxConsecutiveBFrames, 0, kMostFrames);
     // Fields need whole chroma lines, and a profile that has them.
     if (record.height % 4 != 0 || record.profile == EAVC_PROFILE_BASELINE ||

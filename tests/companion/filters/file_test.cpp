@@ -126,6 +126,31 @@ TEST(Muxers, StopWakesAStreamThatWaitsAndLeavesAWholeFile)
     EXPECT_NEAR(Probe(folder / "out").format.Real("duration"), 2.04, 0.01);
 }
 
+TEST(Muxers, AStreamThatIsHeldGoesOnIfTheOtherDependsOnIt)
+{
+    const TempFolder folder;
+    const LoadedCompanion companion;
+    std::atomic<int> sent = 0;
+    GraphRig rig;
+    // As from a splitter with one thread: the second stream starts after 3 s of the first.
+    const Stream tone = Tone({.count = 75});
+    Stream early = tone, late = tone;
+    early.packet = [&](int index, const CMediaType& type) {
+        ++sent;
+        return tone.packet(index, type);
+    };
+    late.packet = [&](int index, const CMediaType& type) {
+        EXPECT_TRUE(index > 0 || WaitUntil([&] { return sent == tone.count; }));
+        return tone.packet(index, type);
+    };
+    const auto source = rig.Add<TestSource>(early, late);
+    const auto muxer = rig.Create(CLSID_ForeignMatroskaMuxer);
+    rig.Chain({source, muxer, AddWriter(rig, folder / "out")});
+    rig.Chain({source, muxer});
+    ASSERT_OK(rig.RunToCompletion());
+    EXPECT_EQ(std::ssize(Probe(folder / "out").packets), 2 * tone.count);
+}
+
 TEST(FileWriter, AFullDiskAndAMissingFolderAreErrors)
 {
     const TempFolder folder;

@@ -55,6 +55,17 @@ TEST(Kit, AvcGivesEveryPictureBackWithTheToolsAskedFor)
     ExpectFaithful(record, {"h264", "Constrained Baseline", false});
 }
 
+TEST(Kit, AvcUsesSeveralReferencesOnlyWithTheirFlag)
+{
+    const Bytes source = Pictures(5);
+    EAVC_Configuration record = AvcRecord();
+    const Bytes withOne = Encode(record, {source}).value().file;
+    record.maxReferenceFrames = 4;
+    EXPECT_TRUE(Encode(record, {source}).value().file == withOne);
+    record.multiReferences = 1;
+    EXPECT_FALSE(Encode(record, {source}).value().file == withOne);
+}
+
 TEST(Kit, Mpeg4AndH263GiveEveryPictureBackWithoutToolsThatTheyLack)
 {
     EMXV_Params record = Mpeg4Record();

@@ -121,7 +121,7 @@ std::optional<EAVC_Configuration> Complete(EAVC_Configuration record)
     Default(record.maxGopSize, 300);
     record.quality = std::min<int>(record.quality, std::size(kPresets));
     record.quantizer = std::min(record.quantizer, kLargestQuantizer);
-    record.maxReferenceFrames = 
+    record.maxReferenceFrames =
         record.multiReferences ? std::clamp(record.maxReferenceFrames, 1, kMostFrames) : 1;
     record.maxConsecutiveBFrames = std::clamp(record.maxConsecutiveBFrames, 0, kMostFrames);
     // Fields need whole chroma lines, and a profile that has them.

@@ -1,6 +1,7 @@
 // The EMXV_ functions, over libavcodec.
 
 #include "baseclasses/scope_guard.h"
+#include "companion/kit/mpeg4_second_pass.h"
 #include "companion/kit/mpeg4_settings.h"
 #include "platform/module.h"
 
@@ -87,7 +88,7 @@ struct EMXV_Encoder {
         }
         frame->pts = picture.time / params.timeScale;
         frame->pict_type = picture.keyPicture ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-        frame->quality = m_codec->global_quality;
+        frame->quality = m_secondPass ? m_secondPass->NextQuality() : m_codec->global_quality;
         frame->interlaced_frame = params.interlaced;
         frame->top_field_first = params.interlaced && !picture.bottomFieldFirst;
         Encode(frame.get());
@@ -119,26 +120,21 @@ struct EMXV_Encoder {
 private:
     void Start()
     {
-        const bool second = params.rateControl == EMXV_RATE_SECOND_PASS;
-        m_statistics = second ? ReadStatistics(m_file) : std::string{kStatisticsMagic};
-        if (second && Open(AV_CODEC_FLAG_PASS2) >= 0)
-            return;
-        if (second)
-            Log("two passes cannot meet this bit rate; coding as in one pass");
-        Check(Open(IsFirstPass() ? AV_CODEC_FLAG_PASS1 : 0), "opening the video encoder");
-    }
-
-    int Open(int pass)
-    {
         CodecContext codec = ConfigureEncoder(params);
-        codec->flags |= pass;
-        codec->stats_in = pass == AV_CODEC_FLAG_PASS2 ? m_statistics.data() : nullptr;
+        m_statistics = kStatisticsMagic;
+        if (IsFirstPass())
+            codec->flags |= AV_CODEC_FLAG_PASS1;
+        // At a constant quantiser there is nothing for a second pass to share out.
+        if (params.rateControl == EMXV_RATE_SECOND_PASS && params.bitRate != 0) {
+            m_secondPass.emplace(ReadStatistics(m_file), params,
+                                 static_cast<double>(codec->bit_rate));
+            // A picture that would overrun the buffer is still coded again, more coarsely.
+            codec->flags |= AV_CODEC_FLAG_QSCALE;
+        }
         // The rate control calls every overrun of its buffer an error, and carries on.
         codec->log_level_offset = AV_LOG_TRACE;
-        const int status = avcodec_open2(codec.get(), nullptr, nullptr);
-        if (status >= 0)
-            m_codec = std::move(codec);
-        return status;
+        Check(avcodec_open2(codec.get(), nullptr, nullptr), "opening the video encoder");
+        m_codec = std::move(codec);
     }
 
     void Encode(const AVFrame* frame)
@@ -150,6 +146,8 @@ private:
             if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
                 return;
             Check(status, "coding a picture");
+            if (m_secondPass)
+                m_secondPass->NoteCoded(packet->size);
             m_packets.push_back(std::move(packet));
             if (IsFirstPass())
                 m_statistics += m_codec->stats_out;
@@ -158,6 +156,7 @@ private:
 
     const EMXV_Statistics m_file;
     std::string m_statistics;
+    std::optional<Mpeg4SecondPass> m_secondPass;
     CodecContext m_codec;
     std::deque<Packet> m_packets;
     Packet m_lent;

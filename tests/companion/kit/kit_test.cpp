@@ -112,6 +112,20 @@ TEST(Kit, TwoPassesOfMpeg4MeetTheRate)
     ExpectTwoPassesOnTarget(Mpeg4Record(), EMXV_RATE_FIRST_PASS, EMXV_RATE_SECOND_PASS);
 }
 
+TEST(Kit, TwoPassesOfMpeg4SurviveAShortClipAndARateOutOfReach)
+{
+    for (const auto& [count, bitRate] : {std::pair{1, 200'000}, {5, 200'000}, {30, 1000}}) {
+        const Bytes source = Pictures(count);
+        Bytes statistics;
+        EMXV_Params record = Mpeg4Record();
+        record.bitRate = bitRate;
+        record.rateControl = EMXV_RATE_FIRST_PASS;
+        ASSERT_TRUE(Encode(record, {source, &statistics}));
+        record.rateControl = EMXV_RATE_SECOND_PASS;
+        EXPECT_EQ(std::ssize(Encode(record, {source, &statistics}).value().units), count);
+    }
+}
+
 TEST(Kit, RefusesPicturesThatTheSyntaxOrLevelCannotHold)
 {
     const Bytes none;

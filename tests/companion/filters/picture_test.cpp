@@ -2,6 +2,8 @@
 
 #include <dvdmedia.h>
 
+#include <algorithm>
+
 namespace zelto::test {
 namespace {
 

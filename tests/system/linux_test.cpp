@@ -1,0 +1,95 @@
+// What only Linux lets a test arrange or count: a disk that fills up, and a process's holdings.
+
+#include "host/encoding.h"
+#include "host/modules.h"
+#include "host/profiles.h"
+#include "platform/text.h"
+#include "tests/host/program.h"
+#include "tests/support/classes.h"
+#include "tests/support/deadline.h"
+
+#include <zelto/classes.h>
+
+#include <gmock/gmock.h>
+
+#include <future>
+
+#include <malloc.h>
+
+namespace zelto::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FullDisk, InMidStreamOrInTheLastBytesIsAnErrorInEveryContainer)
+{
+    const TempFolder folder;
+    const auto input = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 4 -c:v ffv1 -c:a flac");
+    for (const char* profile : {"Portable", "Generic AVI", "Flash Video (FLV)", "AVC MKV"}) {
+        const Command encode = Program() + kSmall + Command{"--profile", profile, input, folder / "out"};
+        ToolOutput(encode);
+        const int size = static_cast<int>(fs::file_size(folder / "out"));
+        for (const int room : {size / 2, size - 300}) {
+            // Past its limit on file sizes a process's writes fail as on a full disk.
+            const ToolResult result = RunTool(Command{"env", "--ignore-signal=XFSZ", "prlimit", "--fsize=" + std::to_string(room)} + encode);
+            EXPECT_EQ(result.status, 1) << profile << " with room for " << room << " of " << size;
+        }
+    }
+}
+
+class InProcess : public testing::Test {
+protected:
+    // The number picks the profile and the road.
+    fs::path Encode(int number) const
+    {
+        const char* const profiles[] = {"60000002", "50000002", "A0000001", "70000003"};
+        const auto profile = host::FindProfile(profiles[number % 4]);
+        const auto source = MakeObject<host::FileSource>(input.string(), host::AudioSubtypesOf(profile));
+        const fs::path output = folder / std::to_string(number % 8);
+        host::Encode(*source, {}, profile, FromPath(output), number / 4 % 2 == number % 2 ? host::Road::Sink : host::Road::Builder,
+                     [](REFERENCE_TIME) { return true; });
+        profile->RemoveTwoPassFiles();
+        return output;
+    }
+
+    static std::ptrdiff_t CountOf(const char* what)
+    {
+        return std::distance(fs::directory_iterator(fs::path("/proc/self") / what), {});
+    }
+
+    const LoadedModule zelto{L"ZeltoDigital", {CLSID_ZDEnumProfiles, CLSID_ZDRenderer, CLSID_ZDGraphBuilder}};
+    const LoadedCompanion companion;
+    const TempFolder folder;
+    fs::path input;
+};
+
+TEST_F(InProcess, FourEncodesAtOnceGiveFourWholeFiles)
+{
+    input = MakeClip(folder / "in.nut", kPictures + kSound + "-t 3 -c:v rawvideo -c:a pcm_s16le");
+    std::vector<std::future<fs::path>> encodes;
+    for (int number = 0; number < 4; ++number)
+        encodes.push_back(std::async(std::launch::async, [=, this] { return Encode(number); }));
+    for (auto& encode : encodes) {
+        const fs::path output = encode.get();
+        EXPECT_NEAR(Probe(output).format.Real("duration"), 3, 0.1);
+        EXPECT_EQ(DecodeErrors(output), "");
+    }
+}
+
+// The asan build also finds every block that is lost.
+TEST_F(InProcess, TwoHundredRunsLeaveNoMemoryHandleOrThreadBehind)
+{
+    input = MakeClip(folder / "in.nut", kPictures + kSound + "-t 0.08 -c:v rawvideo -c:a pcm_s16le");
+    for (int number = 0; number < 8; ++number)
+        Encode(number);
+    const auto handles = CountOf("fd"), threads = CountOf("task");
+    const size_t memory = mallinfo2().uordblks;
+    for (int number = 0; number < 200; ++number)
+        Encode(number);
+    EXPECT_EQ(CountOf("fd"), handles);
+    EXPECT_TRUE(WaitUntil([&] { return CountOf("task") <= threads; }));
+    EXPECT_LT(mallinfo2().uordblks, memory + 256 * 1024);
+}
+
+} // namespace
+} // namespace zelto::test

@@ -1,5 +1,6 @@
-// Whole encodes: zelto-encode against the ffmpeg command, on one input with the same codec settings.
-// The figures are pictures a second, and for encode-memory megabytes of peak resident size.
+// Whole encodes: zelto-encode against the ffmpeg command, on one input with the same codec
+// settings. The figures are pictures a second, and for encode-memory megabytes of peak resident
+// size.
 
 #include <algorithm>
 #include <chrono>
@@ -43,14 +44,16 @@ struct Race {
 };
 
 const std::string kPeerAvc =
-    kPeer + "-c:v libx264 -preset fast -b:v 2M -maxrate 14M -bufsize 14M -x264-params "
-            "ref=1:bframes=3:b-pyramid=none:8x8dct=0:weightp=1:deblock=-2,-2:keyint=300:min-keyint=1 "
-            "peer.mp4";
+    kPeer +
+    "-c:v libx264 -preset fast -b:v 2M -maxrate 14M -bufsize 14M -x264-params "
+    "ref=1:bframes=3:b-pyramid=none:8x8dct=0:weightp=1:deblock=-2,-2:keyint=300:min-keyint=1 "
+    "peer.mp4";
 const Race kRaces[] = {
     {"encode-avc", kOurs + "60000005", kPeerAvc},
     {"encode-mpeg4", kOurs + "50000005",
-     kPeer + "-c:v mpeg4 -threads 1 -b:v 9800k -bt 19600k -qmin 1 -lmin 118 -mblmin 118 -g 300 -bf 1 "
-             "-flags +mv4 -mbd bits -subcmp satd peer.mp4"},
+     kPeer +
+         "-c:v mpeg4 -threads 1 -b:v 9800k -bt 19600k -qmin 1 -lmin 118 -mblmin 118 -g 300 -bf 1 "
+         "-flags +mv4 -mbd bits -subcmp satd peer.mp4"},
     {"encode-memory", kOurs + "60000005", kPeerAvc, true}};
 
 struct Cost {
@@ -95,9 +98,11 @@ void Measure(const Race& race)
     if (sizes < 0.95 || sizes > 1.05)
         throw std::runtime_error("the two files differ in size, so the settings are not the same");
     if (race.memory)
-        std::printf("%s %.1f %.1f %.2f\n", race.name, ours.megabytes, peer.megabytes, peer.megabytes / ours.megabytes);
+        std::printf("%s %.1f %.1f %.2f\n", race.name, ours.megabytes, peer.megabytes,
+                    peer.megabytes / ours.megabytes);
     else
-        std::printf("%s %.1f %.1f %.2f\n", race.name, kPictures / ours.seconds, kPictures / peer.seconds, peer.seconds / ours.seconds);
+        std::printf("%s %.1f %.1f %.2f\n", race.name, kPictures / ours.seconds,
+                    kPictures / peer.seconds, peer.seconds / ours.seconds);
     std::fflush(stdout);
 }
 

@@ -129,7 +129,8 @@ void EncodeFile(const Options& options)
     if (source->Found() == Damage::EndedEarly)
         throw Failure(options.input + " is cut short or damaged; the output has what could be read",
                       VFW_E_INVALID_FILE_FORMAT);
-    if (std::ranges::all_of(source->Streams(), [](const FilePin* pin) { return pin->Position() == 0; }))
+    if (std::ranges::all_of(source->Streams(),
+                            [](const FilePin* pin) { return pin->Position() == 0; }))
         throw Failure(options.input + " has nothing to encode", VFW_E_INVALID_FILE_FORMAT);
     if (source->Found() == Damage::PartsSkipped)
         Say("parts of " + options.input + " could not be decoded");

@@ -252,11 +252,6 @@ UINT SysStringLen(BSTR text)
     return text ? *LengthOf(text) : 0;
 }
 
-void VariantInit(VARIANT* value)
-{
-    *value = {};
-}
-
 HRESULT VariantClear(VARIANT* value)
 {
     if (!IsSupported(value->vt))

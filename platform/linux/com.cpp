@@ -64,11 +64,6 @@ HRESULT GetFromServer(const std::wstring& path, REFCLSID clsid, REFIID iid, void
 
 } // namespace
 
-HRESULT CoInitialize(void*)
-{
-    return CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-}
-
 HRESULT CoInitializeEx(void*, DWORD)
 {
     return ++initializations == 1 ? S_OK : S_FALSE;
@@ -122,16 +117,6 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     {
         factory
         } -> CreateInstance(outer, iid, object);
-}
-
-void CoFreeUnusedLibraries()
-{
-    const std::scoped_lock lock{com.lock};
-    std::erase_if(com.servers, [](const auto& server) {
-        const auto canUnload =
-            reinterpret_cast<HRESULT (*)()>(GetProcAddress(server.second, "DllCanUnloadNow"));
-        return canUnload && canUnload() == S_OK && FreeLibrary(server.second);
-    });
 }
 
 void* CoTaskMemAlloc(SIZE_T size)

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -27,7 +26,6 @@ struct Window {
 
 struct Desktop {
     std::mutex lock;
-    std::condition_variable posted;
     std::map<ClassId, WNDPROC> classes;
     std::map<HWND, Window> windows;
     std::deque<MSG> messages; // Of all threads; each is for a window that exists.
@@ -106,7 +104,6 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (!desktop.windows.contains(window))
         return FALSE;
     desktop.messages.push_back({window, message, wParam, lParam});
-    desktop.posted.notify_all();
     return TRUE;
 }
 
@@ -130,15 +127,6 @@ LRESULT DispatchMessageW(const MSG* message)
     const auto procedure = reinterpret_cast<WNDPROC>(desktop.windows[message->hwnd].procedure);
     lock.unlock();
     return procedure(message->hwnd, message->message, message->wParam, message->lParam);
-}
-
-DWORD MsgWaitForMultipleObjects(DWORD, const HANDLE*, BOOL, DWORD milliseconds, DWORD)
-{
-    std::unique_lock lock{desktop.lock};
-    const auto arrived = [] { return desktop.NextOfThisThread() != desktop.messages.end(); };
-    return desktop.posted.wait_for(lock, std::chrono::milliseconds{milliseconds}, arrived)
-               ? WAIT_OBJECT_0
-               : WAIT_TIMEOUT;
 }
 
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT)

@@ -8,9 +8,6 @@
 #include <climits>
 #include <dlfcn.h>
 #include <fstream>
-#include <link.h>
-#include <map>
-#include <mutex>
 #include <unistd.h>
 
 using namespace zelto;
@@ -19,9 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 thread_local DWORD lastError = ERROR_SUCCESS;
-
-std::recursive_mutex loaderLock;                // DllMain may load another module.
-auto& loadCounts = *new std::map<HMODULE, int>; // Outlives every static that holds a module.
 
 fs::path ProgramPath()
 {
@@ -45,12 +39,6 @@ DWORD CopyPath(const fs::path& path, LPWSTR buffer, DWORD capacity)
     }
     std::copy_n(text.c_str(), text.size() + 1, buffer);
     return text.size();
-}
-
-void CallDllMain(HMODULE module, DWORD reason)
-{
-    if (const auto entry = reinterpret_cast<decltype(&DllMain)>(dlsym(module, "DllMain")))
-        entry(module, reason, nullptr);
 }
 
 } // namespace
@@ -148,27 +136,16 @@ HMODULE LoadLibraryW(LPCWSTR name)
         !path.has_parent_path() && access(beside.c_str(), F_OK) == 0)
         path = beside;
 
-    const std::scoped_lock lock{loaderLock};
     const auto module =
         static_cast<HMODULE>(path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW));
     if (!module)
         lastError = ERROR_MOD_NOT_FOUND;
-    else if (++loadCounts[module] == 1)
-        CallDllMain(module, DLL_PROCESS_ATTACH);
     return module;
 }
 
 BOOL FreeLibrary(HMODULE module)
 {
-    const std::scoped_lock lock{loaderLock};
-    const auto entry = loadCounts.find(module);
-    if (entry == loadCounts.end())
-        return FALSE;
-    if (--entry->second == 0) {
-        loadCounts.erase(entry);
-        CallDllMain(module, DLL_PROCESS_DETACH);
-    }
-    return dlclose(module) == 0;
+    return module && dlclose(module) == 0;
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name)
@@ -177,16 +154,6 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name)
     if (!address)
         lastError = ERROR_PROC_NOT_FOUND;
     return reinterpret_cast<FARPROC>(address);
-}
-
-DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD capacity)
-{
-    if (!module)
-        return CopyPath(ProgramPath(), path, capacity);
-    link_map* map = nullptr;
-    dlinfo(module, RTLD_DI_LINKMAP, &map);
-    std::error_code ignored;
-    return CopyPath(fs::absolute(map->l_name, ignored), path, capacity);
 }
 
 DWORD GetFileAttributesW(LPCWSTR path)

@@ -3,6 +3,7 @@
 // so any thread may use them.
 #pragma once
 
+#include "core/two_pass_file.h"
 #include "profiles/profile_writer.h"
 
 namespace zelto::profiles {
@@ -25,8 +26,6 @@ protected:
 };
 
 inline constexpr char kMp4MuxerObject[] = "mpeg4mux";
-/// Holds a short word until an encoder replaces it with the path of its statistics file.
-inline constexpr char kTwoPassFileKey[] = "rate_control.temporary_two_pass_file";
 
 /// Offers the rate-control modes below `count`. Items of a longer list stay behind the count.
 void WriteRateControlModes(ProfileWriter& out, ULONG count);

@@ -26,12 +26,15 @@ TEST(FullDisk, InMidStreamOrInTheLastBytesIsAnErrorInEveryContainer)
     const TempFolder folder;
     const auto input = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 4 -c:v ffv1 -c:a flac");
     for (const char* profile : {"Portable", "Generic AVI", "Flash Video (FLV)", "AVC MKV"}) {
-        const Command encode = Program() + kSmall + Command{"--profile", profile, input, folder / "out"};
+        const Command encode =
+            Program() + kSmall + Command{"--profile", profile, input, folder / "out"};
         ToolOutput(encode);
         const int size = static_cast<int>(fs::file_size(folder / "out"));
         for (const int room : {size / 2, size - 300}) {
             // Past its limit on file sizes a process's writes fail as on a full disk.
-            const ToolResult result = RunTool(Command{"env", "--ignore-signal=XFSZ", "prlimit", "--fsize=" + std::to_string(room)} + encode);
+            const ToolResult result = RunTool(Command{"env", "--ignore-signal=XFSZ", "prlimit",
+                                                      "--fsize=" + std::to_string(room)} +
+                                              encode);
             EXPECT_EQ(result.status, 1) << profile << " with room for " << room << " of " << size;
         }
     }
@@ -44,9 +47,11 @@ protected:
     {
         const char* const profiles[] = {"60000002", "50000002", "A0000001", "70000003"};
         const auto profile = host::FindProfile(profiles[number % 4]);
-        const auto source = MakeObject<host::FileSource>(input.string(), host::AudioSubtypesOf(profile));
+        const auto source =
+            MakeObject<host::FileSource>(input.string(), host::AudioSubtypesOf(profile));
         const fs::path output = folder / std::to_string(number % 8);
-        host::Encode(*source, {}, profile, FromPath(output), number / 4 % 2 == number % 2 ? host::Road::Sink : host::Road::Builder,
+        host::Encode(*source, {}, profile, FromPath(output),
+                     number / 4 % 2 == number % 2 ? host::Road::Sink : host::Road::Builder,
                      [](REFERENCE_TIME) { return true; });
         profile->RemoveTwoPassFiles();
         return output;
@@ -57,7 +62,8 @@ protected:
         return std::distance(fs::directory_iterator(fs::path("/proc/self") / what), {});
     }
 
-    const LoadedModule zelto{L"ZeltoDigital", {CLSID_ZDEnumProfiles, CLSID_ZDRenderer, CLSID_ZDGraphBuilder}};
+    const LoadedModule zelto{L"ZeltoDigital",
+                             {CLSID_ZDEnumProfiles, CLSID_ZDRenderer, CLSID_ZDGraphBuilder}};
     const LoadedCompanion companion;
     const TempFolder folder;
     fs::path input;
@@ -79,7 +85,8 @@ TEST_F(InProcess, FourEncodesAtOnceGiveFourWholeFiles)
 // The asan build also finds every block that is lost.
 TEST_F(InProcess, TwoHundredRunsLeaveNoMemoryHandleOrThreadBehind)
 {
-    input = MakeClip(folder / "in.nut", kPictures + kSound + "-t 0.08 -c:v rawvideo -c:a pcm_s16le");
+    input =
+        MakeClip(folder / "in.nut", kPictures + kSound + "-t 0.08 -c:v rawvideo -c:a pcm_s16le");
     for (int number = 0; number < 8; ++number)
         Encode(number);
     const auto handles = CountOf("fd"), threads = CountOf("task");

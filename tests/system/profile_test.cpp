@@ -13,15 +13,21 @@ namespace {
 struct AvcLevel {
     int idc, macroblockRate, frameSize, pictureBuffer, bitRate;
 };
-constexpr AvcLevel kAvcLevels[] = {
-    {10, 1485, 99, 396, 64},              {11, 3000, 396, 900, 192},
-    {12, 6000, 396, 2376, 384},           {13, 11'880, 396, 2376, 768},
-    {20, 11'880, 396, 2376, 2000},        {21, 19'800, 792, 4752, 4000},
-    {22, 20'250, 1620, 8100, 4000},       {30, 40'500, 1620, 8100, 10'000},
-    {31, 108'000, 3600, 18'000, 14'000},  {32, 216'000, 5120, 20'480, 20'000},
-    {40, 245'760, 8192, 32'768, 20'000},  {41, 245'760, 8192, 32'768, 50'000},
-    {42, 522'240, 8704, 34'816, 50'000},  {50, 589'824, 22'080, 110'400, 135'000},
-    {51, 983'040, 36'864, 184'320, 240'000}};
+constexpr AvcLevel kAvcLevels[] = {{10, 1485, 99, 396, 64},
+                                   {11, 3000, 396, 900, 192},
+                                   {12, 6000, 396, 2376, 384},
+                                   {13, 11'880, 396, 2376, 768},
+                                   {20, 11'880, 396, 2376, 2000},
+                                   {21, 19'800, 792, 4752, 4000},
+                                   {22, 20'250, 1620, 8100, 4000},
+                                   {30, 40'500, 1620, 8100, 10'000},
+                                   {31, 108'000, 3600, 18'000, 14'000},
+                                   {32, 216'000, 5120, 20'480, 20'000},
+                                   {40, 245'760, 8192, 32'768, 20'000},
+                                   {41, 245'760, 8192, 32'768, 50'000},
+                                   {42, 522'240, 8704, 34'816, 50'000},
+                                   {50, 589'824, 22'080, 110'400, 135'000},
+                                   {51, 983'040, 36'864, 184'320, 240'000}};
 
 double Ratio(const std::string& text)
 {
@@ -39,7 +45,8 @@ protected:
     {
         const std::map<std::string, std::string> others{
             {"flvmuxer", "flv"}, {"AVIMuxer", "avi"}, {"mkvmux", "matroska,webm"}};
-        if (const auto other = others.find(Text("filtergraph", "muxer.name")); other != others.end()) {
+        if (const auto other = others.find(Text("filtergraph", "muxer.name"));
+            other != others.end()) {
             EXPECT_EQ(format["format_name"], other->second);
             return;
         }
@@ -55,7 +62,8 @@ protected:
         const std::map<std::string, std::string> codecs{
             {"avc", "h264"}, {"mpeg4", "mpeg4"}, {"h263", "h263"}, {"mjpg", "mjpeg"}};
         const bool sorenson = profile.Get("mpeg4enc.0", "mpeg4.sorensonh263") != 0;
-        EXPECT_EQ(video["codec_name"], sorenson ? "flv1" : codecs.at(Text("filtergraph", "video.stream.codec.0")));
+        EXPECT_EQ(video["codec_name"],
+                  sorenson ? "flv1" : codecs.at(Text("filtergraph", "video.stream.codec.0")));
         EXPECT_EQ(video.Int("width"), profile.Get("resizer.0", "video.size.width"));
         EXPECT_EQ(video.Int("height"), profile.Get("resizer.0", "video.size.height"));
         EXPECT_NEAR(Ratio(video["avg_frame_rate"]), FrameRate(), 0.005);
@@ -66,13 +74,16 @@ protected:
         const std::string codec = Text("filtergraph", "audio.stream.codec.0");
         EXPECT_EQ(audio["codec_name"], codec == "pcm" ? "pcm_s16be" : codec);
         const std::string processor = Text("filtergraph", "audio.soundproc.name." + codec + ".0");
-        EXPECT_EQ(audio.Int("sample_rate"), codec == "ac3" ? 48'000 : profile.Get(processor, "soundproc.samplingrate"));
+        EXPECT_EQ(audio.Int("sample_rate"),
+                  codec == "ac3" ? 48'000 : profile.Get(processor, "soundproc.samplingrate"));
         EXPECT_EQ(audio.Int("channels"), 2);
     }
 
     void ExpectAvcWithinBounds(const std::filesystem::path& file, const ProbeSection& video) const
     {
-        const std::string trace = RunTool({"ffmpeg", "-i", file, "-c", "copy", "-bsf:v", "trace_headers", "-frames:v", 1, "-f", "null", "-"}).errors;
+        const std::string trace = RunTool({"ffmpeg", "-i", file, "-c", "copy", "-bsf:v",
+                                           "trace_headers", "-frames:v", 1, "-f", "null", "-"})
+                                      .errors;
         const auto field = [&](const std::string& name) {
             const size_t at = trace.find(' ' + name + ' ');
             return at == std::string::npos ? 0 : std::stoi(trace.substr(trace.find('=', at) + 1));
@@ -126,19 +137,22 @@ TEST_P(BuiltIn, EncodesAsItSays)
 {
     constexpr double kSeconds = 0.2;
     const TempFolder folder;
-    const auto input = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 0.2 -c:v ffv1 -c:a ac3 -ac 2");
+    const auto input =
+        MakeClip(folder / "in.mkv", kPictures + kSound + "-t 0.2 -c:v ffv1 -c:a ac3 -ac 2");
     const auto output = folder / "out.file";
     ToolOutput(Program() + Command{"--profile", Hex(GetParam()), input, output});
 
     ProbeReport report = Probe(output);
     // Two profiles start with an index track, which ffprobe does not know.
-    std::erase_if(report.streams, [](const ProbeSection& stream) { return stream["codec_name"] == "unknown"; });
+    std::erase_if(report.streams,
+                  [](const ProbeSection& stream) { return stream["codec_name"] == "unknown"; });
     ASSERT_EQ(report.streams.size(), 2u);
     const ProbeSection& video = report.streams[0];
     ExpectContainer(report.format);
     ExpectVideo(video);
     ExpectAudio(report.streams[1]);
-    EXPECT_NEAR(double(report.PacketsOf(int(video.Int("index"))).size()), kSeconds * FrameRate(), 1);
+    EXPECT_NEAR(double(report.PacketsOf(int(video.Int("index"))).size()), kSeconds * FrameRate(),
+                1);
     EXPECT_EQ(DecodeErrors(output), "");
     if (video["codec_name"] == "h264")
         ExpectAvcWithinBounds(output, video);

@@ -19,7 +19,8 @@ TEST(Readme, ItsExampleEncodesAFile)
     const LoadedCompanion companion;
     GraphRig rig;
     const auto source = rig.Add<TestSource>(Pictures(), Tone());
-    ASSERT_OK(Encode(rig.Graph(), &source->Pin(0), &source->Pin(1), FromPath(folder / "out.mp4").c_str()));
+    ASSERT_OK(Encode(rig.Graph(), &source->Pin(0), &source->Pin(1),
+                     FromPath(folder / "out.mp4").c_str()));
     const ProbeReport report = Probe(folder / "out.mp4");
     EXPECT_EQ(report.PacketsOf(0).size(), 10u);
     EXPECT_EQ(report.streams.at(1)["codec_name"], "aac");

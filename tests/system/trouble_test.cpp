@@ -27,7 +27,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Awkward{"OddSize", "-f lavfi -i testsrc=161x97:25 -t 1 -pix_fmt bgr0", 30},
         Awkward{"OneFrame", kPictures + "-frames 1", 1},
-        Awkward{"VariableRate", kPictures + "-t 2 -vf select=lt(n\\,5)+gt(n\\,40)+not(mod(n\\,7)) -fps_mode vfr", 60},
+        Awkward{"VariableRate",
+                kPictures + "-t 2 -vf select=lt(n\\,5)+gt(n\\,40)+not(mod(n\\,7)) -fps_mode vfr",
+                60},
         Awkward{"Portrait", "-f lavfi -i testsrc2=90x160:25 -t 1", 30},
         Awkward{"SixChannelsAt96k", kPictures + "-f lavfi -i sine=r=96000 -t 1 -ac 6", 30, 1},
         Awkward{"MonoAt8k", kPictures + "-f lavfi -i sine=r=8000 -t 1", 30, 1},
@@ -39,14 +41,16 @@ TEST_P(AwkwardSource, ComesOutWholeByBothRoads)
 {
     const Awkward& source = GetParam();
     const TempFolder folder;
-    const auto input = MakeClip(folder / fs::path(u8"фильм é.mkv"), source.recipe + " -c:v ffv1 -c:a flac");
+    const auto input =
+        MakeClip(folder / fs::path(u8"фильм é.mkv"), source.recipe + " -c:v ffv1 -c:a flac");
     const auto output = folder / fs::path(u8"映画.mp4");
     for (const char* road : {"", "--builder"}) {
         SCOPED_TRACE(road);
         ToolOutput(Program() + kPortable + Words(road) + Command{input, output});
         const ProbeReport report = Probe(output);
         EXPECT_EQ(std::ssize(report.PacketsOf(0)), source.pictures);
-        EXPECT_NEAR(report.streams.size() > 1 ? report.streams[1].Real("duration") : 0, source.sound, 0.06);
+        EXPECT_NEAR(report.streams.size() > 1 ? report.streams[1].Real("duration") : 0,
+                    source.sound, 0.06);
         EXPECT_EQ(DecodeErrors(output), "");
     }
 }
@@ -61,7 +65,10 @@ protected:
         EXPECT_THAT(result.errors, HasSubstr("(0x8"));
     }
 
-    fs::path Clip(const std::string& recipe = kPictures + "-t 1") const { return MakeClip(folder / "in.avi", recipe); }
+    fs::path Clip(const std::string& recipe = kPictures + "-t 1") const
+    {
+        return MakeClip(folder / "in.avi", recipe);
+    }
 
     const TempFolder folder;
     const fs::path output = folder / "out.mp4";
@@ -69,10 +76,12 @@ protected:
 
 TEST_F(Trouble, SoundThatStartsLateStaysWhereItWas)
 {
-    const auto input = MakeClip(folder / "in.mkv", kPictures + "-itsoffset 1 " + kSound + "-t 2 -c:v ffv1 -c:a flac");
+    const auto input = MakeClip(folder / "in.mkv",
+                                kPictures + "-itsoffset 1 " + kSound + "-t 2 -c:v ffv1 -c:a flac");
     ToolOutput(Program() + kPortable + Command{input, output});
     const Bytes levels = Ffmpeg(Command{"-i", output} + Words("-ar 1000 -ac 1 -f u8"));
-    const auto heard = std::ranges::find_if(levels, [](int level) { return std::abs(level - 128) > 4; });
+    const auto heard =
+        std::ranges::find_if(levels, [](int level) { return std::abs(level - 128) > 4; });
     EXPECT_NEAR(double(heard - levels.begin()), 1000, 30);
 }
 
@@ -83,7 +92,8 @@ TEST_F(Trouble, SubtitlesFarApartBecomeATrackAndHoldNothingUp)
                                    "2\n00:00:07,000 --> 00:00:07,500\nLast\n");
     for (const char* road : {"", "--builder"}) {
         SCOPED_TRACE(road);
-        ToolOutput(Program() + kSmall + Words(road) + Command{"--subtitles", folder / "text.srt", input, output});
+        ToolOutput(Program() + kSmall + Words(road) +
+                   Command{"--subtitles", folder / "text.srt", input, output});
         const ProbeReport report = Probe(output);
         EXPECT_EQ(report.streams.at(2)["codec_name"], "dvd_subtitle");
         EXPECT_NEAR(report.PacketsOf(2).back().Real("pts_time"), 7, 0.05);
@@ -92,15 +102,18 @@ TEST_F(Trouble, SubtitlesFarApartBecomeATrackAndHoldNothingUp)
 
 TEST_F(Trouble, AnInputWithoutFramesIsAnError)
 {
-    ExpectFailure(Program() + Command{Clip(kPictures + kSound + "-t 0"), output}, "nothing to encode");
+    ExpectFailure(Program() + Command{Clip(kPictures + kSound + "-t 0"), output},
+                  "nothing to encode");
 }
 
 TEST_F(Trouble, AnOutputThatCannotBeWrittenIsAnError)
 {
     const fs::path input = Clip();
     for (const char* road : {"", "--builder"}) {
-        for (const fs::path& place : {fs::path("/dev/full"), folder / "missing" / "out.mp4", folder.Path()})
-            ExpectFailure(Program() + kPortable + Words(road) + Command{input, place}, "cannot start to write");
+        for (const fs::path& place :
+             {fs::path("/dev/full"), folder / "missing" / "out.mp4", folder.Path()})
+            ExpectFailure(Program() + kPortable + Words(road) + Command{input, place},
+                          "cannot start to write");
     }
 }
 
@@ -108,7 +121,9 @@ TEST_F(Trouble, ASecondPassWithoutStatisticsIsAnError)
 {
     const fs::path input = Clip();
     for (const char* profile : {"Portable", "Portable AVC"})
-        ExpectFailure(Program() + Command{"--profile", profile, "--set", ":rate_control=4", input, output}, "statistics are missing");
+        ExpectFailure(Program() +
+                          Command{"--profile", profile, "--set", ":rate_control=4", input, output},
+                      "statistics are missing");
 }
 
 TEST_F(Trouble, AMissingCompanionIsNamed)
@@ -116,7 +131,8 @@ TEST_F(Trouble, AMissingCompanionIsNamed)
     const fs::path program = ThisModulePath().replace_filename(ZELTO_ENCODE);
     fs::copy(program, folder.Path());
     fs::copy(program.parent_path() / ModuleFileName(L"ZeltoDigital"), folder.Path());
-    if (const fs::path runtime = program.parent_path() / ModuleFileName(L"ZeltoPlatform"); fs::exists(runtime))
+    if (const fs::path runtime = program.parent_path() / ModuleFileName(L"ZeltoPlatform");
+        fs::exists(runtime))
         fs::copy(runtime, folder.Path());
     ExpectFailure({ZELTO_LAUNCHER, folder / ZELTO_ENCODE, Clip(), output}, "ZeltoCompanion");
 }

@@ -290,7 +290,6 @@ struct IFileSinkFilter2 : IFileSinkFilter {
     virtual HRESULT GetMode(DWORD* flags) = 0;
 };
 
-inline constexpr DWORD KSPROPERTY_SUPPORT_GET = 1;
 inline constexpr DWORD KSPROPERTY_SUPPORT_SET = 2;
 
 PLATFORM_IID(IKsPropertySet, 0x31EFAC30, 0x515C, 0x11D0, 0xA9, 0xAA, 0x00, 0xAA, 0x00, 0x61, 0xBE,

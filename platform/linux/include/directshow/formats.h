@@ -76,9 +76,6 @@ struct MPEG2VIDEOINFO {
 };
 
 inline constexpr WORD WAVE_FORMAT_PCM = 0x0001;
-inline constexpr WORD WAVE_FORMAT_IEEE_FLOAT = 0x0003;
-inline constexpr WORD WAVE_FORMAT_MPEG = 0x0050;
-inline constexpr WORD WAVE_FORMAT_MPEGLAYER3 = 0x0055;
 inline constexpr WORD WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 
 #pragma pack(push, 1)

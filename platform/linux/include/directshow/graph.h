@@ -38,7 +38,6 @@ struct IFilterGraph2 : IGraphBuilder {
 using OAFilterState = LONG;
 using OAHWND = LONG_PTR;
 inline constexpr LONG OATRUE = -1;
-inline constexpr LONG OAFALSE = 0;
 
 PLATFORM_IID(IMediaControl, 0x56A868B1, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7,
              0x70);

@@ -87,7 +87,6 @@ WINBASEAPI BSTR SysAllocStringLen(const OLECHAR* text, UINT length);
 WINBASEAPI void SysFreeString(BSTR text);
 WINBASEAPI UINT SysStringLen(BSTR text);
 
-WINBASEAPI void VariantInit(VARIANT* value);
 WINBASEAPI HRESULT VariantClear(VARIANT* value);
 WINBASEAPI HRESULT VariantCopy(VARIANT* target, const VARIANT* source);
 WINBASEAPI HRESULT VariantChangeType(VARIANT* target, const VARIANT* source, USHORT flags,

@@ -37,7 +37,6 @@ enum STREAM_SEEK { STREAM_SEEK_SET, STREAM_SEEK_CUR, STREAM_SEEK_END };
 inline constexpr DWORD STGM_READ = 0;
 inline constexpr DWORD STGM_WRITE = 1;
 inline constexpr DWORD STGM_READWRITE = 2;
-inline constexpr DWORD STGM_SHARE_DENY_WRITE = 0x20;
 inline constexpr DWORD STGM_CREATE = 0x1000;
 inline constexpr DWORD STGTY_STREAM = 2;
 inline constexpr DWORD STATFLAG_NONAME = 1;
@@ -98,12 +97,9 @@ struct ISpecifyPropertyPages : IUnknown {
 inline constexpr DWORD COINIT_MULTITHREADED = 0;
 inline constexpr DWORD COINIT_APARTMENTTHREADED = 2;
 inline constexpr DWORD CLSCTX_INPROC_SERVER = 1;
-inline constexpr DWORD CLSCTX_INPROC_HANDLER = 2;
-inline constexpr DWORD CLSCTX_INPROC = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
 inline constexpr DWORD CLSCTX_ALL = 0x17;
 inline constexpr DWORD REGCLS_MULTIPLEUSE = 1;
 
-WINBASEAPI HRESULT CoInitialize(void*);
 WINBASEAPI HRESULT CoInitializeEx(void*, DWORD);
 WINBASEAPI void CoUninitialize();
 WINBASEAPI HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* object, DWORD, DWORD,
@@ -112,7 +108,6 @@ WINBASEAPI HRESULT CoRevokeClassObject(DWORD cookie);
 WINBASEAPI HRESULT CoGetClassObject(REFCLSID clsid, DWORD, void*, REFIID iid, void** object);
 WINBASEAPI HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
                                     void** object);
-WINBASEAPI void CoFreeUnusedLibraries();
 
 // As on Windows, the second argument has no effect.
 inline HINSTANCE CoLoadLibrary(LPOLESTR name, BOOL)

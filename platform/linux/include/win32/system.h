@@ -19,22 +19,13 @@ struct SYSTEMTIME {
 
 WINBASEAPI void GetLocalTime(SYSTEMTIME* time);
 
-// Modules. A module's DllMain is called at its first load and its last release.
+// Modules.
 
 using FARPROC = void (*)();
-inline constexpr DWORD DLL_PROCESS_DETACH = 0;
-inline constexpr DWORD DLL_PROCESS_ATTACH = 1;
 
-WINBASEAPI BOOL DllMain(HINSTANCE module, DWORD reason, void* reserved);
 WINBASEAPI HMODULE LoadLibraryW(LPCWSTR name);
 WINBASEAPI BOOL FreeLibrary(HMODULE module);
 WINBASEAPI FARPROC GetProcAddress(HMODULE module, LPCSTR name);
-WINBASEAPI DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD capacity);
-
-inline BOOL DisableThreadLibraryCalls(HMODULE)
-{
-    return TRUE;
-}
 
 // Events, the only handles here.
 
@@ -45,7 +36,6 @@ WINBASEAPI BOOL CloseHandle(HANDLE event);
 
 // Files and folders.
 
-inline constexpr int CSIDL_PERSONAL = 0x05;
 inline constexpr int CSIDL_MYVIDEO = 0x0E;
 inline constexpr int CSIDL_APPDATA = 0x1A;
 inline constexpr DWORD SHGFP_TYPE_CURRENT = 0;
@@ -70,8 +60,6 @@ inline constexpr REGSAM KEY_WRITE = 0x20006;
 inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 inline constexpr DWORD REG_SZ = 1;
 inline constexpr DWORD REG_EXPAND_SZ = 2;
-inline constexpr DWORD REG_BINARY = 3;
-inline constexpr DWORD REG_DWORD = 4;
 
 WINBASEAPI LSTATUS RegCreateKeyExW(HKEY parent, LPCWSTR name, DWORD, LPWSTR, DWORD, REGSAM, void*,
                                    HKEY* key, DWORD*);
@@ -101,7 +89,6 @@ inline constexpr int GWLP_USERDATA = -21;
 inline constexpr LONG WS_CLIPSIBLINGS = 0x04000000;
 inline constexpr LONG WS_CHILD = 0x40000000;
 inline constexpr UINT MB_OK = 0;
-inline constexpr DWORD QS_ALLINPUT = 0x4FF;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_TIMEOUT = 258;
 
@@ -128,9 +115,6 @@ WINBASEAPI LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPAR
 WINBASEAPI BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 WINBASEAPI BOOL PeekMessageW(MSG* message, HWND, UINT, UINT, UINT flags);
 WINBASEAPI LRESULT DispatchMessageW(const MSG* message);
-// Waits for a message alone: there are no handles to wait on.
-WINBASEAPI DWORD MsgWaitForMultipleObjects(DWORD zero, const HANDLE*, BOOL, DWORD milliseconds,
-                                           DWORD);
 // Writes a line to standard error.
 WINBASEAPI int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT);
 

@@ -1,8 +1,7 @@
 // zelto-encode as its users run it, judged by ffprobe and ffmpeg.
 
-#include "platform/module.h"
 #include "platform/text.h"
-#include "tests/host/clips.h"
+#include "tests/host/program.h"
 
 #include <gmock/gmock.h>
 
@@ -15,14 +14,6 @@ namespace fs = std::filesystem;
 using testing::DoubleNear;
 using testing::ElementsAre;
 using testing::HasSubstr;
-
-const Command kSmall = Words("--set resizer.0:video.size.width=160 "
-                             "--set resizer.0:video.size.height=120");
-
-Command Program()
-{
-    return {ZELTO_LAUNCHER, ThisModulePath().replace_filename(ZELTO_ENCODE)};
-}
 
 // The times at which a level, taken `rate` times a second, rises above `threshold`.
 std::vector<double> Onsets(const Bytes& levels, int rate, int threshold)

@@ -19,7 +19,7 @@ class Surroundings final : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override
     {
         m_objectsBefore = CUnknown::ObjectsAlive();
-        m_deadline.emplace();
+        m_deadline.emplace(3 * kPatience); // A test may wait more than once.
     }
 
     void OnTestEnd(const testing::TestInfo&) override

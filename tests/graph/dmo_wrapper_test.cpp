@@ -123,8 +123,11 @@ TEST(DmoWrapper, ReportsALossOfQualityOnlyForAnInputThatGaveNothing)
         ASSERT_OK(rig.Run());
         LONG code = 0;
         LONG_PTR first, second;
-        while (code != EC_QUALITY_CHANGE && code != EC_COMPLETE)
-            ASSERT_OK(Query<IMediaEvent>(rig.Graph())->GetEvent(&code, &first, &second, 60'000));
+        // Wine's GetEvent may give up before its time.
+        ASSERT_TRUE(WaitUntil([&] {
+            return Query<IMediaEvent>(rig.Graph())->GetEvent(&code, &first, &second, 0) == S_OK &&
+                   (code == EC_QUALITY_CHANGE || code == EC_COMPLETE);
+        }));
         EXPECT_EQ(code, delay ? EC_QUALITY_CHANGE : EC_COMPLETE);
     }
 }

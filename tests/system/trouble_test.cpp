@@ -108,10 +108,10 @@ TEST_F(Trouble, AnInputWithoutFramesIsAnError)
 
 TEST_F(Trouble, AnOutputThatCannotBeWrittenIsAnError)
 {
+    const std::string here = ToolArgument(folder.Path()).text;
     const fs::path input = Clip();
     for (const char* road : {"", "--builder"}) {
-        for (const fs::path& place :
-             {fs::path("/dev/full"), folder / "missing" / "out.mp4", folder.Path()})
+        for (const std::string& place : {std::string("/dev/full"), here + "/missing/out.mp4", here})
             ExpectFailure(Program() + kPortable + Words(road) + Command{input, place},
                           "cannot start to write");
     }

@@ -223,9 +223,9 @@ TEST(VideoView, AnAlignmentOfZeroCountsAsOne)
     EXPECT_EQ(Stored(p), "301x301 1:1 25/1 570000");
 }
 
-// The narrowing of a picture for a bit rate, step by step as it was first designed: from the
-// largest picture of the source's shape that the profile allows, one alignment narrower at a time.
-// Empty when it has not ended after many steps.
+// The narrowing of a picture for a bit rate in its plain form, which knows no push past a size that
+// repeats: from the largest picture of the source's shape that the profile allows, one alignment
+// narrower at a time. Empty when it has not ended after many steps.
 std::optional<ULONG> PlainlyNarrowed(const TestProfile& p, const ZDVideoFormat& format,
                                      ULONG bitrate, PictureSize& picture)
 {

@@ -130,13 +130,14 @@ int CAVCLevels::GetLevelIndex(ULONG width, ULONG height, int timeIncrement, int 
 
 void CAVCLevels::AdjustRateLimits(int mode, ULONG& peakBitrate) const
 {
+    // Everything is read before anything is decided, as a read enters a missing key into the set.
+    const int interlaced = GetParamInt(m_set, "avc.features.mbaff", kAvcGroup);
+    const ULONG ceiling = GetParamUI4(m_set, "video.bitrate.peak", "constraints.avc");
     const ULONG bitrate = GetParamUI4(m_set, "video.bitrate", kAvcGroup);
+    const int level = LevelOfFirstStream(*this, m_set, interlaced, bitrate);
     if (mode == kAvcModeWithoutPeak || (peakBitrate != 0 && peakBitrate >= bitrate))
         return;
-    const int interlaced = GetParamInt(m_set, "avc.features.mbaff", kAvcGroup);
-    peakBitrate =
-        std::min(kAvcLevels[LevelOfFirstStream(*this, m_set, interlaced, bitrate)].bitrate,
-                 GetParamUI4(m_set, "video.bitrate.peak", "constraints.avc"));
+    peakBitrate = std::min(kAvcLevels[level].bitrate, ceiling);
 }
 
 ULONG CMpeg4Levels::GetMaxMacroblockRate(int level) const
@@ -174,13 +175,13 @@ ULONG CMpeg4Levels::GetVbvBufferSize(int level) const
 
 void CMpeg4Levels::AdjustRateLimits(int mode, ULONG& peakBitrate, ULONG& vbvBufferSize) const
 {
-    if (mode == kMpeg4ModeWithoutLimits)
-        return;
+    const ULONG ceiling = GetParamUI4(m_set, "video.bitrate.peak", "constraints.mpeg4");
     const ULONG bitrate = GetParamUI4(m_set, "video.bitrate", kMpeg4Group);
     const int level = LevelOfFirstStream(*this, m_set, FALSE, bitrate);
+    if (mode == kMpeg4ModeWithoutLimits)
+        return;
     if (mode != kMpeg4ModeWithoutPeak && (peakBitrate == 0 || peakBitrate < bitrate))
-        peakBitrate = std::min(GetMaxBitrate(level),
-                               GetParamUI4(m_set, "video.bitrate.peak", "constraints.mpeg4"));
+        peakBitrate = std::min(GetMaxBitrate(level), ceiling);
     if (vbvBufferSize == 0)
         vbvBufferSize = GetVbvBufferSize(level);
 }

@@ -54,6 +54,21 @@ TEST(Levels, FillInAPeakThatIsMissingOrTooLow)
     EXPECT_THAT(mpeg4Limits(0), FieldsAre(3'000'000, 1310720));
     EXPECT_THAT(mpeg4Limits(3), FieldsAre(0, 1310720));
     EXPECT_THAT(mpeg4Limits(1), FieldsAre(0, 0));
+
+    // The modes that decide nothing still read what the others read, as a read enters a missing
+    // key into the set, and a profile file keeps it.
+    const auto keysAfter = [](auto adjust) {
+        const auto set = NewParamSet();
+        adjust(set);
+        int keys = 0;
+        Require(ForEachParam(set, [&](const IZDParamItem&) { return ++keys, S_OK; }));
+        return keys;
+    };
+    ULONG peak = 0, buffer = 0;
+    EXPECT_EQ(keysAfter([&](IZDParamSet* set) { CAVCLevels(set).AdjustRateLimits(2, peak); }), 7);
+    EXPECT_EQ(
+        keysAfter([&](IZDParamSet* set) { CMpeg4Levels(set).AdjustRateLimits(1, peak, buffer); }),
+        6 + 5);
 }
 
 TEST(PictureRatios, AlignAndCropKeepThePixelAspect)

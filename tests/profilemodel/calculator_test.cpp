@@ -49,6 +49,11 @@ TEST(Calculator, SharesOutAFileSize)
     EXPECT_HR(p.calculator->OptimizeBitrateWithSource(&source, &target, 1000, &result, FALSE),
               S_FALSE);
     EXPECT_LT(result.video[0].bitrate, 40'000u) << "not the profile's own rate";
+    ZDSource timeless = source;
+    timeless.video[0].duration = 0;
+    EXPECT_OK(
+        p.calculator->OptimizeBitrateWithSource(&timeless, &target, 10'000'000, &result, FALSE));
+    EXPECT_EQ(result.video[0].bitrate, p.Get("avcenc.0", "video.bitrate"));
 
     // A budget just above 2^32 bit/s.
     EXPECT_OK(

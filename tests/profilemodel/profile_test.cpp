@@ -66,15 +66,44 @@ ZELTO_GUID(kMft, 5870940A, 36F4, 4397, ADD0, 1C6049338A87);
 
 TEST(EnumProfiles, EachViewListsItsSetInOrder)
 {
-    const std::pair<GUID, std::size_t> views[] = {{GUID{}, 1},      {kAll, 36},    {kDevices, 42},
-                                                  {kQualities, 15}, {kOstrel, 11}, {kNvidia, 7},
-                                                  {kIntel, 7},      {kAti, 7},     {kMft, 7}};
+    const std::pair<GUID, std::vector<ULONG>> views[] = {
+        {GUID{}, {0x50000002}},
+        {kAll, {0xE0000001, 0x60000001, 0x60000002, 0x60000003, 0x60000004, 0x60000005,
+                0x60000006, 0x60000007, 0x60000008, 0x60000009, 0x6000000E, 0x6000000A,
+                0x6000000B, 0x6000000D, 0x50000001, 0x50000002, 0x50000003, 0x50000004,
+                0x50000005, 0x50000006, 0x50000007, 0x50000008, 0x50000009, 0x5000000A,
+                0x70000001, 0x70000002, 0x80000001, 0x80000002, 0x90000001, 0x90000002,
+                0x70000003, 0xA0000001, 0x90000005, 0xD0000008, 0xB000000B, 0xC0000009}},
+        {kDevices,
+         {0x60000007, 0x60000008, 0x60000009, 0x6000000E, 0x6000000A, 0x6000000D, 0x90000001,
+          0x90000005, 0x6000000F, 0x50000007, 0x5000000A, 0x90000002, 0xB000000A, 0xB000000B,
+          0xB0000004, 0xB0000005, 0xB0000006, 0xB0000007, 0xB0000008, 0xB0000009, 0xB000000C,
+          0xD0000007, 0xD0000008, 0xD0000001, 0xD0000002, 0xD0000003, 0xD0000004, 0xD0000005,
+          0xD0000006, 0xD0000009, 0xC0000008, 0xC0000009, 0xC0000002, 0xC0000003, 0xC0000004,
+          0xC0000005, 0xC0000006, 0xC0000007, 0xC000000A, 0x80000002, 0x70000003, 0x70000002}},
+        {kQualities,
+         {0x60000002, 0x60000003, 0x60000004, 0x60000005, 0x60000006, 0x60000007, 0x6000000B,
+          0x50000002, 0x50000003, 0x50000004, 0x50000005, 0x50000006, 0x50000007, 0x50000009,
+          0x5000000A}},
+        {kOstrel,
+         {0x60000007, 0x60000008, 0x60000009, 0x6000000E, 0x50000007, 0x6000000A, 0x6000000D,
+          0x90000003, 0x5000000A, 0x90000004, 0x70000003}},
+        {kNvidia,
+         {0xB0000004, 0xB0000005, 0xB0000006, 0xB0000007, 0xB0000008, 0xB0000009, 0x80000003}},
+        {kIntel,
+         {0xC0000002, 0xC0000003, 0xC0000004, 0xC0000005, 0xC0000006, 0xC0000007, 0xC0000001}},
+        {kAti,
+         {0xD0000001, 0xD0000002, 0xD0000003, 0xD0000004, 0xD0000005, 0xD0000006, 0x80000005}},
+        {kMft,
+         {0xE0000002, 0xE0000003, 0xE0000004, 0xE0000005, 0xE0000006, 0xE0000007, 0xE0000001}},
+        {ZeltoGuid(0x50000002), {0x50000002}}};
     const auto list = MakeObject<CEnumProfiles>();
-    for (const auto& [view, count] : views) {
+    for (const auto& [view, members] : views) {
         ASSERT_OK(list->SetView(view));
         ASSERT_OK(list->Open(ZD_BUILT_IN_PROFILES));
-        EXPECT_EQ(Members(list).size(), count);
-        EXPECT_TRUE(std::ranges::equal(Members(list), profiles::FindProfileSet(view)));
+        std::vector<GUID> expected;
+        std::ranges::transform(members, std::back_inserter(expected), ZeltoGuid);
+        EXPECT_EQ(Members(list), expected) << Format("%s", view);
     }
 }
 

@@ -1,4 +1,8 @@
+#include "profilemodel/picture_ratios.h"
+#include "profilemodel/video_stream.h"
 #include "tests/profilemodel/test_profile.h"
+
+#include <optional>
 
 namespace zelto::test {
 namespace {
@@ -219,27 +223,102 @@ TEST(VideoView, AnAlignmentOfZeroCountsAsOne)
     EXPECT_EQ(Stored(p), "301x301 1:1 25/1 570000");
 }
 
-TEST(VideoView, OptimizingToABitrateEndsInsideTheFrameForEveryProfile)
+// The narrowing of a picture for a bit rate in its plain form, which knows no push past a size that
+// repeats: from the largest picture of the source's shape that the profile allows, one alignment
+// narrower at a time. Empty when it has not ended after many steps.
+std::optional<ULONG> PlainlyNarrowed(const TestProfile& p, const ZDVideoFormat& format,
+                                     ULONG bitrate, PictureSize& picture)
+{
+    const VideoConstraints limits = VideoStream(p.set, 0).GetConstraints();
+    const ULONG allowed = limits.bitrate.Clamp(bitrate);
+    FrameRate rate = FrameRateOf(format);
+    if (IsFaster(rate, limits.highestRate))
+        rate = limits.highestRate;
+    CPictureRatios source = CPictureRatios::FromVideoFormat(format);
+    source.NormalizeRatios();
+    CPictureRatios shape{
+        0, 0, source.darWidth, source.darHeight, source.parWidth, source.parHeight};
+    if (limits.squarePixel == 1)
+        shape = {0, 0, source.width, source.height, 1, 1};
+    const auto fit = [&](LONGLONG width, LONGLONG height, CPictureRatios& fitted) {
+        CPictureRatios target = shape;
+        target.width = width;
+        target.height = height;
+        Require(CRatioPreview::CalculateTargetPictureRatios(source, format.crop, target, fitted));
+    };
+    const auto estimate = [&](const CPictureRatios& of) {
+        ULONG value = 0;
+        limits.EstimateBitrate(of.width, of.height, rate, value);
+        return value;
+    };
+
+    CPictureRatios fitted;
+    fit(limits.width.max, limits.height.max, fitted);
+    if (fitted.width > source.width && fitted.height > source.height)
+        fitted = source;
+    CPictureRatios best = fitted;
+    ULONG bestEstimate = estimate(fitted), fittedEstimate = bestEstimate;
+    for (int step = 0; bestEstimate > allowed; ++step) {
+        if (step == 100'000)
+            return std::nullopt;
+        if (fitted.width < limits.width.min || fitted.height < limits.height.min ||
+            fittedEstimate < limits.bitrate.min)
+            break;
+        best = fitted;
+        bestEstimate = fittedEstimate;
+        const LONGLONG width = fitted.width - limits.alignment.width;
+        const LONGLONG height = fitted.height * width / fitted.width;
+        if (width <= 0 || height <= 0)
+            return std::nullopt;
+        fit(width, height, fitted);
+        fitted.Align(limits.alignment.width, limits.alignment.height);
+        fittedEstimate = estimate(fitted);
+    }
+    picture = {ULONG(best.width), ULONG(best.height)};
+    return bestEstimate < allowed && allowed == bitrate ? bitrate : bestEstimate;
+}
+
+TEST(VideoView, OptimizingToABitrateEndsForEveryProfileWhereverPlainNarrowingWould)
 {
     constexpr ZDVideoFormat kSources[] = {
         SquarePicture(1920, 800),  SquarePicture(1920, 1080),
         SquarePicture(1080, 1920), SquarePicture(176, 144),
         SquarePicture(853, 480),   {ZDAspectDisplay, 720, 576, 16, 9, 1, 25, {8, 72, 712, 504}}};
+    std::vector<std::string> endless;
+    int compared = 0;
     for (const auto& builtIn : profiles::BuiltInProfiles()) {
         const TestProfile p(builtIn.id.Data1);
         for (const ZDVideoFormat& source : kSources) {
-            for (ULONG bitrate : {10'000, 100'000, 700'000, 50'000'000}) {
-                SCOPED_TRACE(Format("%s, %s, %d", builtIn.id, Describe(source), bitrate));
+            for (const ULONG offered : {10'000, 100'000, 700'000, 50'000'000}) {
+                SCOPED_TRACE(Format("%s, %s, %d", builtIn.id, Describe(source), offered));
                 ZDVideoFormat result;
+                ULONG bitrate = offered;
                 ASSERT_TRUE(SUCCEEDED(p.video->OptimizeToBitrate(
                     &source, &bitrate, nullptr, nullptr, 0, 0, &result, 0, FALSE)));
                 const auto [left, top, right, bottom] = result.crop;
                 ASSERT_TRUE(0 <= left && left < right && ULONG(right) <= result.width && 0 <= top &&
                             top < bottom && ULONG(bottom) <= result.height)
                     << Describe(result);
+
+                PictureSize picture;
+                const std::optional<ULONG> taken = PlainlyNarrowed(p, source, offered, picture);
+                if (!taken) {
+                    endless.push_back(Format("%x %dx%d %d", builtIn.id.Data1, source.width,
+                                             source.height, offered));
+                    continue;
+                }
+                ++compared;
+                EXPECT_EQ(bitrate, *taken);
+                EXPECT_EQ(ULONG(result.crop.right - result.crop.left),
+                          std::min(picture.width, result.width));
+                EXPECT_EQ(ULONG(result.crop.bottom - result.crop.top),
+                          std::min(picture.height, result.height));
             }
         }
     }
+    // Where alignment rounds a step back to the size it started from.
+    EXPECT_THAT(endless, testing::Contains("50000007 1920x800 100000"));
+    EXPECT_GT(compared, 1000);
 }
 
 TEST(VideoView, OptimizesToASize)

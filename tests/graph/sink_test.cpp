@@ -249,6 +249,19 @@ TEST(Sink, LendsThePrivateGraphsBuffersAndAFlushGetsPastAWaitForOne)
     EXPECT_HR(rig.source->Pin(0).Deliver(first), VFW_E_WRONG_STATE);
 }
 
+TEST(Sink, TellsThePrivateGraphWhetherUpstreamStillReadsItsBuffers)
+{
+    // Another branch upstream may still read a buffer that a filter inside would write into.
+    HandFedSink rig(1);
+    const auto input = Query<IMemInputPin>(rig.Pin(0));
+    ComPtr<IMemAllocator> allocator;
+    ASSERT_OK(input->GetAllocator(allocator.Put()));
+    for (const BOOL readOnly : {TRUE, FALSE}) {
+        ASSERT_OK(input->NotifyAllocator(allocator, readOnly));
+        EXPECT_EQ(rig.MuxerPin(0).IsReadOnly(), bool(readOnly));
+    }
+}
+
 TEST(Sink, ItsPositionIsThatOfTheSlowestStream)
 {
     HandFedSink rig(3);

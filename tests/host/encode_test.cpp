@@ -11,9 +11,12 @@ namespace zelto::test {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AllOf;
 using testing::DoubleNear;
 using testing::ElementsAre;
+using testing::Gt;
 using testing::HasSubstr;
+using testing::Lt;
 
 // The times at which a level, taken `rate` times a second, rises above `threshold`.
 std::vector<double> Onsets(const Bytes& levels, int rate, int threshold)
@@ -106,6 +109,8 @@ TEST_P(Road, TwoPassesMeetATargetSizeAndLeaveNoFileBehind)
                clip, {"env", ZELTO_TEMP_VARIABLE "=" + ToolArgument(temporary.Path()).text});
     EXPECT_NEAR(file_size(output), 5'000'000, 250'000);
     EXPECT_EQ(report.PacketsOf(0).size(), 1500u);
+    // Both profiles allow 64 kbit/s to 2 Mbit/s or more: a fit, not a rate held at a limit.
+    EXPECT_THAT(report.streams.at(0).Real("bit_rate"), AllOf(Gt(200'000), Lt(1'000'000)));
     EXPECT_TRUE(fs::is_empty(temporary.Path()));
 }
 
@@ -166,6 +171,11 @@ TEST_F(Host, ListsAllProfilesAndTakesASharedNameForTheSoftwareOne)
     EXPECT_THAT(ToolOutput(Program() + kSmall + Command{"--profile", "avc", clip, named}),
                 HasSubstr("software AVC"));
     EXPECT_EQ(Probe(named).streams.at(0)["width"], "160");
+
+    // No machine of ours has that card: the profile falls back to the software encoder.
+    EXPECT_THAT(ToolOutput(Program() + kSmall + Command{"--profile", "D0000001", clip, output}),
+                HasSubstr("Video encoder: software AVC"));
+    EXPECT_EQ(Probe(output).streams.at(0)["codec_name"], "h264");
 }
 
 TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)

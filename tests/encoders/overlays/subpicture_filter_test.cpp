@@ -131,6 +131,25 @@ TEST(SubpictureEncoder, ItsVideoPinsHaveNamesThatAreNotTheirIds)
     EXPECT_TRUE(Query<IPinConnection>(rig.Pin(L"In")));
 }
 
+TEST(SubpictureEncoder, AnEndOfStreamEventEndsNoStreamUntilItIsCleared)
+{
+    SubpictureRig rig(Pictures({.count = 2}));
+    const auto pictures = rig.AddSink(), units = rig.AddSink();
+    const auto connection = Query<IPinConnection>(rig.Pin(L"In"));
+    const HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_HR(connection->NotifyEndOfStream(nullptr), S_FALSE);
+    ASSERT_OK(connection->NotifyEndOfStream(ended));
+    ASSERT_OK(rig.Run());
+    EXPECT_EQ(WaitForSingleObject(ended, 60'000), WAIT_OBJECT_0);
+    ASSERT_OK(rig.Stop());
+    EXPECT_THAT(pictures->Calls(), testing::Not(testing::Contains("end")));
+    EXPECT_THAT(units->Calls(), ElementsAre("segment 0", "sample"));
+    EXPECT_OK(connection->NotifyEndOfStream(nullptr));
+    CloseHandle(ended);
+    ASSERT_OK(rig.RunToCompletion());
+    EXPECT_THAT(units->Calls(), testing::Contains("end"));
+}
+
 // How many pixels of a track's subpicture have a colour, when ffmpeg lays it over blue.
 int PixelsShown(const std::filesystem::path& movie, int track, std::array<BYTE, 3> color)
 {

@@ -21,6 +21,8 @@ HRESULT CommandRing::WaitUntil(std::unique_lock<std::mutex>& lock, PinCommand::K
     for (;; m_changed.wait(lock)) {
         if (m_aborted || m_abortCount != abortCount)
             return E_ABORT;
+        if (m_closed)
+            return S_FALSE;
         if (IsFlushable(kind) && (m_flushing || m_flushCount != flushCount))
             return S_FALSE;
         if (condition())
@@ -101,13 +103,20 @@ void CommandRing::Abort()
     m_changed.notify_all();
 }
 
+void CommandRing::Close()
+{
+    const std::lock_guard lock(m_mutex);
+    m_closed = true;
+    m_changed.notify_all();
+}
+
 void CommandRing::Reset()
 {
     std::vector<Slot> dropped(m_slots.size());
     const std::lock_guard lock(m_mutex);
     m_slots.swap(dropped);
     m_count = 0;
-    m_flushing = m_aborted = false;
+    m_flushing = m_aborted = m_closed = false;
     m_changed.notify_all();
 }
 

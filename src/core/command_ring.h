@@ -1,5 +1,5 @@
 // The bounded queue between a pin's streaming thread and the one thread that takes its samples.
-// Every wait ends with Abort, and a producer's wait ends with a flush too.
+// Every wait ends with Abort, and a producer's wait ends with a flush or Close too.
 #pragma once
 
 #include "baseclasses/com_ptr.h"
@@ -47,7 +47,10 @@ public:
     bool IsFlushing() const;
 
     void Abort();
-    /// Drops everything that is pending, and ends an abort and a flush.
+    /// Refuses new commands with S_FALSE and ends the producers' waits so; the consumer still
+    /// takes what is pending.
+    void Close();
+    /// Drops everything that is pending, and ends an abort, a flush and a close.
     void Reset();
 
 private:
@@ -74,6 +77,7 @@ private:
     std::uint64_t m_abortCount = 0;
     bool m_flushing = false;
     bool m_aborted = false;
+    bool m_closed = false;
 };
 
 } // namespace zelto

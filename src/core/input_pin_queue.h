@@ -29,8 +29,13 @@ public:
 
     /// Starts a run with an empty queue.
     void Activate();
-    /// Refuses further input; what is pending stays for the consumer.
-    void Deactivate() { m_ended = true; }
+    /// Refuses further input, also the producer's call that waits; what is pending stays for the
+    /// consumer.
+    void Deactivate()
+    {
+        m_ended = true;
+        m_ring.Close();
+    }
     void Abort() { m_ring.Abort(); }
 
 private:

@@ -151,6 +151,10 @@ STDMETHODIMP CMpeg4Mux::Stop()
 HRESULT CMpeg4Mux::StopMuxer()
 {
     kMuxerLog.Progress("CMpeg4Mux::StopMuxer");
+    // Once one input is inactive the mux thread may drain the others, and their room must not let
+    // in more samples.
+    for (CMuxerInputPin* input : m_streams)
+        input->RefuseInput();
     HRESULT result = S_OK;
     for (CMuxerInputPin* input : m_streams)
         KeepFirstFailure(result, input->Inactive());

@@ -52,12 +52,17 @@ HRESULT CMuxerInputPin::Active()
     return CBaseInputPin::Active();
 }
 
-HRESULT CMuxerInputPin::Inactive()
+void CMuxerInputPin::RefuseInput()
 {
     m_active = false;
+    m_queue.Deactivate();
+}
+
+HRESULT CMuxerInputPin::Inactive()
+{
+    RefuseInput();
     m_queue.Abort();
     const CAutoLock lock(m_receiveLock);
-    m_queue.Deactivate();
     return CBaseInputPin::Inactive();
 }
 

@@ -23,7 +23,10 @@ public:
     STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* required) override;
 
     HRESULT Active() override;
-    /// Ends the upstream filter's waits. What is queued stays for the mux thread.
+    /// Refuses new samples and ends the upstream filter's wait for room. What is queued stays for
+    /// the mux thread.
+    void RefuseInput();
+    /// Also ends the mux thread's wait.
     HRESULT Inactive() override;
 
     STDMETHODIMP Receive(IMediaSample* sample) override;

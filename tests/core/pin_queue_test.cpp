@@ -112,6 +112,18 @@ TEST_F(InputQueue, AbortWakesTheProducerAndWhatIsLeftIsNotReplayed)
     EXPECT_EQ(Take(), 500);
 }
 
+TEST_F(InputQueue, DeactivateRefusesTheWaitingProducerAndLeavesTheRestToTheConsumer)
+{
+    auto last = Overfill();
+    queue.Deactivate();
+    EXPECT_EQ(Take(), 0);
+    EXPECT_HR(last.get(), S_FALSE);
+    for (LONG i = 1; i < 128; ++i)
+        EXPECT_EQ(Take(), i);
+    queue.Abort();
+    EXPECT_HR(Take(), E_ABORT);
+}
+
 TEST_F(InputQueue, AbortEndsTheOtherWaitsToo)
 {
     auto consumer = Blocked([&] { return Take(); });

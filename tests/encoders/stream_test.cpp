@@ -9,6 +9,7 @@
 #include "platform/module.h"
 #include "tests/encoders/encoder_rig.h"
 #include "tests/support/private_registry.h"
+#include "tests/support/probe.h"
 
 #include <zelto/encoder_statistics.h>
 #include <zelto/factory.h>
@@ -197,6 +198,59 @@ TEST(EncoderRun, StopsInMidStreamAndTakesNoSettingsUntilThen)
         ASSERT_OK(Apply(rig.encoder, Settings(codec.keys)));
         EXPECT_TRUE(sink->Pin().CurrentMediaType() == before);
     }
+}
+
+// An H.264 byte stream of the type's parameter sets and of the units, each with its 4-byte length.
+Bytes ByteStream(const CMediaType& type, const std::vector<Packet>& units)
+{
+    Bytes stream;
+    const auto append = [&](std::span<const BYTE> rest, size_t lengthSize) {
+        while (rest.size() > lengthSize) {
+            size_t length = 0;
+            for (size_t i = 0; i < lengthSize; ++i)
+                length = length << 8 | rest[i];
+            const auto unit = rest.subspan(lengthSize, std::min(length, rest.size() - lengthSize));
+            stream.insert(stream.end(), {0, 0, 0, 1});
+            stream.insert(stream.end(), unit.begin(), unit.end());
+            rest = rest.subspan(lengthSize + unit.size());
+        }
+    };
+    const auto& info = *reinterpret_cast<const MPEG2VIDEOINFO*>(type.pbFormat);
+    append({reinterpret_cast<const BYTE*>(info.dwSequenceHeader), info.cbSequenceHeader}, 2);
+    for (const Packet& unit : units)
+        append(unit.data, 4);
+    return stream;
+}
+
+TEST(EncoderRun, AnAvcStreamGoesOnDecodablyAfterAFlushThatDroppedUnits)
+{
+    EncoderRig rig(kAvc, Pictures({.count = kEndless}));
+    const auto sink = rig.AddSink({.holdAfter = 5});
+    ASSERT_OK(rig.Run());
+    ASSERT_TRUE(WaitUntil([&] { return sink->IsHolding(); }));
+    // The units behind the held one are dropped, and those of the pictures that the kit holds.
+    LONGLONG start = 0;
+    ASSERT_OK(Query<IMediaSeeking>(sink)->SetPositions(&start, AM_SEEKING_AbsolutePositioning,
+                                                       nullptr, AM_SEEKING_NoPositioning));
+    ASSERT_TRUE(WaitUntil([&] { return sink->Packets().size() > 40; }));
+    ASSERT_OK(rig.Stop());
+
+    const std::vector<std::string> calls = sink->Calls();
+    const std::vector<Packet> packets = sink->Packets();
+    const auto flush = std::ranges::find(calls, "begin flush");
+    ASSERT_NE(flush, calls.end());
+    const auto before = std::count(calls.begin(), flush, "sample");
+    ASSERT_EQ(before, 5);
+    const auto after = packets.begin() + before;
+    ASSERT_NE(after, packets.end());
+    EXPECT_TRUE(after->sync);
+    const auto byStart = [](const Packet& a, const Packet& b) { return a.start < b.start; };
+    EXPECT_GT(std::min_element(after, packets.end(), byStart)->start,
+              std::max_element(packets.begin(), after, byStart)->start);
+
+    const TempFolder folder;
+    WriteBytes(folder / "flushed.h264", ByteStream(sink->Pin().CurrentMediaType(), packets));
+    EXPECT_EQ(DecodeErrors(folder / "flushed.h264"), "");
 }
 
 TEST(EncoderFailure, AShortSampleAbortsTheGraph)

@@ -6,6 +6,7 @@
 #include "tests/graph/stand_ins.h"
 #include "tests/support/probe.h"
 
+#include <cstdlib>
 #include <random>
 
 namespace zelto::test {
@@ -90,11 +91,19 @@ TEST(SinkEncode, FailuresInThePrivateGraphReachTheHostWithTheirResult)
     EXPECT_HR(rig.graph.Stop(), E_ACCESSDENIED);
 }
 
+// A seed in ZELTO_TEST_SEED repeats the choices of an earlier run; without one each run draws its
+// own.
+unsigned RandomSeed()
+{
+    const char* seed = std::getenv("ZELTO_TEST_SEED");
+    return seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : std::random_device()();
+}
+
 // Runs the graph again and again, and seeks, pauses and stops it at random moments.
 void StopAndFlushAtRandom(GraphRig& graph, TestSource& source, const std::filesystem::path& file)
 {
     constexpr int kRounds = 25;
-    const unsigned seed = std::random_device()();
+    const unsigned seed = RandomSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const auto dawdle = [&] {

@@ -6,6 +6,7 @@
 #include "encoders/coded_type.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zelto::kit_avc_1_4 {
 namespace {
@@ -119,6 +120,7 @@ HRESULT CEncoder1_4::Init()
 {
     m_stamper = SampleStamper(RateOf(m_configuration));
     m_nextPictureWanted = 0;
+    m_keyPictureDue = false;
     DumpConfiguration(m_configuration);
     const EAVC_Statistics statistics = StatisticsFor(m_configuration);
     const int status = m_kit.initEncoder(&m_handle, &m_configuration, &statistics);
@@ -136,6 +138,7 @@ HRESULT CEncoder1_4::Add(IMediaSample* sample, bool forceKeyFrame, Interlacing i
     const std::int64_t number = m_stamper.CountPicture(sample);
     if (number < m_nextPictureWanted)
         return CZeltoBaseEncoder::kPictureDropped;
+    const bool key = forceKeyFrame || std::exchange(m_keyPictureDue, false);
     const EAVC_Picture picture{.size = sizeof picture,
                                .y = planes.y,
                                .cb = planes.cb,
@@ -143,7 +146,7 @@ HRESULT CEncoder1_4::Add(IMediaSample* sample, bool forceKeyFrame, Interlacing i
                                .structure = StructureOf(interlacing),
                                .number = static_cast<std::int32_t>(number),
                                .time = number * m_configuration.timeIncrement,
-                               .keyPicture = forceKeyFrame};
+                               .keyPicture = key};
     const int status = m_kit.addPicture(m_handle, &picture);
     if (status == EAVC_STATUS_END_OF_STREAM)
         kLog.Progress("CEncoder1_4::Add: EAVC_addPicture  - EAVC_STATUS_END_OF_STREAM");
@@ -178,6 +181,15 @@ HRESULT CEncoder1_4::Flush()
     if (!m_handle)
         return S_FALSE;
     return m_kit.flush(m_handle, false) == EAVC_STATUS_OK ? OutputState() : E_FAIL;
+}
+
+HRESULT CEncoder1_4::Discard()
+{
+    if (!m_handle)
+        return S_FALSE;
+    // The kit would go on predicting from pictures that never reach the file.
+    m_keyPictureDue = true;
+    return m_kit.flush(m_handle, true) == EAVC_STATUS_OK ? S_OK : E_FAIL;
 }
 
 HRESULT CEncoder1_4::Close()

@@ -24,6 +24,9 @@ public:
     HRESULT Add(IMediaSample* sample, bool forceKeyFrame, Interlacing interlacing);
     HRESULT Get(IMediaSample* sample);
     HRESULT Flush();
+    /// Drops the pictures that the kit holds and what it has coded of them, and has the next
+    /// picture start a sequence of its own. Numbers and times go on. S_FALSE if no encoder is open.
+    HRESULT Discard();
     /// S_FALSE if no encoder is open.
     HRESULT Close();
 
@@ -43,6 +46,7 @@ private:
     InputGeometry m_geometry{};
     SampleStamper m_stamper;
     std::int32_t m_nextPictureWanted = 0;
+    bool m_keyPictureDue = false;
     StatisticsFile m_statistics;
 };
 

@@ -53,21 +53,16 @@ STDMETHODIMP CPersistStream::Load(IStream* stream)
     RETURN_IF_FAILED(ReadExactly(stream, std::as_writable_bytes(std::span(version))));
     if (!IsVersion(version))
         return E_FAIL;
-    RETURN_IF_FAILED(Guarded([&] { return ReadFromStream(stream); }));
-    m_dirty = false;
-    return S_OK;
+    return Guarded([&] { return ReadFromStream(stream); });
 }
 
-STDMETHODIMP CPersistStream::Save(IStream* stream, BOOL clearDirty)
+STDMETHODIMP CPersistStream::Save(IStream* stream, BOOL)
 {
     if (!stream)
         return E_POINTER;
     const VersionText version = FormatVersion(GetSoftwareVersion());
     RETURN_IF_FAILED(WriteExactly(stream, std::as_bytes(std::span(version))));
-    RETURN_IF_FAILED(Guarded([&] { return WriteToStream(stream); }));
-    if (clearDirty)
-        m_dirty = false;
-    return S_OK;
+    return Guarded([&] { return WriteToStream(stream); });
 }
 
 STDMETHODIMP CPersistStream::GetSizeMax(ULARGE_INTEGER* size)

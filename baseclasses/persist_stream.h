@@ -15,7 +15,8 @@ HRESULT WriteExactly(ISequentialStream* stream, std::span<const std::byte> bytes
 
 class CPersistStream : public Chain<IPersistStream> {
 public:
-    STDMETHODIMP IsDirty() override { return m_dirty ? S_OK : S_FALSE; }
+    // Changes to the settings are not tracked: a host saves whenever it wants to.
+    STDMETHODIMP IsDirty() override { return S_FALSE; }
     STDMETHODIMP Load(IStream* stream) override;
     STDMETHODIMP Save(IStream* stream, BOOL clearDirty) override;
     STDMETHODIMP GetSizeMax(ULARGE_INTEGER* size) override;
@@ -26,11 +27,6 @@ protected:
     virtual ULONG SizeMax() = 0;
     virtual HRESULT WriteToStream(IStream* stream) = 0;
     virtual HRESULT ReadFromStream(IStream* stream) = 0;
-
-    void SetDirty(bool dirty) { m_dirty = dirty; }
-
-private:
-    std::atomic<bool> m_dirty = false;
 };
 
 } // namespace zelto

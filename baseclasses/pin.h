@@ -46,7 +46,6 @@ public:
     virtual HRESULT Run(REFERENCE_TIME) { return S_OK; }
 
     CBaseFilter& Filter() const { return m_filter; }
-    PIN_DIRECTION Direction() const { return m_direction; }
     const std::wstring& Name() const { return m_name; }
     bool IsConnected() const { return m_connected; }
     IPin* GetConnected() const { return m_connected; }

@@ -101,10 +101,8 @@ public:
     STDMETHODIMP GetPreroll(LONGLONG* preroll) override { return SetOut(preroll, 0); }
 
 protected:
-    // Called without a lock once the segment has changed. A new start includes a new stop.
+    // Called without a lock once the start of the segment has changed.
     virtual HRESULT ChangeStart() { return S_OK; }
-    virtual HRESULT ChangeStop() { return S_OK; }
-    virtual HRESULT ChangeRate() { return S_OK; }
 
 private:
     mutable std::mutex m_segmentLock; // taken last

@@ -117,11 +117,7 @@ STDMETHODIMP CSourceSeeking::SetPositions(LONGLONG* current, DWORD currentFlags,
         if (stop && (stopFlags & AM_SEEKING_ReturnTime))
             *stop = m_segment.stop;
     }
-    return Guarded([&] {
-        if (startMode)
-            return ChangeStart();
-        return stopMode ? ChangeStop() : S_OK;
-    });
+    return startMode ? Guarded([&] { return ChangeStart(); }) : S_OK;
 }
 
 STDMETHODIMP CSourceSeeking::GetPositions(LONGLONG* current, LONGLONG* stop)
@@ -149,7 +145,7 @@ STDMETHODIMP CSourceSeeking::SetRate(double rate)
         std::lock_guard lock(m_segmentLock);
         m_segment.rate = rate;
     }
-    return Guarded([&] { return ChangeRate(); });
+    return S_OK;
 }
 
 STDMETHODIMP CSourceSeeking::GetRate(double* rate)

@@ -205,8 +205,10 @@ HRESULT WriteDocument(IZDEnumParamSets* sets, std::string& text)
     }
     std::ostringstream out;
     document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    if (!out)
+        return E_OUTOFMEMORY;
     text = std::move(out).str();
-    return out ? S_OK : E_OUTOFMEMORY;
+    return S_OK;
 }
 
 // Has `write` fill a new file beside `file`, which then takes its place.

@@ -16,7 +16,7 @@ constexpr FilterCategory kCategory{kFilterCategory, L"Zelto Digital", MERIT_NORM
 
 std::wstring ModulePath()
 {
-    const std::wstring path = FromPath(ThisModulePath());
+    std::wstring path = FromPath(ThisModulePath());
     if (path.empty())
         throw HError{E_FAIL};
     return path;

@@ -122,6 +122,8 @@ HRESULT VideoDerivation::CalculateSizeByBitrate()
         const auto exceeds = [](LONGLONG side, Bounds bounds) {
             return bounds.max != 0 && side > bounds.max;
         };
+        // The frame rate counts whole frames (29 for NTSC): the sizes that profiles have always
+        // chosen rest on it.
         const double estimate = static_cast<double>(width) * m_limits.bitsPerPixel *
                                 static_cast<double>(height) * (m_rate.rate / m_rate.scale);
         return Saturate(estimate) > m_bitrate || exceeds(width, m_limits.width) ||

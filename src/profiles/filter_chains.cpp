@@ -9,21 +9,18 @@
 namespace zelto::profiles {
 namespace {
 
-constexpr char kAudioEncoderRole[] = "audio.encoder";
-
 /// No class stands behind this CLSID: hosts know a stream's list of plug-ins by it.
 constexpr GUID kPluginGraph = ZeltoGuid(0x00000018);
 
 constexpr Filter kVideoStages[] = {
-    {"video.mediatype", kMediaTypeObject, &CLSID_ZDMediaTypeAdj},
-    {"video.colorspace", kColorspaceObject, &CLSID_ForeignColorspace, &CLSID_ZDColorspaceProxy},
-    {"video.deinterlace", kDeinterlacerObject, &CLSID_ForeignDeinterlacer,
-     &CLSID_ZDDeinterlaceProxy},
-    {"video.resize", kResizerObject, &CLSID_ForeignResizer, &CLSID_ZDResizerProxy},
-    {"video.framerate", kFrameRateObject, &CLSID_ForeignFrameRate, &CLSID_ZDFrameRateProxy},
-    {"video.watermark", kWatermarkObject, &CLSID_ZDWatermark},
+    {kMediaTypeRole, kMediaTypeObject, &CLSID_ZDMediaTypeAdj},
+    {kColorspaceRole, kColorspaceObject, &CLSID_ForeignColorspace, &CLSID_ZDColorspaceProxy},
+    {kDeinterlacerRole, kDeinterlacerObject, &CLSID_ForeignDeinterlacer, &CLSID_ZDDeinterlaceProxy},
+    {kResizerRole, kResizerObject, &CLSID_ForeignResizer, &CLSID_ZDResizerProxy},
+    {kFrameRateRole, kFrameRateObject, &CLSID_ForeignFrameRate, &CLSID_ZDFrameRateProxy},
+    {kWatermarkRole, kWatermarkObject, &CLSID_ZDWatermark},
     {"video.plugingraph", kVideoPluginsObject, &kPluginGraph},
-    {"video.preview", "preview", &CLSID_ZDVideoTee},
+    {kTeeRole, "preview", &CLSID_ZDVideoTee},
 };
 
 constexpr MediaSubtypes kVideoEncoderInputs{
@@ -83,7 +80,7 @@ void WriteVideoChains(ProfileWriter& out, const char* codec, const char* object,
 void WriteAudioChains(ProfileWriter& out, const char* codec, const char* object, AudioPath path,
                       MediaSubtypes inputs)
 {
-    const Filter soundProcessor{"audio.soundproc", object, &CLSID_ForeignSoundProcessor,
+    const Filter soundProcessor{kSoundProcessorRole, object, &CLSID_ForeignSoundProcessor,
                                 &CLSID_ZDSoundProcProxy};
     const Filter plugins{"audio.plugingraph", kAudioPluginsObject, &kPluginGraph};
     const Filter encoder{kAudioEncoderRole, object, &CLSID_ForeignAudioEncoder,

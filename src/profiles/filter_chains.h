@@ -18,8 +18,6 @@ inline constexpr char kWatermarkObject[] = "watermark";
 inline constexpr char kVideoPluginsObject[] = "video.plugingraph";
 inline constexpr char kAudioPluginsObject[] = "audio.plugingraph";
 
-inline constexpr char kVideoEncoderRole[] = "video.encoder";
-
 struct Filter {
     const char* role;
     const char* object;

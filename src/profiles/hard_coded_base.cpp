@@ -160,8 +160,8 @@ void iHardCodedBase::WriteFilterGraph(ProfileWriter& out) const
 {
     out.Write(kFilterGraphObject, {UI4("video.stream.count", out.Streams().video),
                                    UI4("audio.stream.count", out.Streams().audio)});
-    WriteFilter(out, {"muxer", kMp4MuxerObject, &CLSID_ZDMP4Muxer});
-    WriteFilter(out, {"filewriter", kFileWriterObject, &CLSID_FileWriter});
+    WriteFilter(out, {kMuxerRole, kMp4MuxerObject, &CLSID_ZDMP4Muxer});
+    WriteFilter(out, {kFileWriterRole, kFileWriterObject, &CLSID_FileWriter});
     WriteFilter(out, {"chapters", kChaptersObject, &CLSID_ZDChapters});
     WriteFilter(out, {"calculator", kCalculatorObject});
 }

@@ -180,6 +180,16 @@ HRESULT CEncoder1_4::Flush()
     return m_kit.flush(m_handle, false) == EAVC_STATUS_OK ? OutputState() : E_FAIL;
 }
 
+HRESULT CEncoder1_4::Discard()
+{
+    if (!m_handle)
+        return S_OK;
+    const int status = m_kit.flush(m_handle, true);
+    return status == EAVC_STATUS_OK
+               ? S_OK
+               : kLog.Fail(E_FAIL, "CEncoder1_4::Discard: EAVC_flush failed: %d", status);
+}
+
 HRESULT CEncoder1_4::Close()
 {
     if (!m_handle)

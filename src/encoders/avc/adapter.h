@@ -24,6 +24,8 @@ public:
     HRESULT Add(IMediaSample* sample, bool forceKeyFrame, Interlacing interlacing);
     HRESULT Get(IMediaSample* sample);
     HRESULT Flush();
+    /// Drops the pictures that the kit holds, so that the next one it codes is a key picture.
+    HRESULT Discard();
     /// S_FALSE if no encoder is open.
     HRESULT Close();
 

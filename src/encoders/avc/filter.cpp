@@ -96,6 +96,8 @@ private:
         return m_encoder.Flush();
     }
 
+    HRESULT DropHeldPictures() override { return m_encoder.Discard(); }
+
     HRESULT OnStop() override
     {
         TraceCall("OnStop");

@@ -98,6 +98,21 @@ public:
         return S_OK;
     }
 
+    // A flush has thrown away the units downstream, which later pictures could refer to. So the
+    // codec drops what it holds, and the next picture starts afresh with a key picture. No picture
+    // is being received now, but one that came before the flush may not have left yet.
+    HRESULT EndFlush() override
+    {
+        TraceCall("EndFlush");
+        const HRESULT dropped = [&] {
+            CAutoLock lock(ReceiveLock());
+            return AbortIfFailed(Guarded([&] { return DropHeldPictures(); }));
+        }();
+        // Downstream ends its flush whatever became of the codec.
+        const HRESULT ended = CZeltoEncoderFilter::EndFlush();
+        return FAILED(dropped) ? dropped : ended;
+    }
+
 protected:
     /// `traits` must outlive the filter.
     ConfiguredEncoder(IUnknown* outer, const EncoderTraits& traits, const Record& defaults)
@@ -113,6 +128,8 @@ protected:
     virtual HRESULT ConfigureCodec(const Record& fitted, const InputGeometry& geometry) = 0;
     /// Makes a record of the group's keys and passes it to SetConfiguration. The filter is stopped.
     virtual HRESULT ConfigureFrom(SettingsGroup group) = 0;
+    /// For a codec that holds pictures back or codes them against earlier ones.
+    virtual HRESULT DropHeldPictures() { return S_OK; }
 
     HRESULT ApplyParamSet(IZDParamSet* set, const char* object) override
     {

@@ -131,6 +131,48 @@ TEST_F(Movie, MjpegHasRoomForALargeNoisyPictureAtTheFinestQuality)
     EXPECT_EQ(DecodeErrors(file), "");
 }
 
+// A seek throws away the units that are on their way to the file, among them those that the
+// muxer holds back for the sound, which comes in small packets. What follows must not refer to
+// them.
+TEST_F(Movie, AfterASeekThePicturesLeanOnNoneThatWereThrownAway)
+{
+    constexpr int kSeeks = 5, kTakenBetween = 100;
+    for (const Codec& codec : {kAvc, kMpeg4}) {
+        SCOPED_TRACE(codec.name);
+        GraphRig rig;
+        const auto source =
+            rig.Add<TestSource>(Pictures({.count = kEndless, .width = 176, .height = 144}),
+                                Tone({.count = kEndless, .framesPerPacket = 8}));
+        const auto encoder = NewFilter(codec.clsid);
+        rig.Add(encoder);
+        Require(Apply(encoder, Settings(codec.keys)));
+        const auto muxer = NewFilter(CLSID_ZDMP4Muxer);
+        rig.Add(muxer);
+        Require(Apply(muxer, Settings({{"sync", 1}})));
+        const auto writer = rig.Create(CLSID_FileWriter);
+        Require(Query<IFileSinkFilter>(writer)->SetFileName(FromPath(file).c_str(), nullptr));
+        rig.Chain({source, encoder, muxer, writer});
+        Require(rig.Connect(source, muxer));
+        ASSERT_OK(rig.Run());
+        for (int seek = 0; seek <= kSeeks; ++seek) {
+            ASSERT_TRUE(WaitUntil([&] { return source->Pin().Taken() > kTakenBetween; }));
+            LONGLONG start = 0;
+            if (seek < kSeeks) {
+                ASSERT_OK(
+                    source->Pin().SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, 0));
+            }
+        }
+        ASSERT_OK(rig.Stop());
+        if (const auto end = rig.WaitForEnd({}))
+            ADD_FAILURE() << "event " << end->code << " with " << std::hex << end->result;
+
+        EXPECT_EQ(DecodeErrors(file), "");
+        const auto packets = Probe(file).PacketsOf(0);
+        ASSERT_FALSE(packets.empty());
+        EXPECT_EQ(packets[0]["flags"].substr(0, 1), "K");
+    }
+}
+
 TEST_F(Movie, InterlacedPicturesKeepTheirFieldOrder)
 {
     const Codec codecs[] = {With(kAvc, {{"avc.features.mbaff", 1}}),

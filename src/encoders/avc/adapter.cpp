@@ -186,10 +186,13 @@ HRESULT CEncoder1_4::Flush()
 HRESULT CEncoder1_4::Discard()
 {
     if (!m_handle)
-        return S_FALSE;
+        return S_OK;
     // The kit would go on predicting from pictures that never reach the file.
     m_keyPictureDue = true;
-    return m_kit.flush(m_handle, true) == EAVC_STATUS_OK ? S_OK : E_FAIL;
+    const int status = m_kit.flush(m_handle, true);
+    return status == EAVC_STATUS_OK
+               ? S_OK
+               : kLog.Fail(E_FAIL, "CEncoder1_4::Discard: EAVC_flush failed: %d", status);
 }
 
 HRESULT CEncoder1_4::Close()

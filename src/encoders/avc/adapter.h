@@ -25,7 +25,7 @@ public:
     HRESULT Get(IMediaSample* sample);
     HRESULT Flush();
     /// Drops the pictures that the kit holds and what it has coded of them, and has the next
-    /// picture start a sequence of its own. Numbers and times go on. S_FALSE if no encoder is open.
+    /// picture start a sequence of its own. Numbers and times go on.
     HRESULT Discard();
     /// S_FALSE if no encoder is open.
     HRESULT Close();

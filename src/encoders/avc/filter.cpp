@@ -96,20 +96,7 @@ private:
         return m_encoder.Flush();
     }
 
-    // Downstream has dropped what was coded before the flush. The input still refuses samples, and
-    // the receive lock waits for one that came before.
-    HRESULT EndFlush() override
-    {
-        TraceCall("EndFlush");
-        HRESULT discarded = S_OK;
-        {
-            const CAutoLock lock(ReceiveLock());
-            discarded = AbortIfFailed(Guarded([&] { return m_encoder.Discard(); }));
-        }
-        // Downstream ends its flush whatever became of the kit.
-        const HRESULT ended = ConfiguredEncoder::EndFlush();
-        return FAILED(discarded) ? discarded : ended;
-    }
+    HRESULT DropHeldPictures() override { return m_encoder.Discard(); }
 
     HRESULT OnStop() override
     {

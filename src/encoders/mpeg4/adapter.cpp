@@ -232,6 +232,13 @@ HRESULT CEncoder::_get_sample(IMediaSample* sample)
     return CZeltoBaseEncoder::kMoreUnits;
 }
 
+HRESULT CEncoder::Discard()
+{
+    if (!m_handle || m_stamper.Pictures() == 0 || Drain())
+        return S_OK;
+    return kLog.Fail(E_FAIL, "CEncoder::Discard EMXV_pull");
+}
+
 HRESULT CEncoder::Close()
 {
     if (!m_handle)

@@ -31,6 +31,8 @@ public:
     HRESULT _get_sample(IMediaSample* sample);
     /// Has _get_sample give the pictures that the kit still holds.
     void Flush() { m_flushing = true; }
+    /// Drops the pictures that the kit holds, so that the next one it codes is a key picture.
+    HRESULT Discard();
     /// S_FALSE if no encoder is open.
     HRESULT Close();
 

@@ -94,6 +94,7 @@ private:
         return kOutputReady;
     }
 
+    HRESULT DropHeldPictures() override { return m_encoder.Discard(); }
     HRESULT OnStop() override { return m_encoder.Close(); }
     HRESULT Exit() override { return m_encoder.Close(); }
 

@@ -22,4 +22,7 @@ inline constexpr char kAudioEncoderRole[] = "audio.encoder";
 inline constexpr char kMuxerRole[] = "muxer";
 inline constexpr char kFileWriterRole[] = "filewriter";
 
+/// The object that holds the MP4 muxer's settings.
+inline constexpr char kMp4MuxerObject[] = "mpeg4mux";
+
 } // namespace zelto

@@ -2,6 +2,7 @@
 
 #include "baseclasses/apartment.h"
 #include "core/chapters.h"
+#include "core/filter_roles.h"
 #include "core/params.h"
 #include "core/property_pages.h"
 #include "core/trace.h"
@@ -224,7 +225,7 @@ HRESULT CMpeg4Mux::ApplyParamSet(IZDParamSet* set, const char* object)
     if (!set)
         return E_POINTER;
     if (!object)
-        object = "mpeg4mux";
+        object = kMp4MuxerObject;
 
     if (const auto major = Brands(GetParamAnsi(set, "majorbrand", {}, "mp42")); !major.empty())
         m_movie.majorBrand = major.front();

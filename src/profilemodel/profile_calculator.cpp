@@ -1,5 +1,6 @@
 #include "profilemodel/profile_calculator.h"
 
+#include "core/filter_roles.h"
 #include "core/trace.h"
 #include "profilemodel/source_conversion.h"
 
@@ -143,7 +144,7 @@ STDMETHODIMP CProfileCalculator::GetAutoResize(BOOL* value)
 
 LONGLONG CProfileCalculator::OverheadPerSecond() const
 {
-    const bool streaming = GetParamInt(ParamSet(), "mpeg4mux.streaming_extention", "mpeg4mux");
+    const bool streaming = GetParamInt(ParamSet(), "mpeg4mux.streaming_extention", kMp4MuxerObject);
     return streaming ? kStreamingTrackOverhead : kTrackOverhead;
 }
 

@@ -3,6 +3,7 @@
 // so any thread may use them.
 #pragma once
 
+#include "core/filter_roles.h"
 #include "core/two_pass_file.h"
 #include "profiles/profile_writer.h"
 
@@ -24,8 +25,6 @@ public:
 protected:
     ~iHardCodedBase() = default;
 };
-
-inline constexpr char kMp4MuxerObject[] = "mpeg4mux";
 
 /// Offers the rate-control modes below `count`. Items of a longer list stay behind the count.
 void WriteRateControlModes(ProfileWriter& out, ULONG count);

@@ -13,8 +13,6 @@
 namespace zelto {
 namespace {
 
-constexpr char kMp4Muxer[] = "mpeg4mux";
-
 // Splitters of what follows feed all their streams from one thread. A muxer that held back one
 // stream until another has caught up would wait for ever.
 ZELTO_GUID(kSingleThreadedSource, 10000001, BA81, 4F53, B8C3, 5BA0C6643688);
@@ -116,12 +114,12 @@ void WriteTrackInfo(IZDProfile* profile, SinkPins pins)
         Bstr language, description;
         ThrowHError(pin->GetLanguage(language.Put(), description.Put()));
         SetParamString(set, language.View(), MakeIndexedName("mpeg4mux.track.language", track),
-                       kMp4Muxer);
+                       kMp4MuxerObject);
         SetParamString(set, description.View(),
-                       MakeIndexedName("mpeg4mux.track.description", track), kMp4Muxer);
+                       MakeIndexedName("mpeg4mux.track.description", track), kMp4MuxerObject);
         ++track;
     }
-    SetParamUI4(set, static_cast<ULONG>(pins.size()), "mpeg4mux.track.count", kMp4Muxer);
+    SetParamUI4(set, static_cast<ULONG>(pins.size()), "mpeg4mux.track.count", kMp4MuxerObject);
 }
 
 HRESULT PrepareCalculatorSource(IZDProfile* profile, SinkPins pins)

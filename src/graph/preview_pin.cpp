@@ -4,6 +4,8 @@
 
 #include <zelto/foreign/media_subtypes.h>
 
+#include <algorithm>
+
 namespace zelto {
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <zelto/classes.h>
 
+#include <optional>
+
 namespace zelto {
 namespace {
 

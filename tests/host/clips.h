@@ -3,6 +3,7 @@
 
 #include "tests/support/probe.h"
 
+#include <iterator>
 #include <sstream>
 
 namespace zelto::test {

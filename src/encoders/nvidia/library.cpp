@@ -5,6 +5,8 @@
 #include "platform/module.h"
 #include "profilemodel/system_properties.h"
 
+#include <optional>
+
 namespace zelto::nvidia {
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "tests/encoders/doubles/coder.h"
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 

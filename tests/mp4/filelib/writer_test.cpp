@@ -160,40 +160,40 @@ struct SparseFile {
     uint64_t size = 0;
 
     static SparseFile& Self(void* user) { return *static_cast<SparseFile*>(user); }
-
-    static constexpr ZM4F_IoProvider kProvider{
-        .open = [](const void*, void**, OpenMode, void*) { return Status::Ok; },
-        .close =
-            [](void*, void* user) {
-                return Self(user).stream.flush() ? Status::Ok : Status::IoError;
-            },
-        .seek =
-            [](void*, const uint64_t* position, void* user) {
-                Self(user).stream.seekp(static_cast<std::streamoff>(*position));
-                return Status::Ok;
-            },
-        .tell =
-            [](void*, uint64_t* position, void* user) {
-                *position = Self(user).stream.tellp();
-                return Status::Ok;
-            },
-        .size =
-            [](void*, uint64_t* size, void* user) {
-                *size = Self(user).size;
-                return Status::Ok;
-            },
-        .read = [](void*, void*, uint32_t, void*) { return Status::IoError; },
-        .write =
-            [](void*, const void* bytes, uint32_t count, void* user) {
-                SparseFile& self = Self(user);
-                if (count == kLarge)
-                    self.stream.seekp(count, std::ios::cur);
-                else
-                    self.stream.write(static_cast<const char*>(bytes), count);
-                self.size = std::max<uint64_t>(self.size, self.stream.tellp());
-                return Status::Ok;
-            }};
+    static const ZM4F_IoProvider kProvider;
 };
+
+// Defined once the type is complete, since its functions reach into it.
+constexpr ZM4F_IoProvider SparseFile::kProvider{
+    .open = [](const void*, void**, OpenMode, void*) { return Status::Ok; },
+    .close = [](void*,
+                void* user) { return Self(user).stream.flush() ? Status::Ok : Status::IoError; },
+    .seek =
+        [](void*, const uint64_t* position, void* user) {
+            Self(user).stream.seekp(static_cast<std::streamoff>(*position));
+            return Status::Ok;
+        },
+    .tell =
+        [](void*, uint64_t* position, void* user) {
+            *position = Self(user).stream.tellp();
+            return Status::Ok;
+        },
+    .size =
+        [](void*, uint64_t* size, void* user) {
+            *size = Self(user).size;
+            return Status::Ok;
+        },
+    .read = [](void*, void*, uint32_t, void*) { return Status::IoError; },
+    .write =
+        [](void*, const void* bytes, uint32_t count, void* user) {
+            SparseFile& self = Self(user);
+            if (count == kLarge)
+                self.stream.seekp(count, std::ios::cur);
+            else
+                self.stream.write(static_cast<const char*>(bytes), count);
+            self.size = std::max<uint64_t>(self.size, self.stream.tellp());
+            return Status::Ok;
+        }};
 
 TEST(LargeMovies, PassFourGibibytes)
 {

@@ -184,16 +184,8 @@ TEST(MediaTypeAdjustment, AnEndOfStreamEventTakesThePlaceOfTheEnd)
 {
     AdjustmentRig rig(Pictures({.count = 1}));
     const auto sink = rig.AddSink();
-    const auto connection = Query<IPinConnection>(rig.Pin(L"In"));
-    const HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    EXPECT_HR(connection->NotifyEndOfStream(nullptr), S_FALSE);
-    ASSERT_OK(connection->NotifyEndOfStream(ended));
-    ASSERT_OK(rig.Run());
-    EXPECT_EQ(WaitForSingleObject(ended, 60'000), WAIT_OBJECT_0);
-    ASSERT_OK(rig.Stop());
+    rig.RunUntilEndOfStreamEvent(L"In");
     EXPECT_THAT(sink->Calls(), testing::Not(testing::Contains("end")));
-    EXPECT_OK(connection->NotifyEndOfStream(nullptr));
-    CloseHandle(ended);
     EXPECT_OK(rig.RunToCompletion());
 }
 

@@ -33,6 +33,20 @@ struct FilterBehindSource : GraphRig {
         Require(filter->FindPin(id, pin.Put()));
         return pin;
     }
+    // Runs with an event in place of the input's end of stream until the event is set, stops, and
+    // takes the event back, so that the next run ends as usual.
+    void RunUntilEndOfStreamEvent(LPCWSTR input)
+    {
+        const auto connection = Query<IPinConnection>(Pin(input));
+        const HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        EXPECT_HR(connection->NotifyEndOfStream(nullptr), S_FALSE);
+        EXPECT_OK(connection->NotifyEndOfStream(ended));
+        EXPECT_OK(Run());
+        EXPECT_EQ(WaitForSingleObject(ended, 60'000), WAIT_OBJECT_0);
+        EXPECT_OK(Stop());
+        EXPECT_OK(connection->NotifyEndOfStream(nullptr));
+        CloseHandle(ended);
+    }
 
     const ComPtr<TestSource> source;
     const ComPtr<IBaseFilter> filter;

@@ -135,17 +135,9 @@ TEST(SubpictureEncoder, AnEndOfStreamEventEndsNoStreamUntilItIsCleared)
 {
     SubpictureRig rig(Pictures({.count = 2}));
     const auto pictures = rig.AddSink(), units = rig.AddSink();
-    const auto connection = Query<IPinConnection>(rig.Pin(L"In"));
-    const HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    EXPECT_HR(connection->NotifyEndOfStream(nullptr), S_FALSE);
-    ASSERT_OK(connection->NotifyEndOfStream(ended));
-    ASSERT_OK(rig.Run());
-    EXPECT_EQ(WaitForSingleObject(ended, 60'000), WAIT_OBJECT_0);
-    ASSERT_OK(rig.Stop());
+    rig.RunUntilEndOfStreamEvent(L"In");
     EXPECT_THAT(pictures->Calls(), testing::Not(testing::Contains("end")));
     EXPECT_THAT(units->Calls(), ElementsAre("segment 0", "sample"));
-    EXPECT_OK(connection->NotifyEndOfStream(nullptr));
-    CloseHandle(ended);
     ASSERT_OK(rig.RunToCompletion());
     EXPECT_THAT(units->Calls(), testing::Contains("end"));
 }

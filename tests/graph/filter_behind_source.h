@@ -1,6 +1,7 @@
 // One of the module's filters behind a test source, in a graph of its own.
 #pragma once
 
+#include "baseclasses/scope_guard.h"
 #include "core/object_table.h"
 #include "tests/support/graph_rig.h"
 
@@ -39,13 +40,13 @@ struct FilterBehindSource : GraphRig {
     {
         const auto connection = Query<IPinConnection>(Pin(input));
         const HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        const ScopeGuard closed([&] { CloseHandle(ended); });
         EXPECT_HR(connection->NotifyEndOfStream(nullptr), S_FALSE);
         EXPECT_OK(connection->NotifyEndOfStream(ended));
         EXPECT_OK(Run());
         EXPECT_EQ(WaitForSingleObject(ended, 60'000), WAIT_OBJECT_0);
         EXPECT_OK(Stop());
         EXPECT_OK(connection->NotifyEndOfStream(nullptr));
-        CloseHandle(ended);
     }
 
     const ComPtr<TestSource> source;

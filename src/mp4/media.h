@@ -14,8 +14,6 @@ using filelib::ZM4F_Sample;
 using filelib::ZM4F_TrackDesc;
 
 constexpr uint32_t kMovieTimescale = 90'000;
-/// What every write that the file library refuses is reported as.
-inline const HRESULT kWriteFailed = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
 
 /// What a track writer uses of a media sample.
 struct TrackInput {

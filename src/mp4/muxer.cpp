@@ -1,6 +1,7 @@
 #include "mp4/muxer.h"
 
 #include "baseclasses/result.h"
+#include "baseclasses/scope_guard.h"
 #include "core/trace.h"
 #include "mp4/track_kinds.h"
 #include "platform/text.h"
@@ -19,17 +20,28 @@ constexpr REFERENCE_TIME kAudioRun = kUnitsPerSecond / 4;
 // How much the queues hold back, so that a track that lags still gets its turn.
 constexpr REFERENCE_TIME kLead = 9 * kUnitsPerSecond / 4;
 
+// The user value is the muxer's output, whose stream is open already.
+CMuxer::Output& OutputOf(void* user)
+{
+    return *static_cast<CMuxer::Output*>(user);
+}
+
 IStream& StreamOf(void* user)
 {
-    return *static_cast<IStream*>(user);
+    return *OutputOf(user).stream.Get();
 }
 
-Status IoResult(bool succeeded)
+// Keeps the stream's first failure, so that the muxer can pass it on.
+Status IoResult(void* user, HRESULT hr, bool complete = true)
 {
-    return succeeded ? Status::Ok : Status::IoError;
+    if (SUCCEEDED(hr) && complete)
+        return Status::Ok;
+    HRESULT& failure = OutputOf(user).failure;
+    if (SUCCEEDED(failure) && FAILED(hr))
+        failure = hr;
+    return Status::IoError;
 }
 
-// The user value is the stream, which is open already.
 constexpr filelib::ZM4F_IoProvider kStreamIo{
     .open =
         [](const void*, void** handle, filelib::OpenMode, void*) {
@@ -41,32 +53,35 @@ constexpr filelib::ZM4F_IoProvider kStreamIo{
         [](void*, const uint64_t* position, void* user) {
             LARGE_INTEGER move{};
             move.QuadPart = static_cast<LONGLONG>(*position);
-            return IoResult(StreamOf(user).Seek(move, STREAM_SEEK_SET, nullptr) == S_OK);
+            const HRESULT hr = StreamOf(user).Seek(move, STREAM_SEEK_SET, nullptr);
+            return IoResult(user, hr, hr == S_OK);
         },
     .tell =
         [](void*, uint64_t* position, void* user) {
             ULARGE_INTEGER reached{};
             const HRESULT hr = StreamOf(user).Seek({}, STREAM_SEEK_CUR, &reached);
             *position = reached.QuadPart;
-            return IoResult(hr == S_OK);
+            return IoResult(user, hr, hr == S_OK);
         },
     .size =
         [](void*, uint64_t* size, void* user) {
             STATSTG status{};
             const HRESULT hr = StreamOf(user).Stat(&status, STATFLAG_NONAME);
             *size = status.cbSize.QuadPart;
-            return IoResult(hr == S_OK);
+            return IoResult(user, hr, hr == S_OK);
         },
     .read =
         [](void*, void* buffer, uint32_t count, void* user) {
             ULONG read = 0;
-            return IoResult(StreamOf(user).Read(buffer, count, &read) == S_OK && read == count);
+            const HRESULT hr = StreamOf(user).Read(buffer, count, &read);
+            return IoResult(user, hr, hr == S_OK && read == count);
         },
     .write =
         [](void*, const void* buffer, uint32_t count, void* user) {
             ULONG written = 0;
             const HRESULT hr = StreamOf(user).Write(buffer, count, &written);
-            return IoResult(SUCCEEDED(hr) && written == count);
+            // A stream that takes fewer bytes than it was given has no room for them.
+            return IoResult(user, SUCCEEDED(hr) && written != count ? STG_E_MEDIUMFULL : hr);
         },
 };
 
@@ -102,7 +117,7 @@ bool CMuxer::Open(IStream* stream, const MovieSettings& settings)
 {
     const CAutoLock lock(m_lock);
     Close();
-    m_stream = stream;
+    m_output = {stream};
     m_lostSamples = false;
     const filelib::ZM4F_OpenParams params{.io = kStreamIo,
                                           .majorBrand = settings.majorBrand,
@@ -110,7 +125,7 @@ bool CMuxer::Open(IStream* stream, const MovieSettings& settings)
                                           .movieTimescale = kMovieTimescale,
                                           .options = settings.options,
                                           .reserveSize = settings.overheadSize,
-                                          .user = stream};
+                                          .user = &m_output};
     if (ZM4F_Open(&m_file, &params, filelib::OpenMode::Create) != Status::Ok)
         return false;
 
@@ -132,7 +147,7 @@ bool CMuxer::Open(IStream* stream, const MovieSettings& settings)
 bool CMuxer::Close() noexcept
 {
     const CAutoLock lock(m_lock);
-    const ComPtr<IStream> stream = std::move(m_stream);
+    const ScopeGuard release([&] { m_output.stream.Reset(); });
     if (!m_file)
         return true;
     for (const auto& track : m_tracks)
@@ -167,6 +182,12 @@ bool CMuxer::WriteInterleaved(Drain drain)
         }
     }
     return true;
+}
+
+HRESULT CMuxer::Failure() const
+{
+    const CAutoLock lock(m_lock);
+    return FAILED(m_output.failure) ? m_output.failure : E_FAIL;
 }
 
 // The track whose head is earliest, the first of equals; null if none lies before `dueBefore`.

@@ -49,15 +49,25 @@ public:
     /// A sample that cannot be written is given up and ends the call with false.
     [[nodiscard]] bool WriteInterleaved(Drain drain);
 
+    /// Why a call of the three above gave false: the stream's first failure since Open, or E_FAIL
+    /// when the stream has not failed.
+    HRESULT Failure() const;
+
     CCritSec& Lock() { return m_lock; }
     /// Null while closed.
     filelib::ZM4F_File* GetFileHandle() const { return m_file; }
 
+    /// Where the file library writes.
+    struct Output {
+        ComPtr<IStream> stream;
+        HRESULT failure = S_OK;
+    };
+
 private:
     CMuxerBaseTrack* NextToWrite(Drain drain, REFERENCE_TIME dueBefore) const;
 
-    CCritSec m_lock;
-    ComPtr<IStream> m_stream;
+    mutable CCritSec m_lock;
+    Output m_output;
     filelib::ZM4F_File* m_file = nullptr;
     bool m_lostSamples = false;
     std::vector<std::unique_ptr<CMuxerBaseTrack>> m_tracks;

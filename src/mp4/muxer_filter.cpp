@@ -116,7 +116,7 @@ HRESULT CMpeg4Mux::StartMuxer()
     kMuxerLog.Progress("CMpeg4Mux::StartMuxer");
     RETURN_IF_FAILED(m_output.Active());
     if (!m_core.Open(m_output.Stream(), m_movie))
-        return E_FAIL;
+        return m_core.Failure();
 
     m_endDelivered = false;
     m_streams = m_inputs.Connected();
@@ -162,7 +162,7 @@ HRESULT CMpeg4Mux::StopMuxer()
     if (m_muxThread.joinable())
         m_muxThread.join();
     m_streams.clear();
-    KeepFirstFailure(result, m_core.Close() ? S_OK : E_FAIL);
+    KeepFirstFailure(result, m_core.Close() ? S_OK : m_core.Failure());
     KeepFirstFailure(result, m_output.Inactive());
     return result;
 }
@@ -174,7 +174,7 @@ void CMpeg4Mux::OnEndOfStream()
         m_endDelivered.exchange(true))
         return;
     if (!m_core.WriteInterleaved(Drain::Everything))
-        AbortStreaming(kWriteFailed);
+        AbortStreaming(m_core.Failure());
     m_output.DeliverEndOfStream();
 }
 

@@ -95,7 +95,7 @@ HRESULT CMuxerBaseTrack::Enqueue(ZM4F_Sample sample)
     const CAutoLock lock(m_owner.Lock());
     m_queue.Push(sample);
     ++m_samplesWritten;
-    return m_owner.WriteInterleaved(Drain::WhatIsDue) ? S_OK : kWriteFailed;
+    return m_owner.WriteInterleaved(Drain::WhatIsDue) ? S_OK : m_owner.Failure();
 }
 
 } // namespace zelto

@@ -138,24 +138,25 @@ TEST_P(Muxer, AStreamThatLeavesNoTraceIsAnError)
     EXPECT_THAT(rig.PacketCounts(), ElementsAre(20));
 }
 
-TEST_P(Muxer, AFullDiskIsAlwaysAnError)
+TEST_P(Muxer, AFullDiskIsAlwaysAnErrorAndSaysSo)
 {
-    // The last 2.25 s, 5,600 bytes, are written at the end of the stream.
+    // The last 2.25 s, 5,600 bytes, are written at the end of the stream; the movie header after.
     constexpr size_t kMediaSize = 100 * 100;
     const struct {
         size_t capacity;
         HRESULT first;
-    } kCases[] = {{1000, kWriteFailed}, {kMediaSize - 500, kWriteFailed}, {kMediaSize + 200, S_OK}};
+    } kCases[] = {
+        {1000, STG_E_MEDIUMFULL}, {kMediaSize - 500, STG_E_MEDIUMFULL}, {kMediaSize + 200, S_OK}};
     for (const auto [capacity, first] : kCases) {
         SCOPED_TRACE(capacity);
         MuxerRig rig({FakeVideo(100)}, GetParam());
         rig.File().capacity = capacity;
         ASSERT_OK(rig.Run());
         ExpectEnd(rig, FAILED(first) ? EC_ERRORABORT : EC_COMPLETE, first);
-        EXPECT_HR(rig.muxer->Stop(), E_FAIL);
+        EXPECT_HR(rig.muxer->Stop(), STG_E_MEDIUMFULL);
         EXPECT_TRUE(rig.muxer->IsStopped());
         if (SUCCEEDED(first))
-            ExpectEnd(rig, EC_ERRORABORT, E_FAIL);
+            ExpectEnd(rig, EC_ERRORABORT, STG_E_MEDIUMFULL);
     }
 }
 
@@ -163,7 +164,7 @@ TEST_P(Muxer, AFailedPauseLeavesNothingOpen)
 {
     MuxerRig rig({FakeVideo(10)}, GetParam());
     rig.File().capacity = 0;
-    EXPECT_HR(rig.muxer->Pause(), E_FAIL);
+    EXPECT_HR(rig.muxer->Pause(), STG_E_MEDIUMFULL);
     EXPECT_TRUE(rig.muxer->IsStopped());
     EXPECT_EQ(rig.muxer->Core().GetFileHandle(), nullptr);
     rig.File().capacity = SIZE_MAX;

@@ -164,7 +164,7 @@ TEST_F(Tracks, AWriteThatFailsOnceIsReportedAndLosesOneFrame)
     int failures = 0;
     for (int i = 0; i < 200; ++i) {
         file->pin.capacity = failures == 0 ? 0 : SIZE_MAX;
-        failures += track.Write({Mp3Frame(1), i * 240'000}) == kWriteFailed;
+        failures += track.Write({Mp3Frame(1), i * 240'000}) == STG_E_MEDIUMFULL;
     }
     EXPECT_EQ(failures, 1);
     EXPECT_FALSE(core.Close());

@@ -19,6 +19,8 @@ HRESULT FailureFromErrno(HRESULT otherwise)
     case ENOSPC:
     case EFBIG:
         return STG_E_MEDIUMFULL;
+    case EIO:
+        return HRESULT_FROM_WIN32(ERROR_IO_DEVICE);
     case ENOENT:
     case ENOTDIR:
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);

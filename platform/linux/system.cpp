@@ -68,6 +68,8 @@ DWORD runtime::ErrorFromErrno(int number)
         return ERROR_DISK_FULL;
     case ENAMETOOLONG:
         return ERROR_FILENAME_EXCED_RANGE;
+    case EIO:
+        return ERROR_IO_DEVICE;
     default:
         return ERROR_GEN_FAILURE;
     }

@@ -16,6 +16,7 @@ inline constexpr LONG ERROR_PROC_NOT_FOUND = 127;
 inline constexpr LONG ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr LONG ERROR_MORE_DATA = 234;
 inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
+inline constexpr LONG ERROR_IO_DEVICE = 1117;
 inline constexpr LONG ERROR_CLASS_ALREADY_EXISTS = 1410;
 
 inline constexpr HRESULT S_OK = 0;

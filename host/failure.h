@@ -13,6 +13,10 @@ struct Failure : HError {
     std::string reason;
 };
 
+/// "reason: the failure in words (0x80070070)"; a code without words of its own has only the
+/// digits.
+std::string Explain(std::string_view reason, HRESULT hr);
+
 /// Throws a failure; passes a success code through.
 inline HRESULT Check(HRESULT hr, std::string_view reason)
 {

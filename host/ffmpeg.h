@@ -39,11 +39,14 @@ inline int CheckAv(int status, const std::string& reason)
 {
     if (status >= 0)
         return status;
+    if (status == AVERROR(ENOENT))
+        throw Failure(reason, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    if (status == AVERROR(EACCES))
+        throw Failure(reason, E_ACCESSDENIED);
+    // Where no result says it, FFmpeg's own words do.
     char detail[AV_ERROR_MAX_STRING_SIZE];
     av_strerror(status, detail, sizeof detail);
-    throw Failure(reason + ": " + detail, status == AVERROR(ENOENT)
-                                              ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
-                                              : VFW_E_INVALID_FILE_FORMAT);
+    throw Failure(reason + ": " + detail, E_FAIL);
 }
 
 inline std::string NameOf(const AVChannelLayout& layout)

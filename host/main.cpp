@@ -128,7 +128,7 @@ void EncodeFile(const Options& options)
 
     if (source->Found() == Damage::EndedEarly)
         throw Failure(options.input + " is cut short or damaged; the output has what could be read",
-                      VFW_E_INVALID_FILE_FORMAT);
+                      VFW_E_FILE_TOO_SHORT);
     if (std::ranges::all_of(source->Streams(),
                             [](const FilePin* pin) { return pin->Position() == 0; }))
         throw Failure(options.input + " has nothing to encode", VFW_E_INVALID_FILE_FORMAT);
@@ -155,9 +155,7 @@ void Run(const Options& options)
 
 ExitStatus Report(const std::string& reason, HRESULT hr)
 {
-    char code[16];
-    std::snprintf(code, sizeof code, " (0x%08X)", static_cast<unsigned>(hr));
-    Say(reason + code);
+    Say(Explain(reason, hr));
     return kFailed;
 }
 

@@ -151,7 +151,7 @@ TEST_P(Road, AnInterruptLeavesAFileThatPlays)
     const ToolResult result = RunTool(Command{"sh", "-c", script, "sh", output} + Program() +
                                       Words(GetParam()) + kSmall + Command{clip, output});
     EXPECT_EQ(result.status, 1) << result.errors;
-    EXPECT_THAT(result.errors, HasSubstr("interrupted (0x80004004)"));
+    EXPECT_THAT(result.errors, HasSubstr("interrupted: cancelled (0x80004004)"));
     EXPECT_FALSE(Probe(output).packets.empty());
     EXPECT_EQ(DecodeErrors(output), "");
 }
@@ -193,13 +193,15 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
         {{"--profile", "Best", clip, output}, 2, "no profile is called Best"},
         {{"--target-size", "5M", clip, output}, 2, "a number of bytes"},
         {{"--set", "resizer.0:video.size.width=wide", clip, output}, 2, "cannot be wide"},
-        {{"--set", "constraints:a=1", clip, output}, 1, "(0x80070005)"},
+        {{"--set", "constraints:a=1", clip, output}, 1, ": access is denied (0x80070005)"},
         {{"--target-size", "100", clip, output}, 1, "a file of that size"},
         {{"--profile", "80000001", clip, output}, 1, "does not encode audio"},
-        {{folder / "missing", output}, 1, "(0x80070002)"},
+        {{folder / "missing", output}, 1, ": no such file (0x80070002)"},
         {{folder / "text", output}, 1, "cannot read"},
         {{clip, ToolArgument(folder.Path()).text + "/./in.mkv"}, 1, "overwrite the input"},
-        {{clip, ToolArgument(folder.Path()).text + "/no/out.mp4"}, 1, "cannot start to write"},
+        {{clip, ToolArgument(folder.Path()).text + "/no/out.mp4"},
+         1,
+         "/no/out.mp4: no such folder (0x80070003)"},
     };
     for (const auto& [arguments, status, reason] : cases) {
         const ToolResult result = Run(arguments);

@@ -25,7 +25,7 @@ TEST(FullDisk, InMidStreamOrInTheLastBytesIsAnErrorInEveryContainer)
 {
     const TempFolder folder;
     const auto input = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 4 -c:v ffv1 -c:a flac");
-    for (const char* profile : {"Portable", "Generic AVI", "Flash Video (FLV)", "AVC MKV"}) {
+    for (const char* profile : {"Portable", "Generic AVI", "Flash Video (FLV)", "90000005"}) {
         const Command encode =
             Program() + kSmall + Command{"--profile", profile, input, folder / "out"};
         ToolOutput(encode);
@@ -36,7 +36,40 @@ TEST(FullDisk, InMidStreamOrInTheLastBytesIsAnErrorInEveryContainer)
                                                       "--fsize=" + std::to_string(room)} +
                                               encode);
             EXPECT_EQ(result.status, 1) << profile << " with room for " << room << " of " << size;
+            EXPECT_THAT(result.errors, testing::HasSubstr(": the disk is full (0x80030070)"))
+                << profile << " with room for " << room;
         }
+    }
+}
+
+TEST(BrokenDisk, AWriteThatFailsIsNamedAnErrorOfTheDevice)
+{
+    const TempFolder folder;
+    const auto input = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 4 -c:v ffv1 -c:a flac");
+    const fs::path output = fs::canonical(folder.Path()) / "out.mp4";
+    const Command encode = Program() + kSmall + Command{input, output};
+    ToolOutput(encode);
+    const auto size = fs::file_size(output);
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const Command broken{
+        "env", "LD_PRELOAD=" ZELTO_BROKEN_DISK, "ZELTO_BROKEN_FILE=" + output.string(),
+        // The sanitizer's library would otherwise have to come first.
+        std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":verify_asan_link_order=0"};
+    // From the first bytes, in mid-stream, and in the movie header at the end.
+    const struct {
+        std::uintmax_t from;
+        const char* reason;
+    } kCases[] = {
+        {0, "cannot start to write"}, {size / 2, "encoding failed"}, {size - 300, "cannot finish"}};
+    for (const auto& [from, reason] : kCases) {
+        const ToolResult result =
+            RunTool(broken + Command{"ZELTO_BROKEN_FROM=" + std::to_string(from)} + encode);
+        EXPECT_EQ(result.status, 1) << from << " of " << size;
+        EXPECT_THAT(result.errors,
+                    testing::AllOf(testing::HasSubstr(reason),
+                                   testing::HasSubstr(
+                                       ": an input or output error of the device (0x8007045D)")))
+            << from << " of " << size;
     }
 }
 

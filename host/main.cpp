@@ -101,8 +101,10 @@ void EncodeFile(const Options& options)
 {
     const ComPtr<IZDProfile> profile = FindProfile(options.profile);
     FitToMachine(profile);
-    for (const Setting& setting : options.settings)
-        Apply(profile, setting);
+    for (const Setting& setting : options.settings) {
+        if (const std::string warning = Apply(profile, setting); !warning.empty())
+            Say(warning);
+    }
     if (options.twoPass && !AllowsTwoPasses(profile))
         throw Failure("the profile does not allow two passes", E_INVALIDARG);
 

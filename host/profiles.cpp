@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <numeric>
 
 extern "C" {
 #include <libavutil/avstring.h>
@@ -26,19 +27,21 @@ namespace {
 constexpr char kCannotList[] = "cannot list the profiles";
 constexpr char kMuxerObject[] = "mpeg4mux";
 
+// An object's name as the command line gives it; the default object has the empty name.
+std::string Quoted(const std::string& name)
+{
+    return name.empty() ? "the default object" : name;
+}
+
 struct VideoEncoder {
     CLSID clsid;
     const char* name;
-    bool inSoftware;
 };
 
 constexpr VideoEncoder kVideoEncoders[] = {
-    {CLSID_ZDAVCEncoder, "software AVC", true},
-    {CLSID_ZDMPEG4Encoder, "software MPEG-4", true},
-    {CLSID_ZDMJPGEncoder, "software Motion JPEG", true},
-    {CLSID_ZDNVAVCEncoder, "NVIDIA CUDA"},
-    {CLSID_ZDIntelAVCEncoder, "Intel Media SDK"},
-    {CLSID_ATIMPEGVideoEncoder, "ATI Stream"},
+    {CLSID_ZDAVCEncoder, "software AVC"},           {CLSID_ZDMPEG4Encoder, "software MPEG-4"},
+    {CLSID_ZDMJPGEncoder, "software Motion JPEG"},  {CLSID_ZDNVAVCEncoder, "NVIDIA CUDA"},
+    {CLSID_ZDIntelAVCEncoder, "Intel Media SDK"},   {CLSID_ATIMPEGVideoEncoder, "ATI Stream"},
     {CLSID_ZDAvcEncMftWrapper, "Media Foundation"},
 };
 
@@ -48,6 +51,14 @@ VideoEncoder EncoderOf(IZDProfile* profile)
     As<IZDCompatibleFilters>(profile)->GetFilterClsid(L"video.encoder", 0, &clsid);
     const auto found = std::ranges::find(kVideoEncoders, clsid, &VideoEncoder::clsid);
     return found != std::end(kVideoEncoders) ? *found : VideoEncoder{clsid, "unknown"};
+}
+
+// How --list shows a profile's ID, and --profile takes it.
+std::string IdText(ULONG id)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(id));
+    return text;
 }
 
 // Null if there is none.
@@ -110,6 +121,55 @@ void Write(IZDProfile* profile, const std::string& object, const std::string& ke
     Check(hr == S_FALSE ? E_ACCESSDENIED : hr, "the profile does not let " + key + " be set");
 }
 
+// What a profile holds: the names of all its objects, and the keys of one, each sorted.
+struct Contents {
+    std::vector<std::string> objects;
+    std::vector<std::string> keys;
+};
+
+Contents ContentsOf(IZDProfile* profile, const std::string& object)
+{
+    const auto values = As<IZDEnumParams>(ValuesOf(profile));
+    Contents contents;
+    if (Check(values->Reset(), "cannot read the profile") != S_OK)
+        return contents;
+    for (IZDParamItem item{}; Check(values->Next(&item), "cannot read the profile") == S_OK;) {
+        const ScopeGuard free([&] { values->FreeItem(&item); });
+        if (contents.objects.empty() || contents.objects.back() != item.object)
+            contents.objects.emplace_back(item.object);
+        if (item.object == object)
+            contents.keys.emplace_back(item.key);
+    }
+    return contents;
+}
+
+// The number of characters to insert, delete or replace to make one text of the other.
+std::size_t EditDistance(std::string_view from, std::string_view to)
+{
+    std::vector<std::size_t> row(to.size() + 1);
+    std::iota(row.begin(), row.end(), 0);
+    for (const char letter : from) {
+        std::size_t diagonal = row[0]++;
+        for (std::size_t j = 1; j <= to.size(); ++j)
+            diagonal = std::exchange(
+                row[j], std::min({row[j] + 1, row[j - 1] + 1, diagonal + (letter != to[j - 1])}));
+    }
+    return row.back();
+}
+
+// "are a, b" or "is a": those names nearest to `name`, at most a few.
+std::string Closest(const std::string& name, std::vector<std::string> names)
+{
+    constexpr std::size_t kShown = 3;
+    std::ranges::stable_sort(names, {},
+                             [&](const std::string& other) { return EditDistance(name, other); });
+    names.resize(std::min(names.size(), kShown));
+    std::string list;
+    for (const std::string& other : names)
+        list += (list.empty() ? "" : ", ") + Quoted(other);
+    return (names.size() == 1 ? "is " : "are ") + list;
+}
+
 // The value that the text spells, or nothing if it is none of that type.
 std::optional<Variant> ParseValue(const std::string& text, VARTYPE type)
 {
@@ -157,7 +217,7 @@ std::string ListProfiles()
     std::string lines;
     for (const auto& [id, profile] : ProfilesById()) {
         char line[256];
-        std::snprintf(line, sizeof line, "%08X  %-32s  %s\n", static_cast<unsigned>(id),
+        std::snprintf(line, sizeof line, "%s  %-32s  %s\n", IdText(id).c_str(),
                       NameOf(profile).c_str(), VideoEncoderOf(profile).c_str());
         lines += line;
     }
@@ -169,15 +229,22 @@ ComPtr<IZDProfile> FindProfile(const std::string& nameOrId)
     GUID guid = kZDStandardProfile;
     if (!nameOrId.empty())
         guid.Data1 = ParseNumber<std::uint32_t>(nameOrId, 16).value_or(0);
-    ComPtr<IZDProfile> found = CreateProfile(guid);
-    if (found)
+    if (ComPtr<IZDProfile> found = CreateProfile(guid))
         return found;
+    std::vector<std::pair<ULONG, ComPtr<IZDProfile>>> found;
     for (const auto& [id, profile] : ProfilesById()) {
-        if (av_strcasecmp(NameOf(profile).c_str(), nameOrId.c_str()) == 0 &&
-            (!found || (EncoderOf(profile).inSoftware && !EncoderOf(found).inSoftware)))
-            found = profile;
+        if (av_strcasecmp(NameOf(profile).c_str(), nameOrId.c_str()) == 0)
+            found.emplace_back(id, profile);
     }
-    return found ? found : throw UsageError{"no profile is called " + nameOrId + "; see --list"};
+    if (found.empty())
+        throw UsageError{"no profile is called " + nameOrId + "; see --list"};
+    if (found.size() == 1)
+        return found.front().second;
+    std::string choices;
+    for (const auto& [id, profile] : found)
+        choices += "\n  " + IdText(id) + "  " + VideoEncoderOf(profile);
+    throw UsageError{std::to_string(found.size()) + " profiles are called " + nameOrId +
+                     "; give one of their IDs:" + choices};
 }
 
 std::string NameOf(IZDProfile* profile)
@@ -229,13 +296,22 @@ void FitToMachine(IZDProfile* profile)
     }
 }
 
-void Apply(IZDProfile* profile, const Setting& setting)
+std::string Apply(IZDProfile* profile, const Setting& setting)
 {
+    const Contents contents = ContentsOf(profile, setting.object);
+    if (contents.keys.empty())
+        throw UsageError{"the profile has no object " + Quoted(setting.object) + "; the closest " +
+                         Closest(setting.object, contents.objects)};
+    std::string warning;
+    if (std::ranges::find(contents.keys, setting.key) == contents.keys.end())
+        warning = Quoted(setting.object) + " had no key " + setting.key + ", so it is added; the " +
+                  "closest " + Closest(setting.key, contents.keys);
     const std::optional<Variant> value =
         ParseValue(setting.value, Read(profile, setting.object, setting.key).vt);
     if (!value)
         throw UsageError{setting.key + " cannot be " + setting.value};
     Write(profile, setting.object, setting.key, *value);
+    return warning;
 }
 
 void FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes)

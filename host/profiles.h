@@ -15,8 +15,8 @@ constexpr int kSecondPass = 4;
 /// A line for each built-in profile: its ID, its name and its video encoder.
 std::string ListProfiles();
 
-/// By ID or by name, in any case; where several share a name, the one that encodes in software. The
-/// empty name gives the default.
+/// By ID or by name, in any case. A name that several profiles share is bad usage (UsageError),
+/// as is one that none has. The empty name gives the default.
 ComPtr<IZDProfile> FindProfile(const std::string& nameOrId);
 
 std::string NameOf(IZDProfile* profile);
@@ -28,8 +28,10 @@ std::vector<FileSource::AudioSubtypes> AudioSubtypesOf(IZDProfile* profile);
 /// Puts the software encoder in the place of a hardware encoder that cannot run here.
 void FitToMachine(IZDProfile* profile);
 
-/// A key that exists keeps its type. A new one is a number if it reads as one, or else a text.
-void Apply(IZDProfile* profile, const Setting& setting);
+/// A key that exists keeps its type. A new one is a number if it reads as one, or else a text, and
+/// gives a warning that names the keys nearest to it; otherwise the warning is empty. An object
+/// that the profile lacks is bad usage (UsageError).
+std::string Apply(IZDProfile* profile, const Setting& setting);
 
 /// Has the calculator choose bit rates and picture size.
 void FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes);

@@ -156,7 +156,7 @@ TEST_P(Road, AnInterruptLeavesAFileThatPlays)
     EXPECT_EQ(DecodeErrors(output), "");
 }
 
-TEST_F(Host, ListsAllProfilesAndTakesASharedNameForTheSoftwareOne)
+TEST_F(Host, ListsAllProfilesAndRefusesANameThatSeveralShare)
 {
     std::istringstream lines(ToolOutput(Program() + Command{"--list"}));
     std::multiset<std::string> ids;
@@ -165,11 +165,30 @@ TEST_F(Host, ListsAllProfilesAndTakesASharedNameForTheSoftwareOne)
     EXPECT_EQ(ids.size(), 74u);
     EXPECT_EQ(ids.count("6000000C"), 1u);
 
-    // A hardware variant of this one has a lower ID. The files' names are not ASCII.
     const fs::path clip = MakeClip(folder / ToPath(L"\u00FC \u65E5.mkv"), kPictures + "-t 0.2");
+    const struct {
+        const char* name;
+        std::vector<const char*> choices;
+    } shared[] = {
+        {"avc",
+         {"5 profiles are called avc", "80000003  NVIDIA CUDA", "80000005  ATI Stream",
+          "90000003  software AVC", "C0000001  Intel Media SDK", "E0000001  Media Foundation"}},
+        {"PSP AVC",
+         {"5 profiles are called PSP AVC", "60000007  software AVC", "B0000004  NVIDIA CUDA",
+          "C0000002  Intel Media SDK", "D0000001  ATI Stream", "E0000002  Media Foundation"}},
+    };
+    for (const auto& [name, choices] : shared) {
+        const ToolResult result = Run({"--profile", name, clip, output});
+        EXPECT_EQ(result.status, 2) << name;
+        for (const char* choice : choices)
+            EXPECT_THAT(result.errors, HasSubstr(choice));
+        EXPECT_FALSE(exists(output)) << name;
+    }
+
+    // A name that one profile has, in another case. The files' names are not ASCII.
     const fs::path named = folder / ToPath(L"\u0416 \U0001F3AC.mp4");
-    EXPECT_THAT(ToolOutput(Program() + kSmall + Command{"--profile", "avc", clip, named}),
-                HasSubstr("software AVC"));
+    EXPECT_THAT(ToolOutput(Program() + kSmall + Command{"--profile", "ipod avc", clip, named}),
+                HasSubstr("Profile: iPod AVC\nVideo encoder: software AVC"));
     EXPECT_EQ(Probe(named).streams.at(0)["width"], "160");
 
     // No machine of ours has that card: the profile falls back to the software encoder.
@@ -193,6 +212,10 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
         {{"--profile", "Best", clip, output}, 2, "no profile is called Best"},
         {{"--target-size", "5M", clip, output}, 2, "a number of bytes"},
         {{"--set", "resizer.0:video.size.width=wide", clip, output}, 2, "cannot be wide"},
+        {{"--set", "bogus.0:nokey=1", clip, output}, 2, "the profile has no object bogus.0"},
+        {{"--set", "resizer.1:video.size.width=640", clip, output},
+         2,
+         "no object resizer.1; the closest are resizer.0,"},
         {{"--set", "constraints:a=1", clip, output}, 1, ": access is denied (0x80070005)"},
         {{"--target-size", "100", clip, output}, 1, "a file of that size"},
         {{"--profile", "80000001", clip, output}, 1, "does not encode audio"},
@@ -210,6 +233,17 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
         EXPECT_FALSE(exists(output)) << reason;
     }
     EXPECT_EQ(ReadBytes(clip), content);
+}
+
+TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarning)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + "-t 0.2");
+    const ToolResult result =
+        Run(kSmall + Command{"--set", "resizer.0:video.size.widht=640", clip, output});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_THAT(result.errors, HasSubstr("resizer.0 had no key video.size.widht, so it is added; "
+                                         "the closest are video.size.width, "));
+    EXPECT_EQ(Probe(output).streams.at(0)["width"], "160");
 }
 
 TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)

@@ -1,6 +1,7 @@
 #include "host/reader.h"
 
 #include "baseclasses/media_type.h"
+#include "host/asf_header.h"
 
 namespace zelto::host {
 namespace {
@@ -19,6 +20,30 @@ Reader::Reader(const std::string& path)
     m_file.reset(file);
     file->opaque = this;
     CheckAv(avformat_find_stream_info(file, nullptr), reason);
+    ReadStatement(path);
+}
+
+// What the header says of the whole file, in the formats where FFmpeg's duration does not tell.
+void Reader::ReadStatement(const std::string& path)
+{
+    const std::string_view format = m_file->iformat->name;
+    if (format == "asf" || format == "asf_o") {
+        const AsfStatement asf = ReadAsfStatement(path);
+        m_statedLength = asf.length;
+        const int64_t size = avio_size(m_file->pb);
+        m_shorterThanStated = size >= 0 && static_cast<uint64_t>(size) < asf.bytes;
+    } else if (format == "avi") {
+        // Each stream header counts the stream's frames.
+        for (const AVStream* stream : Streams()) {
+            const AVRational rate = stream->avg_frame_rate;
+            if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && stream->nb_frames > 0 &&
+                rate.num > 0 && rate.den > 0)
+                m_statedLength = std::max<REFERENCE_TIME>(
+                    m_statedLength, av_rescale_q(stream->nb_frames, av_inv_q(rate), kTimeUnit));
+        }
+    }
+    if (m_file->duration_estimation_method == AVFMT_DURATION_FROM_STREAM)
+        m_statedLength = std::max(m_statedLength, Duration());
 }
 
 // Some demuxers, Matroska's among them, tell only the log that a file ends in mid-packet.
@@ -93,13 +118,12 @@ bool Reader::Read(int stream, AVPacket& packet)
     return true;
 }
 
-// Many formats take a cut for their end; only the length in their header gives it away.
+// Many formats take a cut for their end; only what their header states gives it away.
 bool Reader::EndedEarly() const
 {
     constexpr REFERENCE_TIME kSlack = kUnitsPerSecond / 2;
-    const bool lengthIsStated = m_file->duration_estimation_method == AVFMT_DURATION_FROM_STREAM;
-    return m_broken ||
-           (m_readsAll && lengthIsStated && m_furthest > 0 && m_furthest < Duration() - kSlack);
+    return m_broken || m_shorterThanStated ||
+           (m_readsAll && m_furthest > 0 && m_furthest < m_statedLength - kSlack);
 }
 
 } // namespace zelto::host

@@ -37,12 +37,15 @@ public:
 
 private:
     static void OnLogMessage(void* sender, int level, const char*, va_list);
+    void ReadStatement(const std::string& path);
     int64_t Origin() const;
 
     Av<AVFormatContext> m_file;
     bool m_readsAll = true;
     bool m_broken = false;
-    REFERENCE_TIME m_furthest = 0; // in the file's own time
+    bool m_shorterThanStated = false;
+    REFERENCE_TIME m_statedLength = 0; // 0 where the file states none
+    REFERENCE_TIME m_furthest = 0;     // in the file's own time
 };
 
 } // namespace zelto::host

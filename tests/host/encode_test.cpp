@@ -248,14 +248,41 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarning)
 
 TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
 {
-    for (const char* name : {"in.mkv", "in.mp4", "in.avi"}) {
+    // What is left of each: shares of the file, its first bytes, or all but its last bytes.
+    const struct {
+        const char* name;
+        std::vector<double> shares;
+        std::vector<std::uintmax_t> kept = {};
+        std::vector<std::uintmax_t> shortBy = {};
+    } kFiles[] = {
+        {"in.mkv", {0.9}},
+        {"in.mp4", {0.9}},
+        {"in.avi", {0.9, 0.8, 0.1}},
+        // These two state their length in a header that FFmpeg does not pass on once it is cut.
+        {"in.asf", {0.8, 0.5, 0.1}, {}, {100}},
+        {"in.wmv", {0.8}, {2048}},
+    };
+    for (const auto& [name, shares, kept, shortBy] : kFiles) {
         const fs::path clip =
             MakeClip(folder / name, kPictures + kSound + "-t 2 -c:v mpeg4 -movflags faststart");
-        EXPECT_EQ(Run(kSmall + Command{clip, output}).status, 0) << name;
-        resize_file(clip, file_size(clip) * 9 / 10);
-        const ToolResult result = Run(kSmall + Command{clip, output});
-        EXPECT_EQ(result.status, 1) << name;
-        EXPECT_THAT(result.errors, HasSubstr("cut short"));
+        const std::uintmax_t size = file_size(clip);
+        std::vector<std::uintmax_t> lengths = kept;
+        for (const double share : shares)
+            lengths.push_back(static_cast<std::uintmax_t>(share * double(size)));
+        for (const std::uintmax_t bytes : shortBy)
+            lengths.push_back(size - bytes);
+
+        const ToolResult whole = Run(kSmall + Command{clip, output});
+        EXPECT_EQ(whole.status, 0) << name << ": " << whole.errors;
+        const Bytes content = ReadBytes(clip);
+        for (const std::uintmax_t length : lengths) {
+            WriteBytes(clip, {content.begin(), content.begin() + std::ptrdiff_t(length)});
+            const ToolResult result = Run(kSmall + Command{clip, output});
+            EXPECT_EQ(result.status, 1) << name << " cut to " << length << " of " << size;
+            EXPECT_THAT(result.errors, HasSubstr("cut short or damaged; the output has what could "
+                                                 "be read: the file ends too soon (0x80040243)"))
+                << name << " cut to " << length;
+        }
     }
     EXPECT_EQ(DecodeErrors(output), "");
 }

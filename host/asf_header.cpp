@@ -1,0 +1,86 @@
+#include "host/asf_header.h"
+
+#include "platform/text.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <limits>
+
+namespace zelto::host {
+namespace {
+
+using Guid = std::array<std::uint8_t, 16>;
+
+// As the file stores them: the first three fields little-endian.
+constexpr Guid kHeaderObject{0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                             0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr Guid kFileProperties{0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                               0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr std::uint64_t kObjectHeaderSize = 24; // a GUID and a 64-bit size
+constexpr std::uint64_t kHeaderObjectSize = kObjectHeaderSize + 6;
+constexpr std::uint32_t kBroadcastFlag = 0x1;
+constexpr std::uint64_t kUnitsPerMillisecond = 10'000;
+
+// Little-endian numbers at their offsets in the file properties, after the object's header.
+struct FileProperties {
+    static constexpr std::size_t kSize = 80;
+    std::array<std::uint8_t, kSize> bytes;
+
+    std::uint64_t At(std::size_t offset, int size = 8) const
+    {
+        std::uint64_t value = 0;
+        while (size-- > 0)
+            value = value << 8 | bytes[offset + size];
+        return value;
+    }
+    std::uint64_t FileSize() const { return At(16); }
+    std::uint64_t PlayDuration() const { return At(40); } // in 100 ns, with the preroll
+    std::uint64_t Preroll() const { return At(56); }      // in milliseconds
+    bool IsBroadcast() const { return At(64, 4) & kBroadcastFlag; }
+};
+
+bool ReadObjectHeader(std::ifstream& file, Guid& id, std::uint64_t& size)
+{
+    std::array<std::uint8_t, kObjectHeaderSize> bytes;
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), bytes.size()))
+        return false;
+    std::copy_n(bytes.begin(), id.size(), id.begin());
+    size = 0;
+    for (std::size_t i = bytes.size(); i-- > id.size();)
+        size = size << 8 | bytes[i];
+    return size >= kObjectHeaderSize;
+}
+
+} // namespace
+
+AsfStatement ReadAsfStatement(const std::string& path)
+{
+    std::ifstream file(ToPath(FromUtf8(path)), std::ios::binary);
+    Guid id;
+    std::uint64_t headerSize = 0;
+    if (!ReadObjectHeader(file, id, headerSize) || id != kHeaderObject ||
+        headerSize < kHeaderObjectSize || !file.seekg(kHeaderObjectSize))
+        return {};
+    // The header's objects follow each other to its end.
+    for (std::uint64_t at = kHeaderObjectSize, size = 0; at < headerSize; at += size) {
+        if (!file.seekg(at) || !ReadObjectHeader(file, id, size) || size > headerSize - at)
+            return {};
+        FileProperties properties;
+        if (id != kFileProperties || size < kObjectHeaderSize + FileProperties::kSize)
+            continue;
+        if (!file.read(reinterpret_cast<char*>(properties.bytes.data()), FileProperties::kSize) ||
+            properties.IsBroadcast())
+            return {};
+        // Forged numbers can neither overflow nor make the length negative.
+        constexpr std::uint64_t kLongest = std::numeric_limits<REFERENCE_TIME>::max() / 2;
+        const std::uint64_t played = properties.PlayDuration();
+        const std::uint64_t preroll =
+            std::min(properties.Preroll(), played / kUnitsPerMillisecond) * kUnitsPerMillisecond;
+        return {static_cast<REFERENCE_TIME>(std::min(played - preroll, kLongest)),
+                properties.FileSize()};
+    }
+    return {};
+}
+
+} // namespace zelto::host

@@ -27,8 +27,8 @@ namespace {
 constexpr char kCannotList[] = "cannot list the profiles";
 constexpr char kMuxerObject[] = "mpeg4mux";
 
-// An object's name as the command line gives it; the default object has the empty name.
-std::string Quoted(const std::string& name)
+// An object's or a key's name, as a message says it: the default object's name is empty.
+std::string InWords(const std::string& name)
 {
     return name.empty() ? "the default object" : name;
 }
@@ -166,7 +166,7 @@ std::string Closest(const std::string& name, std::vector<std::string> names)
     names.resize(std::min(names.size(), kShown));
     std::string list;
     for (const std::string& other : names)
-        list += (list.empty() ? "" : ", ") + Quoted(other);
+        list += (list.empty() ? "" : ", ") + InWords(other);
     return (names.size() == 1 ? "is " : "are ") + list;
 }
 
@@ -300,12 +300,12 @@ std::string Apply(IZDProfile* profile, const Setting& setting)
 {
     const Contents contents = ContentsOf(profile, setting.object);
     if (contents.keys.empty())
-        throw UsageError{"the profile has no object " + Quoted(setting.object) + "; the closest " +
+        throw UsageError{"the profile has no object " + InWords(setting.object) + "; the closest " +
                          Closest(setting.object, contents.objects)};
     std::string warning;
     if (std::ranges::find(contents.keys, setting.key) == contents.keys.end())
-        warning = Quoted(setting.object) + " had no key " + setting.key + ", so it is added; the " +
-                  "closest " + Closest(setting.key, contents.keys);
+        warning = InWords(setting.object) + " had no key " + setting.key +
+                  ", so it is added; the " + "closest " + Closest(setting.key, contents.keys);
     const std::optional<Variant> value =
         ParseValue(setting.value, Read(profile, setting.object, setting.key).vt);
     if (!value)

@@ -14,8 +14,8 @@ struct ResultWords {
 };
 
 // What the module, the companion and this program fail with. E_FAIL says nothing more than its
-// reason does, so it has none.
-constexpr ResultWords kWords[] = {
+// reason does, so it has none. Not constexpr: on Windows HRESULT_FROM_WIN32 is a function.
+const ResultWords kWords[] = {
     {E_ABORT, "cancelled"},
     {E_ACCESSDENIED, "access is denied"},
     {E_INVALIDARG, "a value is not allowed"},

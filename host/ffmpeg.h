@@ -37,13 +37,24 @@ Av<T> Own(T* allocated)
 
 inline int CheckAv(int status, const std::string& reason)
 {
+    struct Named {
+        int status;
+        HRESULT hr;
+    };
+    // Where a result says what FFmpeg's libraries did, its words stand for theirs.
+    static const Named kNamed[] = {
+        {AVERROR(ENOENT), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+        {AVERROR(EACCES), E_ACCESSDENIED},
+        {AVERROR_EOF, VFW_E_FILE_TOO_SHORT},
+        {AVERROR_INVALIDDATA, VFW_E_INVALID_FILE_FORMAT},
+        {AVERROR_DECODER_NOT_FOUND, VFW_E_NO_DECOMPRESSOR},
+    };
     if (status >= 0)
         return status;
-    if (status == AVERROR(ENOENT))
-        throw Failure(reason, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
-    if (status == AVERROR(EACCES))
-        throw Failure(reason, E_ACCESSDENIED);
-    // Where no result says it, FFmpeg's own words do.
+    for (const auto& [named, hr] : kNamed) {
+        if (status == named)
+            throw Failure(reason, hr);
+    }
     char detail[AV_ERROR_MAX_STRING_SIZE];
     av_strerror(status, detail, sizeof detail);
     throw Failure(reason + ": " + detail, E_FAIL);

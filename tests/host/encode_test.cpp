@@ -220,7 +220,7 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
         {{"--target-size", "100", clip, output}, 1, "a file of that size"},
         {{"--profile", "80000001", clip, output}, 1, "does not encode audio"},
         {{folder / "missing", output}, 1, ": no such file (0x80070002)"},
-        {{folder / "text", output}, 1, "cannot read"},
+        {{folder / "text", output}, 1, "text: the file's format is not valid (0x8004022F)"},
         {{clip, ToolArgument(folder.Path()).text + "/./in.mkv"}, 1, "overwrite the input"},
         {{clip, ToolArgument(folder.Path()).text + "/no/out.mp4"},
          1,

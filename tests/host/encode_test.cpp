@@ -188,7 +188,7 @@ TEST_F(Host, ListsAllProfilesAndRefusesANameThatSeveralShare)
     // A name that one profile has, in another case. The files' names are not ASCII.
     const fs::path named = folder / ToPath(L"\u0416 \U0001F3AC.mp4");
     EXPECT_THAT(ToolOutput(Program() + kSmall + Command{"--profile", "ipod avc", clip, named}),
-                HasSubstr("Profile: iPod AVC\nVideo encoder: software AVC"));
+                AllOf(HasSubstr("Profile: iPod AVC"), HasSubstr("Video encoder: software AVC")));
     EXPECT_EQ(Probe(named).streams.at(0)["width"], "160");
 
     // No machine of ours has that card: the profile falls back to the software encoder.

@@ -93,7 +93,16 @@ void RunPass(const char* label, FileSource& source, IZDProfile* profile, const O
         return !interrupted;
     };
     const Road road = options.builder ? Road::Builder : Road::Sink;
-    if (!Encode(source, options.subtitles, profile, output, road, progress))
+    bool complete = false;
+    try {
+        complete = Encode(source, options.subtitles, profile, output, road, progress);
+    } catch (const Failure& failure) {
+        // What is left of a cut input may be too little to finish a file with.
+        if (source.Found() != Damage::EndedEarly)
+            throw;
+        throw Failure(options.input + " is cut short or damaged; " + failure.reason, failure.hr);
+    }
+    if (!complete)
         throw Failure("interrupted", E_ABORT);
 }
 

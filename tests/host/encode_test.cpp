@@ -266,22 +266,29 @@ TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
         const fs::path clip =
             MakeClip(folder / name, kPictures + kSound + "-t 2 -c:v mpeg4 -movflags faststart");
         const std::uintmax_t size = file_size(clip);
-        std::vector<std::uintmax_t> lengths = kept;
+        // Each with whether enough is left for a file that can be finished.
+        std::vector<std::pair<std::uintmax_t, bool>> lengths;
+        for (const std::uintmax_t bytes : kept)
+            lengths.emplace_back(bytes, false);
         for (const double share : shares)
-            lengths.push_back(static_cast<std::uintmax_t>(share * double(size)));
+            lengths.emplace_back(static_cast<std::uintmax_t>(share * double(size)), true);
         for (const std::uintmax_t bytes : shortBy)
-            lengths.push_back(size - bytes);
+            lengths.emplace_back(size - bytes, true);
 
         const ToolResult whole = Run(kSmall + Command{clip, output});
         EXPECT_EQ(whole.status, 0) << name << ": " << whole.errors;
         const Bytes content = ReadBytes(clip);
-        for (const std::uintmax_t length : lengths) {
+        for (const auto& [length, finished] : lengths) {
+            SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(length) + " of " +
+                         std::to_string(size));
             WriteBytes(clip, {content.begin(), content.begin() + std::ptrdiff_t(length)});
             const ToolResult result = Run(kSmall + Command{clip, output});
-            EXPECT_EQ(result.status, 1) << name << " cut to " << length << " of " << size;
-            EXPECT_THAT(result.errors, HasSubstr("cut short or damaged; the output has what could "
-                                                 "be read: the file ends too soon (0x80040243)"))
-                << name << " cut to " << length;
+            EXPECT_EQ(result.status, 1);
+            EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged; "));
+            if (finished) {
+                EXPECT_THAT(result.errors, HasSubstr("; the output has what could be read: the "
+                                                     "file ends too soon (0x80040243)"));
+            }
         }
     }
     EXPECT_EQ(DecodeErrors(output), "");

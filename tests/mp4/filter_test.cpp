@@ -67,20 +67,18 @@ TEST_P(Muxer, StopInMidStreamKeepsEverySampleTaken)
     EXPECT_THAT(Column(report.streams, "nb_frames"), ElementsAre(video.Taken(), audio.Taken()));
 }
 
-TEST(MuxerSync, StopWithAFullQueueFreesTheSourceAndWritesTheQueue)
+TEST_P(Muxer, AnInputThatDeliversNothingHoldsUpNoOtherAndFailsStop)
 {
-    constexpr int kRoom = CInputPinQueue::kCapacity - 1; // the new segment takes a place
+    // More than the queues may hold, from a source with few buffers.
+    constexpr int kCount = CMuxer::kMostQueuedSamples + 500;
     std::atomic<bool> open = false;
-    Stream audio = FakeAudio(1000);
-    audio.buffers.cBuffers = 200;
-    MuxerRig rig({Gated(FakeVideo(10), 0, open), audio}, Sync::On);
+    MuxerRig rig({Gated(FakeVideo(10), 0, open), FakeAudio(kCount)}, GetParam());
     ASSERT_OK(rig.Run());
-    ASSERT_TRUE(WaitUntil([&] { return rig.source->Pin(1).Taken() == kRoom; }));
-    EXPECT_OK(rig.muxer->Stop());
+    EXPECT_TRUE(WaitUntil([&] { return rig.Input(1).HasEnded(); }));
+    EXPECT_HR(rig.muxer->Stop(), E_FAIL);
     open = true;
-    EXPECT_OK(rig.Stop());
-    EXPECT_FALSE(rig.WaitForEnd({}));
-    EXPECT_EQ(rig.PacketCounts().back(), kRoom);
+    rig.Stop();
+    EXPECT_THAT(rig.PacketCounts(), ElementsAre(0, kCount));
 }
 
 TEST_P(Muxer, AFlushDoesNotEndAnInput)
@@ -98,7 +96,7 @@ TEST_P(Muxer, AFlushDoesNotEndAnInput)
     rig.Input(1).EndFlush();
     EXPECT_OK(rig.Input(1).EndOfStream());
     ASSERT_OK(rig.Stop());
-    EXPECT_EQ(rig.File().ends, 1);
+    EXPECT_EQ(rig.File().ends, 2);
     EXPECT_THAT(rig.PacketCounts(), ElementsAre(100, 2));
 }
 
@@ -124,6 +122,19 @@ TEST_P(Muxer, AnInputThatHasEndedGoesOnAfterAFlush)
     ExpectEnd(rig, EC_COMPLETE);
     ASSERT_OK(rig.Stop());
     EXPECT_THAT(rig.PacketCounts(), ElementsAre(3, 100));
+}
+
+TEST_P(Muxer, ASeekAfterTheEndCompletesOnceTheStreamsEndAgain)
+{
+    MuxerRig rig({FakeVideo(50), FakeAudio(100)}, GetParam());
+    ASSERT_OK(rig.Run());
+    ExpectEnd(rig, EC_COMPLETE);
+    LONGLONG start = kUnitsPerSecond;
+    ASSERT_OK(Query<IMediaSeeking>(rig.Graph())
+                  ->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, 0));
+    ExpectEnd(rig, EC_COMPLETE);
+    EXPECT_EQ(rig.File().ends, 2);
+    EXPECT_OK(rig.Stop());
 }
 
 TEST_P(Muxer, AStreamThatLeavesNoTraceIsAnError)
@@ -232,10 +243,20 @@ TEST_P(Muxer, SubpicturesKeepTheirBytesAndTimes)
     EXPECT_HR(rig.RunToCompletion(), E_FAIL);
 }
 
-TEST(MuxerSync, SoundLiesHalfASecondAheadInRunsOfAQuarter)
+class MuxerSync : public testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(SoundAheadBy, MuxerSync, testing::Values(0, 5));
+
+TEST_P(MuxerSync, SoundLiesHalfASecondAheadInRunsOfAQuarterHoweverItArrives)
 {
-    MuxerRig rig({FakeVideo(250), FakeAudio(468)}, Sync::On);
-    ASSERT_OK(rig.RunToCompletion());
+    const int soundAhead = GetParam() * 48000 / 1024; // packets
+    std::atomic<bool> open = soundAhead == 0;
+    MuxerRig rig({Gated(FakeVideo(250), 0, open), FakeAudio(468)}, Sync::On);
+    ASSERT_OK(rig.Run());
+    ASSERT_TRUE(WaitUntil([&] { return rig.source->Pin(1).Taken() >= soundAhead; }));
+    open = true;
+    ExpectEnd(rig, EC_COMPLETE);
+    ASSERT_OK(rig.Stop());
+
     auto packets = ProbeMovie(rig.File().bytes).packets;
     std::ranges::sort(packets, {}, [](const ProbeSection& packet) { return packet.Int("pos"); });
     double sound = 0;

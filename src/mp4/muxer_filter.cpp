@@ -162,12 +162,23 @@ HRESULT CMpeg4Mux::StopMuxer()
 void CMpeg4Mux::OnEndOfStream()
 {
     kMuxerLog.Progress("CMpeg4Mux::OnEndOfStream");
-    if (IsStopped() || !std::ranges::all_of(m_streams, &CMuxerInputPin::HasEnded) ||
+    if (IsStopped() || m_seeks > 0 || !std::ranges::all_of(m_streams, &CMuxerInputPin::HasEnded) ||
         m_endDelivered.exchange(true))
         return;
     if (!m_core.WriteInterleaved(Drain::Everything))
         AbortStreaming(kWriteFailed);
     m_output.DeliverEndOfStream();
+}
+
+void CMpeg4Mux::BeginSeek()
+{
+    ++m_seeks;
+}
+
+void CMpeg4Mux::EndSeek()
+{
+    --m_seeks;
+    OnEndOfStream();
 }
 
 void CMpeg4Mux::EndFlush()

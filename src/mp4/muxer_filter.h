@@ -47,6 +47,10 @@ public:
     /// the inputs end once more, and so does the output.
     void BeginFlush() { m_output.DeliverBeginFlush(); }
     void EndFlush();
+    /// While a seek goes upstream, its sources flush one after another, and an input that has not
+    /// flushed yet has not ended again: the end waits for the seek.
+    void BeginSeek();
+    void EndSeek();
     CCritSec& SeekingLock() { return m_seekingLock; }
 
 private:
@@ -69,6 +73,7 @@ private:
 
     std::vector<CMuxerInputPin*> m_streams; // the connected inputs; fixed while any is active
     std::atomic<bool> m_endDelivered = false;
+    std::atomic<int> m_seeks = 0;
     CCritSec m_seekingLock; // serialises the walks upstream
 };
 

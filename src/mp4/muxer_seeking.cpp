@@ -153,8 +153,11 @@ STDMETHODIMP CMuxerSeeking::GetCurrentPosition(LONGLONG* current)
 STDMETHODIMP CMuxerSeeking::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
                                          DWORD stopFlags)
 {
-    return Guarded(
+    Muxer().BeginSeek();
+    const HRESULT hr = Guarded(
         [&] { return SetUpstreamPositions(&Muxer(), current, currentFlags, stop, stopFlags); });
+    Muxer().EndSeek();
+    return hr;
 }
 
 STDMETHODIMP CMuxerSeeking::GetPositions(LONGLONG* current, LONGLONG* stop)

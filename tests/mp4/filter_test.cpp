@@ -154,6 +154,27 @@ TEST_P(Muxer, ASeekAfterTheEndCompletesOnceTheStreamsEndAgain)
     EXPECT_OK(rig.Stop());
 }
 
+TEST_P(Muxer, AnInputThatStopsTakingTakesNeitherSamplesNorAnEnd)
+{
+    std::atomic<bool> open = false;
+    MuxerRig rig({Gated(FakeVideo(10), 0, open), FakeAudio(10)}, GetParam());
+    CMuxerInputPin& input = rig.Input(0);
+    ASSERT_OK(rig.Run());
+    ComPtr<IMemAllocator> allocator;
+    ComPtr<IMediaSample> sample;
+    ASSERT_OK(input.GetAllocator(allocator.Put()));
+    ASSERT_OK(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0));
+    // As Stop does first, before it waits for the state lock.
+    input.RefuseInput();
+    EXPECT_HR(input.Receive(sample), S_FALSE);
+    EXPECT_OK(input.EndOfStream());
+    EXPECT_FALSE(input.HasEnded());
+    sample.Reset();
+    open = true;
+    EXPECT_HR(rig.muxer->Stop(), E_FAIL);
+    rig.Stop();
+}
+
 TEST_P(Muxer, AStreamThatLeavesNoTraceIsAnError)
 {
     Stream junk = FakeVideo(10);

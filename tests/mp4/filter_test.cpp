@@ -78,7 +78,7 @@ TEST_P(Muxer, AnInputThatDeliversNothingHoldsUpNoOtherAndFailsStop)
     for (const auto [count, size] : kCases) {
         SCOPED_TRACE(size);
         Stream sound = FakeAudio(count);
-        sound.buffers.cbBuffer = static_cast<long>(size);
+        sound.buffers.cbBuffer = static_cast<LONG>(size);
         sound.packet = [size, packet = sound.packet](int index, const CMediaType& type) {
             Packet made = packet(index, type);
             made.data.resize(size);

@@ -131,6 +131,18 @@ TEST(Sink, OffersOneFreePinAndTakesWhatTheProfileLists)
     EXPECT_THAT(PinNames(rig.sink), ElementsAre(L"Input0", L"Input2", L"Input3"));
 }
 
+TEST(Sink, AddsAFreePinWithEveryConnection)
+{
+    SinkRig rig;
+    const auto source = rig.Feed({Pictures()});
+    const ComPtr<IPin> held = rig.Pin(0), spare = rig.Pin(1);
+    ASSERT_OK(held->Disconnect());
+    ASSERT_OK(source->Pin(0).Disconnect());
+    ASSERT_OK(rig.graph.Connect(source, rig.sink));
+    EXPECT_THAT(PinNames(rig.sink), ElementsAre(L"Input0", L"Input1", L"Input2"));
+    EXPECT_THAT(PinNames(rig.sink), ElementsAre(L"Input0", L"Input1")) << "one free pin is enough";
+}
+
 TEST(Sink, APinOrThePrivateGraphThatTheHostKeepsOutlivesTheSink)
 {
     ComPtr<IPin> pin = FreePin(NewSink(), PINDIR_INPUT);

@@ -299,11 +299,19 @@ TEST(Sink, ItsPositionIsThatOfTheSlowestStream)
 
 TEST(Sink, SeeksAudioFirstAndAnswersForTheLongestStream)
 {
-    // Notes when it is positioned, which only IMediaPosition can do.
+    // Notes when it is positioned, which only IMediaPosition can do. The video has no other.
     struct OldPin : Implements<CSourceStream, CPosPassThru> {
         OldPin(CSource& source, CMediaType type, std::vector<std::string>& calls)
             : Implements(source, L"Out"), type(type), calls(calls)
         {
+        }
+        HRESULT NonDelegatingQueryInterface(REFIID iid, void** object) override
+        {
+            if (iid == IID_IMediaSeeking && type.majortype == MEDIATYPE_Video) {
+                *object = nullptr;
+                return E_NOINTERFACE;
+            }
+            return Implements::NonDelegatingQueryInterface(iid, object);
         }
         HRESULT GetMediaType(int position, CMediaType& offered) override
         {

@@ -261,6 +261,19 @@ TEST(Sink, LendsThePrivateGraphsBuffersAndAFlushGetsPastAWaitForOne)
     EXPECT_HR(rig.source->Pin(0).Deliver(first), VFW_E_WRONG_STATE);
 }
 
+TEST(Sink, RunsAlsoWhenUpstreamAsksForNoBuffers)
+{
+    // An allocator without buffers could not be committed, and the private graph not paused.
+    SinkRig rig;
+    rig.Set("filtergraph:muxer.clsid=" + ToUtf8(GuidText(kStandInMuxerClass)));
+    const RegisteredClass muxerClass{kStandInMuxerClass, Create<StandInMuxer>};
+    Stream asksNothing = Subpictures();
+    asksNothing.buffers = {};
+    rig.Feed({asksNothing});
+    EXPECT_OK(rig.sink->Pause());
+    EXPECT_OK(rig.sink->Stop());
+}
+
 TEST(Sink, TellsThePrivateGraphWhetherUpstreamStillReadsItsBuffers)
 {
     // Another branch upstream may still read a buffer that a filter inside would write into.

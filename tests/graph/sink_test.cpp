@@ -236,6 +236,11 @@ TEST(Sink, WhileEncodingPassesOnEverythingButFlushesAndASecondEnd)
     CMediaType type;
     ASSERT_OK(pin->ConnectionMediaType(type.Put()));
     EXPECT_EQ(type, changed.type);
+    // The stand-in cannot reconnect, so it finds the type on the sample, and the private source
+    // offers the new type alone.
+    IPin* stream = rig.MuxerPin(0).GetConnected();
+    EXPECT_OK(stream->QueryAccept(&*changed.type));
+    EXPECT_HR(stream->QueryAccept(&Subpictures().types[0]), S_FALSE);
 }
 
 TEST(Sink, LendsThePrivateGraphsBuffersAndAFlushGetsPastAWaitForOne)

@@ -279,6 +279,25 @@ TEST(GraphBuilder, AnAudioPreviewThatFailsLosesOnlyItsOwnStream)
     EXPECT_THAT(rig.Names(), UnorderedElementsAre("aacenc.0", "AudioPreview"));
 }
 
+ZELTO_CLSID(kGenericAvi, 80000002);
+
+TEST(GraphBuilder, AFileWriterWithoutAStreamIsNamedAsTheCause)
+{
+    const RegisteredClass writer(kStreamlessWriterClass, Create<StreamlessWriter>);
+    const std::pair<GUID, HRESULT> cases[] = {{kStandardAvc, E_NOINTERFACE},
+                                              {kGenericAvi, VFW_E_NO_TRANSPORT}};
+    for (const auto& [profile, refusal] : cases) {
+        const RecordedLog log;
+        BuilderRig rig(profile);
+        rig.Set(Format("filtergraph:filewriter.clsid=%s", kStreamlessWriterClass));
+        EXPECT_HR(rig.Render(rig.Source({Pictures()})), refusal);
+        EXPECT_THAT(log.Text(),
+                    HasSubstr(Format("the file writer %s has no IStream on its input pin",
+                                     kStreamlessWriterClass)));
+        EXPECT_THAT(log.Text(), HasSubstr("ZeltoCompanion's"));
+    }
+}
+
 TEST(GraphBuilder, PluginsComeLastInTheirOrder)
 {
     const std::filesystem::path library = BrightnessModule();

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <set>
 
 namespace zelto::test {
@@ -112,6 +113,31 @@ TEST_P(Road, TwoPassesMeetATargetSizeAndLeaveNoFileBehind)
     // Both profiles allow 64 kbit/s to 2 Mbit/s or more: a fit, not a rate held at a limit.
     EXPECT_THAT(report.streams.at(0).Real("bit_rate"), AllOf(Gt(200'000), Lt(1'000'000)));
     EXPECT_TRUE(fs::is_empty(temporary.Path()));
+}
+
+TEST_F(Host, ReorderedPicturesStartWithTheSound)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 1 -c:v ffv1");
+    for (const char* profile : {"Generic MPEG4", "Generic AVC"}) {
+        for (const int rate : {25, 30, 60}) {
+            const std::string name = std::string(profile) + " at " + std::to_string(rate);
+            const ToolResult result =
+                Run(kSmall + Command{"--profile", profile, "--set",
+                                     "frame_rate.0:video.time.resolution=" + std::to_string(rate),
+                                     "--set", "frame_rate.0:video.time.increment=1", clip, output});
+            ASSERT_EQ(result.status, 0) << name << ' ' << result.errors;
+            const ProbeReport report = Probe(output);
+            const auto pictures = report.PacketsOf(0);
+            ASSERT_FALSE(pictures.empty()) << name;
+            EXPECT_TRUE(std::ranges::any_of(
+                pictures,
+                [](const ProbeSection& picture) { return picture["pts"] != picture["dts"]; }))
+                << name << " has no reordered pictures";
+            EXPECT_EQ(report.streams.at(0)["avg_frame_rate"], std::to_string(rate) + "/1");
+            EXPECT_EQ(report.streams.at(0)["start_time"], "0.000000") << name;
+            EXPECT_EQ(report.streams.at(1)["start_time"], "0.000000") << name;
+        }
+    }
 }
 
 TEST_P(Road, EncodesVideoAloneAudioAloneAndTwoLanguages)

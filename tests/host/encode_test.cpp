@@ -140,6 +140,35 @@ TEST_F(Host, ReorderedPicturesStartWithTheSound)
     }
 }
 
+// The level in the H.263 sample entry, found by its box's type; -1 without one.
+int DeclaredH263Level(const fs::path& file)
+{
+    const Bytes bytes = ReadBytes(file);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    constexpr std::size_t kLevel = 4 + 4 + 1; // after the type, the vendor and the version
+    const std::size_t box = text.find("d263");
+    return box == text.npos || box + kLevel >= text.size() ? -1 : bytes[box + kLevel];
+}
+
+TEST_F(Host, H263DeclaresALevelThatAdmitsItsPictures)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 1 -c:v ffv1");
+    const struct {
+        const char* profile;
+        const char* picture;
+        int level;
+    } cases[] = {{"Generic H263", "704x576 20/1", 70}, {"H263 3GPP", "128x96 30000/1001", 20}};
+    for (const auto& [profile, picture, level] : cases) {
+        const ToolResult result = Run(Command{"--profile", profile, clip, output});
+        ASSERT_EQ(result.status, 0) << profile << ' ' << result.errors;
+        const ProbeSection video = Probe(output).streams.at(0);
+        EXPECT_EQ(video["codec_name"] + ' ' + video["width"] + 'x' + video["height"] + ' ' +
+                      video["avg_frame_rate"],
+                  std::string("h263 ") + picture);
+        EXPECT_EQ(DeclaredH263Level(output), level) << profile;
+    }
+}
+
 TEST_P(Road, EncodesVideoAloneAudioAloneAndTwoLanguages)
 {
     const struct {

@@ -169,6 +169,21 @@ TEST_F(Host, H263DeclaresALevelThatAdmitsItsPictures)
     }
 }
 
+TEST_F(Host, OnePassKeepsTheBitRateWhenTheFrameRateIsRaised)
+{
+    // Cinema AVC codes 60 pictures a second, of which most repeat one of the 25.
+    const fs::path clip =
+        MakeClip(folder / "in.mkv", "-f lavfi -i testsrc2=352x288:25,noise=alls=25:allf=t " +
+                                        kSound + "-t 30 -c:v ffv1");
+    const ToolResult result = Run(Words("--profile 60000005 --set resizer.0:video.size.width=640 "
+                                        "--set resizer.0:video.size.height=360") +
+                                  Command{clip, output});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const ProbeSection video = Probe(output).streams.at(0);
+    EXPECT_EQ(video["avg_frame_rate"], "60/1");
+    EXPECT_NEAR(video.Real("bit_rate"), 2'000'000, 60'000);
+}
+
 TEST_P(Road, EncodesVideoAloneAudioAloneAndTwoLanguages)
 {
     const struct {

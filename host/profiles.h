@@ -31,8 +31,9 @@ void FitToMachine(IZDProfile* profile);
 /// A key that exists keeps its type. A new one is a number if it reads as one, or else a text.
 void Apply(IZDProfile* profile, const Setting& setting);
 
-/// Has the calculator choose bit rates and picture size.
-void FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes);
+/// Has the calculator choose bit rates and picture size. Says why, when it plans a file well
+/// below that size.
+std::string FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes);
 
 /// What the sink does by itself: names the tracks' languages, and derives those values that the
 /// profile takes from the source.

@@ -13,10 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::AllOf;
+using testing::ContainsRegex;
 using testing::DoubleNear;
 using testing::ElementsAre;
+using testing::Ge;
 using testing::Gt;
 using testing::HasSubstr;
+using testing::Le;
 using testing::Lt;
 
 // The times at which a level, taken `rate` times a second, rises above `threshold`.
@@ -108,7 +111,8 @@ TEST_P(Road, TwoPassesMeetATargetSizeAndLeaveNoFileBehind)
                            (avc ? "avcenc.0" : "mpeg4enc.0") +
                                (":rate_control.temporary_two_pass_file=" + statistics)},
                clip, {"env", ZELTO_TEMP_VARIABLE "=" + ToolArgument(temporary.Path()).text});
-    EXPECT_NEAR(file_size(output), 5'000'000, 250'000);
+    // Never more, and little less.
+    EXPECT_THAT(file_size(output), AllOf(Le(5'000'000u), Ge(4'850'000u)));
     EXPECT_EQ(report.PacketsOf(0).size(), 1500u);
     // Both profiles allow 64 kbit/s to 2 Mbit/s or more: a fit, not a rate held at a limit.
     EXPECT_THAT(report.streams.at(0).Real("bit_rate"), AllOf(Gt(200'000), Lt(1'000'000)));
@@ -182,6 +186,18 @@ TEST_F(Host, OnePassKeepsTheBitRateWhenTheFrameRateIsRaised)
     const ProbeSection video = Probe(output).streams.at(0);
     EXPECT_EQ(video["avg_frame_rate"], "60/1");
     EXPECT_NEAR(video.Real("bit_rate"), 2'000'000, 60'000);
+}
+
+TEST_F(Host, SaysWhatHoldsAFileBelowItsTargetSize)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 2 -c:v ffv1");
+    const ToolResult result =
+        Run(Command{"--profile", "Standard AVC", "--target-size", "5000000", clip, output});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    // Two seconds of its most video, and of its sound, come to about 520,000 bytes.
+    EXPECT_THAT(result.errors, HasSubstr("no more than 2000000 bit/s of video"));
+    EXPECT_THAT(result.errors, ContainsRegex("a file of 52[0-9]{4} bytes is planned"));
+    EXPECT_LT(file_size(output), 600'000u);
 }
 
 TEST_P(Road, EncodesVideoAloneAudioAloneAndTwoLanguages)

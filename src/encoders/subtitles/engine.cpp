@@ -56,7 +56,7 @@ void StackTexts(std::span<const SubtitleEntry* const> shown, SubtitleEntry& entr
     for (auto cue = shown.rbegin(); cue != shown.rend(); ++cue) {
         std::u16string_view more((*cue)->text);
         const bool breaks = !text.empty() && text.back() != u'\n';
-        if (text.size() + breaks + more.size() >= std::size(entry.text))
+        if (more.empty() || text.size() + breaks + more.size() >= std::size(entry.text))
             continue;
         if (breaks)
             text += u'\n';

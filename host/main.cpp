@@ -119,8 +119,10 @@ void EncodeFile(const Options& options)
 
     CheckFiles(options);
     const auto source = MakeObject<FileSource>(options.input, AudioSubtypesOf(profile));
-    if (options.targetSize != 0)
-        FitToSize(profile, *source, options.targetSize);
+    if (options.targetSize != 0) {
+        if (const std::string held = FitToSize(profile, *source, options.targetSize); !held.empty())
+            Say(held);
+    }
     std::printf("Profile: %s\nVideo encoder: %s\n", NameOf(profile).c_str(),
                 VideoEncoderOf(profile).c_str());
     std::fflush(stdout);

@@ -314,15 +314,38 @@ std::string Apply(IZDProfile* profile, const Setting& setting)
     return warning;
 }
 
-void FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes)
+std::string FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes)
 {
     const ZDSource described = Describe(profile, source);
     if (described.videoCount == 0 || source.Duration() == 0)
         throw Failure("a target size needs video of a known length", E_INVALIDARG);
+    const auto calculator = As<IZDProfileCalculator>(profile);
     ZDTarget wishes{}, result{};
-    const HRESULT hr = As<IZDProfileCalculator>(profile)->OptimizeBitrateWithSource(
-        &described, &wishes, bytes, &result, TRUE);
+    const HRESULT hr =
+        calculator->OptimizeBitrateWithSource(&described, &wishes, bytes, &result, TRUE);
     Check(hr == S_FALSE ? E_INVALIDARG : hr, "the profile cannot make a file of that size");
+
+    // The calculator leaves a little room for the encoders; more means that something held it.
+    constexpr LONGLONG kBitTimePerByte = 8 * 10'000'000;
+    LONGLONG planned = 0, unused = 0;
+    Check(calculator->GetEstimatedSizes(&unused, &unused, &unused, &planned),
+          "cannot estimate the size");
+    for (ULONG i = 0; i < result.videoCount; ++i)
+        planned +=
+            LONGLONG{result.video[i].bitrate} * described.video[i].duration / kBitTimePerByte;
+    for (ULONG i = 0; i < result.audioCount; ++i)
+        planned +=
+            LONGLONG{result.audio[i].bitrate} * described.audio[i].duration / kBitTimePerByte;
+    if (planned >= bytes - bytes * 3 / 100)
+        return {};
+    Variant most;
+    const bool atMost = SUCCEEDED(As<IZDConstraints>(profile)->GetConstraint(
+                            ZDStreamVideo, 0, "video.bitrate.max", most.Put())) &&
+                        SUCCEEDED(most.ChangeType(VT_UI4)) && result.video[0].bitrate >= most.ulVal;
+    return "a file of " + std::to_string(planned) + " bytes is planned, as " +
+           (atMost ? "the profile allows no more than " + std::to_string(most.ulVal) +
+                         " bit/s of video"
+                   : std::string("the profile's own rules give no more"));
 }
 
 void PrepareForBuilder(IZDProfile* profile, const FileSource& source)

@@ -33,8 +33,9 @@ void FitToMachine(IZDProfile* profile);
 /// that the profile lacks is bad usage (UsageError).
 std::string Apply(IZDProfile* profile, const Setting& setting);
 
-/// Has the calculator choose bit rates and picture size.
-void FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes);
+/// Has the calculator choose bit rates and picture size. Says why, when it plans a file well
+/// below that size.
+std::string FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes);
 
 /// What the sink does by itself: names the tracks' languages, and derives those values that the
 /// profile takes from the source.

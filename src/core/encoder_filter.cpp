@@ -10,6 +10,10 @@ namespace zelto {
 namespace {
 
 constexpr LONG kOutputBuffers = 8;
+// Units of large pictures take many megabytes in the worst case. Fewer buffers then do, as long as
+// there are enough for the muxer's needs.
+constexpr LONG kFewestOutputBuffers = 4;
+constexpr std::uint64_t kOutputMemory = 128 << 20;
 constexpr LONG kOutputAlignment = 16;
 // Noise codes to more than its raw size, and the headers alone outweigh a tiny picture.
 constexpr std::uint64_t kLeastOutputSize = 2 << 20;
@@ -64,7 +68,9 @@ HRESULT CZeltoEncoderFilter::DecideBufferSize(IMemAllocator* allocator,
     const std::uint64_t size = std::max(LargestUnit(format.bmiHeader), kLeastOutputSize);
     if (size > std::numeric_limits<LONG>::max())
         return E_OUTOFMEMORY;
-    request = {.cBuffers = kOutputBuffers,
+    const auto buffers =
+        std::clamp<std::uint64_t>(kOutputMemory / size, kFewestOutputBuffers, kOutputBuffers);
+    request = {.cBuffers = static_cast<LONG>(buffers),
                .cbBuffer = static_cast<LONG>(size),
                .cbAlign = kOutputAlignment};
     return RequireBuffers(allocator, request);

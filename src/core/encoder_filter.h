@@ -79,7 +79,7 @@ protected:
     HRESULT StartStreaming() override;
     HRESULT StopStreaming() override { return OnStop(); }
 
-    /// The bytes that one coded picture of that input may take: by default its raw size.
+    /// The most bytes that one coded picture of that input can take: by default its raw size.
     virtual std::uint64_t LargestUnit(const BITMAPINFOHEADER& input) const;
 
     /// Takes the chapters from the set's object "chapters". Only while the filter is stopped.

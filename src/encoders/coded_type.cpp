@@ -31,7 +31,36 @@ CMediaType TypeWithoutFormat(REFGUID subtype)
     return type;
 }
 
+// Whole macroblocks, also of two fields that each round their height up.
+std::uint64_t Macroblocks(const BITMAPINFOHEADER& input)
+{
+    const std::uint64_t width = std::abs(std::int64_t{input.biWidth});
+    const std::uint64_t height = std::abs(std::int64_t{input.biHeight});
+    return (width + 15) / 16 * ((height + 31) / 32 * 2);
+}
+
+// For picture, slice and parameter set headers, supplemental data and the stream headers that a
+// key frame may carry.
+constexpr std::uint64_t kUnitHeaders = 64 * 1024;
+
 } // namespace
+
+// ITU-T H.264 (A.3.1) holds a macroblock to 128 bits above its raw 3072. Its NAL unit may escape
+// one byte in three, and stuffing (7.4.2.10) adds no more than 3 bytes for every 32 raw bits.
+std::uint64_t LargestAvcUnit(const BITMAPINFOHEADER& input)
+{
+    constexpr std::uint64_t kMacroblockBytes = (128 + 3072) / 8 * 3 / 2 + 3072 / 32 * 3;
+    return Macroblocks(input) * kMacroblockBytes + kUnitHeaders;
+}
+
+// Nothing in MPEG-4 Visual or H.263 bounds a macroblock, beyond its 384 coefficients: each may take
+// the longest escape (33 bits with the extended levels of H.263), and the macroblock's header and
+// up to four vectors in each direction fit in 400 bits.
+std::uint64_t LargestMpeg4Unit(const BITMAPINFOHEADER& input)
+{
+    constexpr std::uint64_t kMacroblockBytes = (384 * 33 + 400 + 7) / 8;
+    return Macroblocks(input) * kMacroblockBytes + kUnitHeaders;
+}
 
 CMediaType VideoInfoType(REFGUID subtype, DWORD compression, const CodedVideo& video)
 {

@@ -40,4 +40,9 @@ HRESULT MakeAvcType(const CodedVideo& video, std::span<const BYTE> parameterSets
 /// Gives a type that these functions made the subtype and the compression of another code.
 void Relabel(CMediaType& type, DWORD fourcc);
 
+/// The most bytes that one coded H.264 picture of that input can take, with its headers.
+std::uint64_t LargestAvcUnit(const BITMAPINFOHEADER& input);
+/// The same for MPEG-4 Visual, short-header and Sorenson H.263.
+std::uint64_t LargestMpeg4Unit(const BITMAPINFOHEADER& input);
+
 } // namespace zelto

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "baseclasses/scope_guard.h"
+#include "encoders/coded_type.h"
 #include "encoders/configured_encoder.h"
 
 #include <zelto/system.h>
@@ -35,6 +36,12 @@ protected:
         if (m_stops > 0 || this->InputPin().IsFlushing())
             return VFW_E_WRONG_STATE;
         return Clock::now() - since < kLongestSilence ? S_OK : VFW_E_TIMEOUT;
+    }
+
+    // Both devices code H.264.
+    std::uint64_t LargestUnit(const BITMAPINFOHEADER& input) const override
+    {
+        return LargestAvcUnit(input);
     }
 
     HRESULT ConfigureCodec(const Record& fitted, const InputGeometry& geometry) override

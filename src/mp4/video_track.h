@@ -2,6 +2,7 @@
 // times only say how much later than that each one is shown.
 #pragma once
 
+#include "core/video_format.h"
 #include "mp4/track.h"
 
 namespace zelto {
@@ -15,6 +16,7 @@ struct VideoFormat {
     uint32_t height = 0;
     REFERENCE_TIME frameTime = 0;
     DWORD interlaceFlags = 0;
+    DWORD bitRate = 0;
     // Of FORMAT_MPEG2Video alone.
     ByteSpan sequenceHeader;
     DWORD flags = 0;
@@ -38,6 +40,14 @@ constexpr NalType NalTypeOf(ByteSpan unit)
 
 /// The size of the length in front of an H.264 parameter set.
 constexpr size_t kParameterSetLengthSize = 2;
+
+struct Extent {
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+/// The least level of ITU-T H.263 Annex X that admits a baseline stream.
+uint8_t H263LevelOf(Extent size, FrameRate rate, uint32_t bitRate);
 
 class CMuxerVideoTrack : public CMuxerBaseTrack {
 public:

@@ -16,7 +16,7 @@ std::optional<VideoFormat> VideoFormat::Of(const AM_MEDIA_TYPE& type)
     const auto read = [](const VIDEOINFOHEADER2& header) {
         const auto size = [](int64_t value) { return static_cast<uint32_t>(std::abs(value)); };
         return VideoFormat{size(header.bmiHeader.biWidth), size(header.bmiHeader.biHeight),
-                           header.AvgTimePerFrame, header.dwInterlaceFlags};
+                           header.AvgTimePerFrame, header.dwInterlaceFlags, header.dwBitRate};
     };
     if (const CVideoInfoHeader2 header(&type); header.valid)
         return read(header);
@@ -134,6 +134,63 @@ private:
     }
 };
 
+// The levels of ITU-T H.263 Annex X, lowest first, as far as a baseline stream can use them. A
+// level takes pictures up to its size at a rate of its own, smaller ones faster in proportion up to
+// the fastest rate that it allows, and bit rates up to its own.
+struct H263Level {
+    uint8_t level;
+    Extent largest;
+    FrameRate rateOfLargest;
+    FrameRate fastest;
+    uint32_t bitRate;
+};
+
+constexpr FrameRate kHalfPictureClock{15000, 1001};
+constexpr FrameRate kPictureClock{30000, 1001};
+constexpr FrameRate kFiftyHertz{50, 1};
+constexpr FrameRate kDoublePictureClock{60000, 1001};
+constexpr Extent kQcif{176, 144}, kCif{352, 288};
+
+constexpr H263Level kH263Levels[] = {
+    {10, kQcif, kHalfPictureClock, kHalfPictureClock, 64'000},
+    {20, kCif, kHalfPictureClock, kPictureClock, 128'000},
+    {30, kCif, kPictureClock, kPictureClock, 384'000},
+    {40, kCif, kPictureClock, kPictureClock, 2'048'000},
+    {50, kCif, kFiftyHertz, kDoublePictureClock, 4'096'000},
+    {60, {720, 288}, kFiftyHertz, kDoublePictureClock, 8'192'000},
+    {70, {720, 576}, kFiftyHertz, kDoublePictureClock, 16'384'000},
+};
+
+uint64_t Macroblocks(Extent size)
+{
+    return uint64_t{(size.width + 15) / 16} * ((size.height + 15) / 16);
+}
+
+// Whether `a` pictures of `blocks` macroblocks take longer than `b` of `bBlocks`.
+bool IsFaster(FrameRate a, uint64_t blocks, FrameRate b, uint64_t bBlocks)
+{
+    using Wide = unsigned __int128;
+    return Wide{a.rate} * blocks * b.scale > Wide{b.rate} * bBlocks * a.scale;
+}
+
+} // namespace
+
+uint8_t H263LevelOf(Extent size, FrameRate rate, uint32_t bitRate)
+{
+    const auto admits = [&](const H263Level& level) {
+        return size.width <= level.largest.width && size.height <= level.largest.height &&
+               !IsFaster(rate, 1, level.fastest, 1) &&
+               !IsFaster(rate, Macroblocks(size), level.rateOfLargest,
+                         Macroblocks(level.largest)) &&
+               bitRate <= level.bitRate;
+    };
+    const auto found = std::ranges::find_if(kH263Levels, admits);
+    // Nothing admits a larger stream; the highest level comes nearest.
+    return found != std::end(kH263Levels) ? found->level : std::rbegin(kH263Levels)->level;
+}
+
+namespace {
+
 class CMuxerH263Track : public CMuxerVideoTrack {
 public:
     using CMuxerVideoTrack::CMuxerVideoTrack;
@@ -146,7 +203,11 @@ public:
 private:
     HRESULT Begin() override
     {
-        return AddVideoTrack(filelib::H263Desc{.vendor = "ZLTO", .level = 10});
+        const VideoFormat format = Format();
+        const uint8_t level =
+            H263LevelOf({format.width, format.height},
+                        FrameRateFromAvgTimePerFrame(format.frameTime), format.bitRate);
+        return AddVideoTrack(filelib::H263Desc{.vendor = "ZLTO", .level = level});
     }
 };
 

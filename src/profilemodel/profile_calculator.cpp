@@ -18,6 +18,8 @@ constexpr char kAutoResizeKey[] = "calculator.auto_resize";
 constexpr LONGLONG kTrackOverhead = 300;
 constexpr LONGLONG kStreamingTrackOverhead = 400;
 constexpr LONGLONG kSubpictureOverhead = 16;
+// Of a file size, the part that is left to the encoders' rate control: 1 in 100.
+constexpr LONGLONG kRateControlShare = 100;
 
 // bit/s × duration / this = bytes
 constexpr LONGLONG kBitTimePerByte = 8 * kUnitsPerSecond;
@@ -221,16 +223,18 @@ HRESULT CProfileCalculator::OptimizeToTargetBitrates(const Job& job)
 }
 
 // One figure for all video streams; 0, which the view takes for the profile's own rate, only when
-// the duration is unknown.
+// the duration is unknown. It is no more than the profile allows: above that, the view would fall
+// back to what the largest picture needs, far below what the size leaves room for.
 ULONG CProfileCalculator::VideoBitrateFor(const ZDSource& source, LONGLONG bytes) const
 {
     const LONGLONG duration = source.video[0].duration;
     if (duration <= 0)
         return 0;
+    const Bounds allowed = VideoStream(ParamSet(), 0).GetConstraints().bitrate;
     const ULONG bitrate = Saturate(Scale(bytes, kBitTimePerByte, duration)) / source.videoCount;
     if (bitrate != 0)
-        return bitrate;
-    return std::max<ULONG>(VideoStream(ParamSet(), 0).GetConstraints().bitrate.min, 1);
+        return std::min(bitrate, std::max(allowed.max, allowed.min));
+    return std::max<ULONG>(allowed.min, 1);
 }
 
 HRESULT CProfileCalculator::OptimizeToFileSize(const Job& job, LONGLONG fileSize)
@@ -240,11 +244,12 @@ HRESULT CProfileCalculator::OptimizeToFileSize(const Job& job, LONGLONG fileSize
         return E_INVALIDARG;
     RETURN_IF_FAILED(OptimizeAudio(job));
 
+    // In bytes, and of the whole durations: the size must hold every stream to its end.
     const LONGLONG perSecond = OverheadPerSecond();
-    LONGLONG otherBits = 0;
+    LONGLONG size = 0;
     const auto addTrack = [&](const char* kind, ULONG bitrate, LONGLONG duration) {
-        otherBits +=
-            BitsOfWholeSeconds(bitrate, duration) + CalculateOverhead(kind, duration, perSecond);
+        size += Scale(bitrate, duration, kBitTimePerByte) +
+                CalculateOverhead(kind, duration, perSecond);
     };
     for (ULONG i = 0; i < source.audioCount; ++i)
         addTrack("Audio", job.result.audio[i].bitrate, source.audio[i].duration);
@@ -253,8 +258,9 @@ HRESULT CProfileCalculator::OptimizeToFileSize(const Job& job, LONGLONG fileSize
     for (const ULONG i : VideoStreams(source))
         addTrack("Video", 0, source.video[i].duration);
 
-    LONGLONG size = otherBits / 8;
-    ULONG bitrate = VideoBitrateFor(source, std::max(fileSize, size) - size);
+    // Rate control lands near its bit rate, not on it, and the size must not be passed.
+    const LONGLONG budget = fileSize - fileSize / kRateControlShare;
+    ULONG bitrate = VideoBitrateFor(source, std::max(budget, size) - size);
     for (const ULONG i : VideoStreams(source)) {
         RETURN_IF_FAILED(OptimizeVideo(job, i, bitrate));
         size += Scale(bitrate, source.video[i].duration, kBitTimePerByte);

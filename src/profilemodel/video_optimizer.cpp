@@ -262,6 +262,19 @@ HRESULT VideoOptimizer::SaveToProfile(const ZDVideoFormat& result, ULONG bitrate
                               HResultText(hr));
         return SUCCEEDED(hr);
     };
+    // All values are checked before the first is stored, so that one that the constraints refuse
+    // leaves the profile as it was.
+    PictureSize size{result.width, result.height};
+    AspectRatio par = PixelAspectOf(result);
+    FrameRate rate = FrameRateOf(result);
+    ULONG fitted = bitrate;
+    const bool fits = saved("SetSize", m_limits.FitSize(size, OutOfRange::Refuse)) &&
+                      saved("SetPar", m_limits.FitPar(par, OutOfRange::Refuse)) &&
+                      saved("SetFramerate", m_limits.FitFramerate(rate, OutOfRange::Refuse)) &&
+                      saved("SetBitrate", m_limits.FitBitrate(fitted, OutOfRange::Refuse));
+    if (!fits)
+        return E_FAIL;
+
     const AspectRatio sourcePar = PixelAspectOf(m_source);
     const std::string group = m_stream.Group(kMediaTypeRole);
     const bool complete =

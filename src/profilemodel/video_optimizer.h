@@ -26,7 +26,7 @@ public:
                               ZDVideoFormat& result) const;
     HRESULT OptimizeToSize(const ZDVideoFormat& target, ULONG& bitrate,
                            ZDVideoFormat& result) const;
-    /// Stores a result, and the source's crop. What was stored before a failure stays.
+    /// Stores a result, and the source's crop; nothing when the constraints refuse a value.
     HRESULT SaveToProfile(const ZDVideoFormat& result, ULONG bitrate) const;
 
 private:

@@ -109,11 +109,26 @@ TEST_F(Movie, TinyAndCroppedPicturesComeOutRight)
 
 TEST_F(Movie, NoiseThatCodesLargerThanItsPictureIsKept)
 {
-    const Stream stream = Noise({.count = 3});
-    for (const Codec& codec : {kAvc, kMpeg4}) {
-        SCOPED_TRACE(codec.name);
-        Encode(With(codec, {{"video.bitrate", 50'000'000}}), stream);
-        ExpectPictures(stream, 28);
+    // Small pictures, and pictures of which a raw one takes more than the least buffer. H.263
+    // quantises more coarsely.
+    const struct {
+        Codec codec;
+        int width, height;
+        double leastPsnr;
+    } cases[] = {{kAvc, 64, 48, 28},
+                 {kMpeg4, 64, 48, 28},
+                 {kAvc, 1920, 1080, 28},
+                 {kMpeg4, 1920, 1080, 28},
+                 {kH263, 1408, 1152, 26}};
+    for (const auto& [codec, width, height, leastPsnr] : cases) {
+        SCOPED_TRACE(Format("%s %dx%d", codec.name, width, height));
+        const Stream stream = Noise({.count = 2, .width = width, .height = height});
+        Encode(With(codec, {{"video.bitrate", 2'000'000'000}}), stream);
+        ExpectPictures(stream, leastPsnr);
+        const auto packets = Probe(file).packets;
+        EXPECT_TRUE(std::ranges::any_of(packets, [&](const ProbeSection& packet) {
+            return packet.Int("size") > width * height * 3 / 2;
+        })) << "no unit is larger than its raw picture";
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <set>
 
 namespace zelto::test {
@@ -12,10 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::AllOf;
+using testing::ContainsRegex;
 using testing::DoubleNear;
 using testing::ElementsAre;
+using testing::Ge;
 using testing::Gt;
 using testing::HasSubstr;
+using testing::Le;
 using testing::Lt;
 
 // The times at which a level, taken `rate` times a second, rises above `threshold`.
@@ -107,11 +111,93 @@ TEST_P(Road, TwoPassesMeetATargetSizeAndLeaveNoFileBehind)
                            (avc ? "avcenc.0" : "mpeg4enc.0") +
                                (":rate_control.temporary_two_pass_file=" + statistics)},
                clip, {"env", ZELTO_TEMP_VARIABLE "=" + ToolArgument(temporary.Path()).text});
-    EXPECT_NEAR(file_size(output), 5'000'000, 250'000);
+    // Never more, and little less.
+    EXPECT_THAT(file_size(output), AllOf(Le(5'000'000u), Ge(4'850'000u)));
     EXPECT_EQ(report.PacketsOf(0).size(), 1500u);
     // Both profiles allow 64 kbit/s to 2 Mbit/s or more: a fit, not a rate held at a limit.
     EXPECT_THAT(report.streams.at(0).Real("bit_rate"), AllOf(Gt(200'000), Lt(1'000'000)));
     EXPECT_TRUE(fs::is_empty(temporary.Path()));
+}
+
+TEST_F(Host, ReorderedPicturesStartWithTheSound)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 1 -c:v ffv1");
+    for (const char* profile : {"Generic MPEG4", "Generic AVC"}) {
+        for (const int rate : {25, 30, 60}) {
+            const std::string name = std::string(profile) + " at " + std::to_string(rate);
+            const ToolResult result =
+                Run(kSmall + Command{"--profile", profile, "--set",
+                                     "frame_rate.0:video.time.resolution=" + std::to_string(rate),
+                                     "--set", "frame_rate.0:video.time.increment=1", clip, output});
+            ASSERT_EQ(result.status, 0) << name << ' ' << result.errors;
+            const ProbeReport report = Probe(output);
+            const auto pictures = report.PacketsOf(0);
+            ASSERT_FALSE(pictures.empty()) << name;
+            EXPECT_TRUE(std::ranges::any_of(
+                pictures,
+                [](const ProbeSection& picture) { return picture["pts"] != picture["dts"]; }))
+                << name << " has no reordered pictures";
+            EXPECT_EQ(report.streams.at(0)["avg_frame_rate"], std::to_string(rate) + "/1");
+            EXPECT_EQ(report.streams.at(0)["start_time"], "0.000000") << name;
+            EXPECT_EQ(report.streams.at(1)["start_time"], "0.000000") << name;
+        }
+    }
+}
+
+// The level in the H.263 sample entry, found by its box's type; -1 without one.
+int DeclaredH263Level(const fs::path& file)
+{
+    const Bytes bytes = ReadBytes(file);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    constexpr std::size_t kLevel = 4 + 4 + 1; // after the type, the vendor and the version
+    const std::size_t box = text.find("d263");
+    return box == text.npos || box + kLevel >= text.size() ? -1 : bytes[box + kLevel];
+}
+
+TEST_F(Host, H263DeclaresALevelThatAdmitsItsPictures)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 1 -c:v ffv1");
+    const struct {
+        const char* profile;
+        const char* picture;
+        int level;
+    } cases[] = {{"Generic H263", "704x576 20/1", 70}, {"H263 3GPP", "128x96 30000/1001", 20}};
+    for (const auto& [profile, picture, level] : cases) {
+        const ToolResult result = Run(Command{"--profile", profile, clip, output});
+        ASSERT_EQ(result.status, 0) << profile << ' ' << result.errors;
+        const ProbeSection video = Probe(output).streams.at(0);
+        EXPECT_EQ(video["codec_name"] + ' ' + video["width"] + 'x' + video["height"] + ' ' +
+                      video["avg_frame_rate"],
+                  std::string("h263 ") + picture);
+        EXPECT_EQ(DeclaredH263Level(output), level) << profile;
+    }
+}
+
+TEST_F(Host, OnePassKeepsTheBitRateWhenTheFrameRateIsRaised)
+{
+    // Cinema AVC codes 60 pictures a second, of which most repeat one of the 25.
+    const fs::path clip =
+        MakeClip(folder / "in.mkv", "-f lavfi -i testsrc2=352x288:25,noise=alls=25:allf=t " +
+                                        kSound + "-t 30 -c:v ffv1");
+    const ToolResult result = Run(Words("--profile 60000005 --set resizer.0:video.size.width=640 "
+                                        "--set resizer.0:video.size.height=360") +
+                                  Command{clip, output});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const ProbeSection video = Probe(output).streams.at(0);
+    EXPECT_EQ(video["avg_frame_rate"], "60/1");
+    EXPECT_NEAR(video.Real("bit_rate"), 2'000'000, 60'000);
+}
+
+TEST_F(Host, SaysWhatHoldsAFileBelowItsTargetSize)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 2 -c:v ffv1");
+    const ToolResult result =
+        Run(Command{"--profile", "Standard AVC", "--target-size", "5000000", clip, output});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    // Two seconds of its most video, and of its sound, come to about 520,000 bytes.
+    EXPECT_THAT(result.errors, HasSubstr("no more than 2000000 bit/s of video"));
+    EXPECT_THAT(result.errors, ContainsRegex("a file of 52[0-9]{4} bytes is planned"));
+    EXPECT_LT(file_size(output), 600'000u);
 }
 
 TEST_P(Road, EncodesVideoAloneAudioAloneAndTwoLanguages)

@@ -1,6 +1,7 @@
 // The track writers in the muxer core, without a graph.
 
 #include "mp4/track_kinds.h"
+#include "mp4/video_track.h"
 #include "tests/mp4/muxer_rig.h"
 
 #include <gmock/gmock.h>
@@ -65,6 +66,33 @@ TEST(TrackKinds, FormatsThatGiveNoSoundFileAreRefused)
     };
     for (const auto& [name, type] : kCases)
         EXPECT_FALSE(CheckTrackMediaType(type)) << name;
+}
+
+TEST(H263Levels, AreTheLeastThatAdmitTheStream)
+{
+    const struct {
+        Extent size;
+        FrameRate rate;
+        uint32_t bitRate;
+        int level;
+    } cases[] = {
+        {{176, 144}, {15000, 1001}, 64'000, 10},
+        {{176, 144}, {15, 1}, 64'000, 20}, // faster than half the picture clock
+        {{176, 144}, {15000, 1001}, 64'001, 20},
+        {{128, 96}, {30000, 1001}, 128'000, 20},
+        {{352, 288}, {15000, 1001}, 128'000, 20},
+        {{352, 288}, {30000, 1001}, 128'000, 30},
+        {{352, 288}, {25, 1}, 705'000, 40},
+        {{352, 240}, {60000, 1001}, 2'000'000, 50},
+        {{352, 288}, {60000, 1001}, 2'000'000, 60},
+        {{704, 576}, {25, 1}, 705'000, 70},
+        {{1408, 1152}, {25, 1}, 705'000, 70}, // beyond every level
+    };
+    for (const auto& [size, rate, bitRate, level] : cases) {
+        EXPECT_EQ(H263LevelOf(size, rate, bitRate), level)
+            << size.width << "x" << size.height << " at " << rate.rate << "/" << rate.scale << ", "
+            << bitRate;
+    }
 }
 
 TEST_F(Tracks, ALateFirstSampleDelaysTheTrackAndInterlacedJpegHasTwoFields)

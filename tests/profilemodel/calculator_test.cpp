@@ -42,7 +42,9 @@ TEST(Calculator, SharesOutAFileSize)
     const ZDTarget target{.audio = {{.bitrate = 128'000}}};
     ZDTarget result;
     EXPECT_OK(p.calculator->OptimizeBitrateWithSource(&source, &target, 10'000'000, &result, TRUE));
-    EXPECT_EQ(result.video[0].bitrate, 800'000u - 128'000 - 600);
+    // What is left of 99% of the size after the sound and 300 bytes a second for each track.
+    constexpr ULONG kLeft = (9'900'000 - 128'000 / 8 * 100 - 2 * 300 * 100) * 8 / 100;
+    EXPECT_EQ(result.video[0].bitrate, kLeft);
     EXPECT_EQ(p.Get("avcenc.0", "video.bitrate"), result.video[0].bitrate);
     EXPECT_EQ(p.Get("resizer.0", "video.size.width"), result.video[0].format.width);
 
@@ -59,6 +61,7 @@ TEST(Calculator, SharesOutAFileSize)
     EXPECT_OK(
         p.calculator->OptimizeBitrateWithSource(&source, &target, 53'690'000'000, &result, FALSE));
     EXPECT_EQ(result.video[0].format.width, 720u);
+    EXPECT_EQ(result.video[0].bitrate, 20'000'000u) << "not the most that the profile allows";
 
     EXPECT_OK(p.calculator->OptimizeBitrateWithSource(&source, &target, 0, &result, FALSE));
     EXPECT_EQ(result.video[0].bitrate, p.Get("avcenc.0", "video.bitrate"));

@@ -93,6 +93,16 @@ TEST(VideoView, OptimizesToABitrate)
                                          TRUE));
     EXPECT_EQ(Stored(p), "368x272 1:1 25/1 500000");
 
+    // Slower than the profile allows: nothing is stored.
+    ZDVideoFormat slow = SquarePicture(1280, 720);
+    slow.timeResolution = 2;
+    slow.crop = {0, 0, 1280, 720};
+    bitrate = 500'000;
+    EXPECT_HR(p.video->OptimizeToBitrate(&slow, &bitrate, nullptr, nullptr, 0, 0, &result, 0, TRUE),
+              E_FAIL);
+    EXPECT_EQ(Stored(p), "368x272 1:1 25/1 500000");
+    EXPECT_EQ(VideoStream(p.set, 0).GetCrop({}).bottom, 0);
+
     bitrate = 30'000'000;
     EXPECT_HR(p.video->OptimizeToBitrate(&source, &bitrate, &fourToThree, nullptr, 0, 0, &result, 0,
                                          FALSE),

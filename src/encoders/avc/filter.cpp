@@ -5,6 +5,7 @@
 #include "core/two_pass_file.h"
 #include "encoders/avc/adapter.h"
 #include "encoders/avc/configuration.h"
+#include "encoders/coded_type.h"
 #include "encoders/configured_encoder.h"
 #include "encoders/encoders.h"
 #include "encoders/profile_keys.h"
@@ -60,6 +61,11 @@ private:
             RETURN_IF_FAILED(SetParamString(group.set, name, kTwoPassFileKey, group.name));
         }
         return SetConfiguration(&record);
+    }
+
+    std::uint64_t LargestUnit(const BITMAPINFOHEADER& input) const override
+    {
+        return LargestAvcUnit(input);
     }
 
     bool UpdateConfig(const EncoderInput& input, EAVC_Configuration& record) override

@@ -58,6 +58,11 @@ private:
         return hr;
     }
 
+    std::uint64_t LargestUnit(const BITMAPINFOHEADER& input) const override
+    {
+        return LargestMpeg4Unit(input);
+    }
+
     bool UpdateConfig(const EncoderInput& input, EMXV_Params& params) override
     {
         return m_encoder.UpdateConfig(input, params);

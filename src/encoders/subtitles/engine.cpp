@@ -5,6 +5,7 @@
 
 #include <cwctype>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -40,16 +41,67 @@ HRESULT CheckEntry(const SubtitleEntry* entry)
     return std::ranges::count(entry->text, u'\0') > 0 ? S_OK : E_INVALIDARG;
 }
 
-void SortAndSeparate(std::vector<SubtitleEntry>& entries)
+LONGLONG EndOf(const SubtitleEntry& entry)
+{
+    constexpr LONGLONG kLast = std::numeric_limits<LONGLONG>::max();
+    const bool beyond = entry.start > 0 && entry.duration > kLast - entry.start;
+    return beyond ? kLast : entry.start + entry.duration;
+}
+
+// The texts of the cues on show, the latest on top: a cue that is already there stays in its place
+// at the bottom. Whole texts that would not fit the entry are left out.
+void StackTexts(std::span<const SubtitleEntry* const> shown, SubtitleEntry& entry)
+{
+    std::u16string text;
+    for (auto cue = shown.rbegin(); cue != shown.rend(); ++cue) {
+        std::u16string_view more((*cue)->text);
+        const bool breaks = !text.empty() && text.back() != u'\n';
+        if (more.empty() || text.size() + breaks + more.size() >= std::size(entry.text))
+            continue;
+        if (breaks)
+            text += u'\n';
+        text += more;
+    }
+    std::ranges::fill(entry.text, u'\0');
+    std::ranges::copy(text, entry.text);
+}
+
+// Cues that overlap are shown together: the list becomes a run of entries that do not overlap, one
+// for each stretch of time in which the same cues are on show. A cue without a duration stays as
+// it is.
+void SortAndStack(std::vector<SubtitleEntry>& entries)
 {
     std::ranges::stable_sort(entries, {}, &SubtitleEntry::start);
-    for (size_t next = 1; next < entries.size(); ++next) {
-        SubtitleEntry& entry = entries[next - 1];
-        // Unsigned, it holds the distance between any two times.
-        const ULONGLONG room = static_cast<ULONGLONG>(entries[next].start) - entry.start;
-        if (std::cmp_greater(entry.duration, room))
-            entry.duration = static_cast<LONGLONG>(room) - 1;
+    std::vector<LONGLONG> times;
+    for (const SubtitleEntry& entry : entries) {
+        if (entry.duration > 0)
+            times.insert(times.end(), {entry.start, EndOf(entry)});
     }
+    std::ranges::sort(times);
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+
+    std::vector<SubtitleEntry> stacked;
+    std::vector<const SubtitleEntry*> shown;
+    auto next = entries.begin();
+    for (size_t i = 0; i + 1 < times.size(); ++i) {
+        const LONGLONG from = times[i], to = times[i + 1];
+        for (; next != entries.end() && next->start <= from; ++next) {
+            if (next->duration > 0)
+                shown.push_back(&*next);
+            else
+                stacked.push_back(*next);
+        }
+        std::erase_if(shown, [&](const SubtitleEntry* cue) { return EndOf(*cue) <= from; });
+        if (shown.empty())
+            continue;
+        SubtitleEntry& entry = stacked.emplace_back(*shown.front());
+        entry.start = from;
+        entry.duration = to - from;
+        if (shown.size() > 1)
+            StackTexts(shown, entry);
+    }
+    stacked.insert(stacked.end(), next, entries.end());
+    entries = std::move(stacked);
 }
 
 } // namespace
@@ -72,7 +124,11 @@ STDMETHODIMP CSubpic::LoadFile(LPCWSTR path, double framesPerSecond)
 
 STDMETHODIMP CSubpic::GetCount(LONG* count)
 {
+    if (!count)
+        return E_POINTER;
     CAutoLock lock(m_lock);
+    // Stacking may change the count.
+    RETURN_IF_FAILED(Sort());
     return SetOut(count, m_entries.size());
 }
 
@@ -101,12 +157,22 @@ STDMETHODIMP CSubpic::GetEntry(LONG index, SubtitleEntry* entry)
     if (!entry)
         return E_POINTER;
     CAutoLock lock(m_lock);
+    RETURN_IF_FAILED(Sort());
     if (!HasEntry(index))
         return E_INVALIDARG;
-    if (std::exchange(m_needsSorting, false))
-        SortAndSeparate(m_entries);
     *entry = m_entries[index];
     return S_OK;
+}
+
+HRESULT CSubpic::Sort()
+{
+    if (!m_needsSorting)
+        return S_OK;
+    return Guarded([&] {
+        SortAndStack(m_entries);
+        m_needsSorting = false;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CSubpic::RemoveAll()

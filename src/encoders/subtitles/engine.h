@@ -24,6 +24,8 @@ public:
 
 private:
     bool HasEntry(LONG index) const { return index >= 0 && index < std::ssize(m_entries); }
+    // Under the lock.
+    HRESULT Sort();
 
     CSubPicEncoder m_encoder;
     CCritSec m_lock; // guards what follows

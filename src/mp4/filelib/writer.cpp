@@ -112,6 +112,14 @@ void DropRedundantTables(Track& track)
     track.tables.DropRedundantTables();
 }
 
+// Reordered pictures are shown later than they are decoded. Without an edit that starts the
+// presentation at the first picture, that picture would come after the sound that goes with it.
+void StartAtFirstPicture(Track& track)
+{
+    if (!track.elst && track.writtenFrom == 0u && track.tables.FirstPresentationTime() > 0)
+        track.elst = EditList{{Edit{}}};
+}
+
 bool IsDependent(const Track& track)
 {
     return track.tref && track.tref->type == ReferenceType::DependsOn;
@@ -243,6 +251,7 @@ Status FinishMovie(ZM4F_File& file)
         if (shiftSubpictures && track.hdlr.type == HandlerType::Subpicture)
             ShiftSubpictureDurations(track.tables.durations.runs);
         DropRedundantTables(track);
+        StartAtFirstPicture(track);
     }
     UpdateDurations(file);
     UpdateRates(file);

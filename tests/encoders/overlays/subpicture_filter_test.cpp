@@ -156,13 +156,15 @@ TEST(SubpictureEncoder, AnEndOfStreamEventEndsNoStreamUntilItIsCleared)
     EXPECT_THAT(units->Calls(), testing::Contains("end"));
 }
 
-// How many pixels of a track's subpicture have a colour, when ffmpeg lays it over blue.
-int PixelsShown(const std::filesystem::path& movie, int track, std::array<BYTE, 3> color)
+// How many pixels of a track's subpicture have a colour at a time in tenths of a second, when
+// ffmpeg lays it over blue.
+int PixelsShown(const std::filesystem::path& movie, int track, std::array<BYTE, 3> color,
+                int tenths = 10)
 {
     const Bytes rgb =
         Ffmpeg({"-i", movie, "-filter_complex",
-                "color=blue:720x576:r=2:d=2[blue];[blue][0:s:" + std::to_string(track) +
-                    "]overlay=format=rgb,select='eq(n,2)'",
+                "color=blue:720x576:r=10:d=4[blue];[blue][0:s:" + std::to_string(track) +
+                    "]overlay=format=rgb,select='eq(n," + std::to_string(tenths) + ")'",
                 "-frames:v", 1, "-f", "rawvideo", "-pix_fmt", "rgb24"});
     int count = 0;
     for (auto pixel = rgb.begin(); pixel != rgb.end(); pixel += 3)
@@ -205,6 +207,28 @@ TEST(SubpictureEncoder, FilesBecomeTracksThatAPlayerShowsOnTime)
     }
     EXPECT_GT(PixelsShown(movie, 0, {0, 0, 0}), 1500);
     EXPECT_GT(PixelsShown(movie, 1, {255, 0, 0}), 500);
+}
+
+TEST(SubpictureEncoder, CuesThatStartTogetherAreShownTogetherForTheirOwnTimes)
+{
+    const LoadedCompanion companion;
+    const TempFolder folder;
+    const std::filesystem::path movie = folder / "movie.mp4";
+    WriteText(folder / "cues.srt", "1\n00:00:01,000 --> 00:00:03,000\nSpeaker one\n\n"
+                                   "2\n00:00:01,000 --> 00:00:02,000\nSpeaker two\n");
+    SubpictureRig rig(Pictures({.count = 40, .frameTime = kUnitsPerSecond / 10}));
+    ASSERT_OK(rig.Engine(0)->LoadFile(FromPath(folder / "cues.srt").c_str(), 10));
+    const auto muxer = rig.AddOwn(CLSID_ZDMP4Muxer), writer = rig.Create(CLSID_FileWriter);
+    ASSERT_OK(Query<IFileSinkFilter>(writer)->SetFileName(FromPath(movie).c_str(), nullptr));
+    rig.Chain({rig.filter, rig.AddOwn(CLSID_ZDMJPGEncoder), muxer, writer});
+    rig.Chain({rig.filter, muxer});
+    ASSERT_OK(rig.RunToCompletion());
+
+    const int both = PixelsShown(movie, 0, {0, 0, 0}, 15);
+    const int first = PixelsShown(movie, 0, {0, 0, 0}, 25);
+    EXPECT_GT(first, 300) << "the first speaker is not shown after the second";
+    EXPECT_GT(both, first * 3 / 2) << "the two speakers are not shown together";
+    EXPECT_EQ(PixelsShown(movie, 0, {0, 0, 0}, 35), 0);
 }
 
 } // namespace

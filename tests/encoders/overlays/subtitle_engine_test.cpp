@@ -93,17 +93,29 @@ TEST(SubtitleEngine, AFileLargerThanItsLimitIsRefusedAndTheEntriesStay)
     EXPECT_EQ(CuesOf(engine), Cues{});
 }
 
-TEST(SubtitleEngine, SortsItsEntriesAndEndsEachBeforeTheNext)
+TEST(SubtitleEngine, SortsItsEntriesAndStacksThoseThatOverlap)
 {
     const auto engine = MakeObject<CSubpic>();
-    const SubtitleEntry entries[] = {
-        {50, 10, {u"d"}}, {0, 30, {u"a"}}, {7, 1, {u"gone"}}, {20, 5, {u"b"}}, {20, 30, {u"c"}}};
+    const SubtitleEntry entries[] = {{50, 10, {u"d"}}, {0, 30, {u"a"}},  {7, 1, {u"gone"}},
+                                     {20, 5, {u"b"}},  {20, 30, {u"c"}}, {55, 0, {u"never"}}};
     for (const SubtitleEntry& entry : entries)
         ASSERT_OK(engine->AddEntry(&entry));
     ASSERT_OK(engine->RemoveEntry(2));
-    EXPECT_HR(engine->RemoveEntry(4), E_INVALIDARG);
+    EXPECT_HR(engine->RemoveEntry(5), E_INVALIDARG);
     EXPECT_HR(engine->LoadFile(L"missing.srt", 25), E_FAIL);
-    EXPECT_EQ(CuesOf(engine), (Cues{{0, 19, "a"}, {20, -1, "b"}, {20, 30, "c"}, {50, 10, "d"}}));
+    // What comes later goes on top; what is on show stays at the bottom.
+    const Cues stacked{{0, 20, "a"},  {20, 5, "c\nb\na"}, {25, 5, "c\na"},
+                       {30, 20, "c"}, {50, 10, "d"},      {55, 0, "never"}};
+    LONG count = 0;
+    ASSERT_OK(engine->GetCount(&count));
+    EXPECT_EQ(count, std::ssize(stacked));
+    EXPECT_EQ(CuesOf(engine), stacked);
+
+    // A text that does not fit beside the others is left out whole.
+    SubtitleEntry longer{30, 10, {}};
+    std::fill_n(longer.text, 254, u'x');
+    ASSERT_OK(engine->AddEntry(&longer));
+    EXPECT_EQ(CuesOf(engine).at(3), (Cues::value_type{30, 10, std::string(254, 'x')}));
 }
 
 TEST(SubtitleEngine, RefusesWhatItCannotUse)

@@ -48,6 +48,20 @@ TEST(Tables, AConstantCompositionOffsetIsDroppedBeforeTheEditIsSet)
     EXPECT_EQ(PayloadOf(written, "elst"), Words({0, 2, 180000, ~0u, 1 << 16, 90000, 0, 1 << 16}));
 }
 
+TEST(Tables, ReorderedPicturesAreShownFromTheFirstOneOn)
+{
+    // I P B B, as an encoder with one B-frame delivers them, at 25 frames/s.
+    OpenMovie movie = NewMovie();
+    const uint32_t video = movie.Add(VideoDesc());
+    for (const uint32_t offset : {1000, 3000, 0, 0, 3000, 0, 0})
+        movie.Write(video, Sample(5, 1000, offset, offset == 1000));
+    const ByteVector written = movie.Close();
+    EXPECT_EQ(PayloadOf(written, "elst"), Words({0, 1, 7 * 90000 / 25, 1000, 1 << 16}));
+    const test::ProbeReport report = ProbeBytes(written);
+    EXPECT_EQ(report.streams.at(0)["start_time"], "0.000000");
+    EXPECT_EQ(report.packets.at(0)["pts_time"], "0.000000");
+}
+
 TEST(Tables, PcmIsCountedInFramesAndReadInChunks)
 {
     OpenMovie movie = NewMovie();

@@ -166,7 +166,9 @@ HRESULT ParseSubFile(std::string_view bytes, double framesPerSecond,
                      std::vector<SubtitleEntry>& entries)
 {
     const std::u16string text = TextOf(bytes);
-    RETURN_IF_FAILED(ParseMicroDvd(text, framesPerSecond, entries));
+    // MicroDVD's frames cannot be timed without a frame rate, but SubViewer's cues can.
+    if (FAILED(ParseMicroDvd(text, framesPerSecond, entries)))
+        entries.clear();
     if (entries.empty())
         ParseClockCues(text, kSubViewer, entries);
     return entries.empty() ? E_FAIL : S_OK;

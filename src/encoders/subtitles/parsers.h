@@ -15,7 +15,7 @@ using SubtitleParser = HRESULT(std::string_view bytes, double framesPerSecond,
 
 /// SubRip. A file without cues is no failure.
 SubtitleParser ParseSrtFile;
-/// MicroDVD (E_INVALIDARG without a usable frame rate), else SubViewer, else E_FAIL.
+/// MicroDVD if the frame rate can time its frames, else SubViewer, else E_FAIL.
 SubtitleParser ParseSubFile;
 
 } // namespace zelto

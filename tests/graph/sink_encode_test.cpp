@@ -5,10 +5,9 @@
 #include "tests/graph/sink_rig.h"
 #include "tests/graph/stand_ins.h"
 #include "tests/support/probe.h"
+#include "tests/support/random_seed.h"
 
-#include <cstdlib>
 #include <future>
-#include <random>
 #include <semaphore>
 
 namespace zelto::test {
@@ -176,14 +175,6 @@ TEST(SinkEncode, TheHostsOtherCallsNeedNotWaitWhileThePrivateGraphPausesOrStops)
     ASSERT_TRUE(WaitUntil([&] { return source->Pin(0).Taken() > 30; }));
     SCOPED_TRACE("Stop");
     expectPrompt(&GraphRig::Stop);
-}
-
-// A seed in ZELTO_TEST_SEED repeats the choices of an earlier run; without one each run draws its
-// own.
-unsigned RandomSeed()
-{
-    const char* seed = std::getenv("ZELTO_TEST_SEED");
-    return seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : std::random_device()();
 }
 
 // Runs the graph again and again, and seeks, pauses and stops it at random moments.

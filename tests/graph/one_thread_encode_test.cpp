@@ -37,9 +37,13 @@ void PrintTo(const Case& c, std::ostream* out)
 }
 
 const Case kCases[] = {
-    {"MPEG-4", kStandardMpeg4, 1, 0}, {"MPEG-4", kStandardMpeg4, 1, 5 * kUnitsPerSecond},
-    {"AVC", kStandardAvc, 1, 0},      {"AVC", kStandardAvc, 1, 5 * kUnitsPerSecond},
-    {"AVC", kStandardAvc, 2, 0},      {"AVC", kStandardAvc, 2, 5 * kUnitsPerSecond},
+    {"MPEG-4", kStandardMpeg4, 1, 0},
+    {"MPEG-4", kStandardMpeg4, 1, 5 * kUnitsPerSecond},
+    {"AVC", kStandardAvc, 1, 0},
+    {"AVC", kStandardAvc, 1, 5 * kUnitsPerSecond},
+    {"AVC", kStandardAvc, 2, 0},
+    {"AVC", kStandardAvc, 2, 5 * kUnitsPerSecond},
+    {"AVC", kStandardAvc, 8, 5 * kUnitsPerSecond},
 };
 
 void ExpectEverySample(IZDProfile* profile, const std::filesystem::path& file, int soundStreams)

@@ -1,4 +1,5 @@
 #include "encoders/subtitles/engine.h"
+#include "encoders/subtitles/parsers.h"
 #include "encoders/subtitles/unit_coder.h"
 #include "platform/text.h"
 #include "tests/support/check.h"
@@ -73,6 +74,23 @@ TEST(SubtitleFiles, GiveTheirCues)
         EXPECT_HR(engine->LoadFile(FromPath(folder / c.name).c_str(), c.rate), c.result);
         EXPECT_EQ(CuesOf(engine), c.cues);
     }
+}
+
+TEST(SubtitleEngine, AFileLargerThanItsLimitIsRefusedAndTheEntriesStay)
+{
+    const TempFolder folder;
+    const std::filesystem::path file = folder / "large.srt";
+    const auto engine = MakeObject<CSubpic>();
+    const SubtitleEntry entry{0, 10, {u"kept"}};
+    ASSERT_OK(engine->AddEntry(&entry));
+    WriteText(file, "");
+    std::filesystem::resize_file(file, kLargestSubtitleFile + 1);
+    EXPECT_HR(engine->LoadFile(FromPath(file).c_str(), 25),
+              HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+    EXPECT_EQ(CuesOf(engine), (Cues{{0, 10, "kept"}}));
+    std::filesystem::resize_file(file, kLargestSubtitleFile);
+    EXPECT_OK(engine->LoadFile(FromPath(file).c_str(), 25));
+    EXPECT_EQ(CuesOf(engine), Cues{});
 }
 
 TEST(SubtitleEngine, SortsItsEntriesAndEndsEachBeforeTheNext)

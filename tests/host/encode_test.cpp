@@ -180,8 +180,8 @@ TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
     constexpr int kMoments = 20;
     const fs::path clip =
         MakeClip(folder / "in.mkv", kPictures + kSound + "-t 120 -c:v ffv1 -c:a flac");
-    // The keys go to the whole session, as from a terminal; the moment falls after the file is
-    // begun.
+    // The keys reach its whole process group, as from a terminal; the moment falls after the file
+    // is begun.
     const char* script = R"(file=$1 pause=$2; shift 2
         setsid "$@" & pid=$!
         while kill -0 $pid 2>/dev/null && [ ! -s "$file" ]; do sleep 0.01; done

@@ -15,7 +15,7 @@ windows_path() { printf 'Z:%s' "$1" | sed 's,/,\\,g'; }
 mkdir -p "$cache"
 exec 9>"$WINEPREFIX.lock"
 flock 9
-# One server for all the runs of a test session, as a new one takes seconds to start. It outlives
+# One server for all the runs of a test suite, as a new one takes seconds to start. It outlives
 # this run, so it keeps none of the files that the caller may wait on open: no lock, no output.
 serve() {
     (

@@ -11,6 +11,10 @@ CTransformInputPin::CTransformInputPin(CTransformFilter& filter, std::wstring na
 
 STDMETHODIMP CTransformInputPin::Receive(IMediaSample* sample)
 {
+    // An upstream filter that delivers sample after sample would otherwise keep Stop from the
+    // lock: it is taken again as soon as it is let go.
+    if (m_transform.IsStopping())
+        return VFW_E_WRONG_STATE;
     CAutoLock lock(m_transform.ReceiveLock());
     if (const HRESULT hr = CBaseInputPin::Receive(sample); hr != S_OK)
         return hr;
@@ -181,6 +185,8 @@ STDMETHODIMP CTransformFilter::Stop()
 {
     return Guarded([&] {
         CAutoLock stateLock(StateLock());
+        m_stopping = !IsStopped();
+        const ScopeGuard settled([&] { m_stopping = false; });
         // The streaming thread may be waiting for a buffer, with the receive lock.
         for (CBaseOutputPin* output : ConnectedOutputs()) {
             if (!IsStopped() && output->Allocator())

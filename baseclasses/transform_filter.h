@@ -6,6 +6,8 @@
 #include "baseclasses/output_pin.h"
 #include "baseclasses/seeking.h"
 
+#include <atomic>
+
 namespace zelto {
 
 class CTransformFilter;
@@ -82,6 +84,8 @@ public:
     CTransformInputPin& InputPin() const { return *m_input; }
     CTransformOutputPin& OutputPin() const { return *m_output; }
     CCritSec& ReceiveLock() const { return m_receiveLock; }
+    // From the start of Stop the input refuses samples without waiting for the receive lock.
+    bool IsStopping() const { return m_stopping; }
 
 protected:
     // S_OK delivers the output, S_FALSE drops it.
@@ -106,6 +110,7 @@ private:
     HRESULT EndStreaming();
 
     mutable CCritSec m_receiveLock;
+    std::atomic<bool> m_stopping = false;
     bool m_streaming = false;
     bool m_sampleSkipped = false;
     bool m_qualityChanged = false;

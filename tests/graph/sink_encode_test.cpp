@@ -5,9 +5,10 @@
 #include "tests/graph/sink_rig.h"
 #include "tests/graph/stand_ins.h"
 #include "tests/support/probe.h"
+#include "tests/support/random_seed.h"
 
-#include <cstdlib>
-#include <random>
+#include <future>
+#include <semaphore>
 
 namespace zelto::test {
 namespace {
@@ -95,12 +96,85 @@ TEST(SinkEncode, FailuresInThePrivateGraphReachTheHostWithTheirResult)
     EXPECT_HR(rig.graph.Stop(), E_ACCESSDENIED);
 }
 
-// A seed in ZELTO_TEST_SEED repeats the choices of an earlier run; without one each run draws its
-// own.
-unsigned RandomSeed()
+TEST(SinkEncode, APauseThatThePrivateGraphRefusesFailsForTheHostToo)
 {
-    const char* seed = std::getenv("ZELTO_TEST_SEED");
-    return seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : std::random_device()();
+    struct StuckTee : PassThrough {
+        using PassThrough::PassThrough;
+        STDMETHODIMP Pause() override
+        {
+            return State() == State_Running ? E_ACCESSDENIED : PassThrough::Pause();
+        }
+    };
+    const RegisteredClass tee(kPassThroughClass, Create<StuckTee>);
+    SinkRig rig(kStandardAvc);
+    rig.Set("filtergraph:video.preview.clsid.avc.0=" + ToUtf8(GuidText(kPassThroughClass)));
+    rig.Feed({Pictures({.count = kEndless})});
+    ASSERT_OK(rig.graph.Run());
+    EXPECT_HR(rig.sink->Pause(), E_ACCESSDENIED);
+    // What Stop says of the file is not what this test is about.
+    rig.graph.Stop();
+}
+
+// Holds each thread that pauses it out of Stopped, or stops it, until the test lets it go on.
+struct HoldingTee : PassThrough {
+    using PassThrough::PassThrough;
+    STDMETHODIMP Pause() override
+    {
+        if (IsStopped())
+            Hold();
+        return PassThrough::Pause();
+    }
+    STDMETHODIMP Stop() override
+    {
+        if (!IsStopped())
+            Hold();
+        return PassThrough::Stop();
+    }
+    static void Hold()
+    {
+        held.release();
+        letGo.acquire();
+    }
+
+    static inline std::binary_semaphore held{0}, letGo{0};
+};
+
+TEST(SinkEncode, TheHostsOtherCallsNeedNotWaitWhileThePrivateGraphPausesOrStops)
+{
+    const RegisteredClass tee(kPassThroughClass, Create<HoldingTee>);
+    SinkRig rig(kStandardMpeg4);
+    rig.Set("filtergraph:video.preview.clsid.mpeg4.0=" + ToUtf8(GuidText(kPassThroughClass)));
+    const auto source = rig.Feed({Pictures({.count = kEndless})});
+    const auto callsOfAnotherThread = [&] {
+        ComPtr<IEnumPins> pins;
+        ComPtr<IPin> pin;
+        CAUUID pages{};
+        const HRESULT results[] = {rig.sink->EnumPins(pins.Put()),
+                                   rig.sink->FindPin(L"Input0", pin.Put()),
+                                   Query<ISpecifyPropertyPages>(rig.sink)->GetPages(&pages),
+                                   rig.renderer->SetPreview(nullptr, 0, nullptr)};
+        CoTaskMemFree(pages.pElems);
+        return std::vector<HRESULT>(std::begin(results), std::end(results));
+    };
+    const auto expectPrompt = [&](HRESULT (GraphRig::*change)()) {
+        auto changing = std::async(std::launch::async, [&] { return (rig.graph.*change)(); });
+        ASSERT_TRUE(HoldingTee::held.try_acquire_for(kPatience / 2));
+        auto calls = std::async(std::launch::async, callsOfAnotherThread);
+        const bool prompt = calls.wait_for(kPatience / 4) == std::future_status::ready;
+        HoldingTee::letGo.release();
+        EXPECT_TRUE(prompt) << "the host's calls waited for the private graph";
+        EXPECT_OK(changing.get());
+        EXPECT_THAT(calls.get(), testing::Each(S_OK));
+    };
+    {
+        SCOPED_TRACE("Pause");
+        expectPrompt(&GraphRig::Pause);
+    }
+    // Pictures in the file, so that Stop has no reason to fail.
+    ASSERT_OK(rig.graph.Run());
+    ASSERT_TRUE(WaitUntil([&] { return source->Pin(0).Taken() > 30; }));
+    SCOPED_TRACE("Stop");
+    expectPrompt(&GraphRig::Stop);
 }
 
 // Runs the graph again and again, and seeks, pauses and stops it at random moments.

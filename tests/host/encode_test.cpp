@@ -2,10 +2,12 @@
 
 #include "platform/text.h"
 #include "tests/host/program.h"
+#include "tests/support/random_seed.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <regex>
 #include <set>
 
 namespace zelto::test {
@@ -32,6 +34,23 @@ std::vector<double> Onsets(const Bytes& levels, int rate, int threshold)
             times.push_back(time);
     }
     return times;
+}
+
+// ffmpeg's complaints about the streams that hold anything. A run that is stopped before the
+// encoder has given out its first picture leaves its video track empty, which ffmpeg cannot decode.
+std::string DecodeErrorsOfWhatIsThere(const fs::path& file)
+{
+    const ProbeReport report = Probe(file);
+    Command maps;
+    for (const ProbeSection& stream : report.streams) {
+        if (!report.PacketsOf(int(stream.Int("index"))).empty())
+            maps = maps + Command{"-map", "0:" + stream["index"]};
+    }
+    if (maps.empty())
+        return "";
+    const ToolResult result =
+        RunTool(Command{"ffmpeg", "-v", "error", "-i", file} + maps + Command{"-f", "null", "-"});
+    return result.status == 0 ? result.errors : "ffmpeg fails: " + result.errors;
 }
 
 class Host : public testing::Test {
@@ -240,6 +259,51 @@ TEST_P(Road, AnInterruptLeavesAFileThatPlays)
     EXPECT_THAT(result.errors, HasSubstr("interrupted: cancelled (0x80004004)"));
     EXPECT_FALSE(Probe(output).packets.empty());
     EXPECT_EQ(DecodeErrors(output), "");
+}
+
+TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
+{
+    constexpr int kMoments = 20;
+    const fs::path clip =
+        MakeClip(folder / "in.mkv", kPictures + kSound + "-t 120 -c:v ffv1 -c:a flac");
+    // The keys reach its whole process group, as from a terminal; the moment falls after the file
+    // is begun.
+    const char* script = R"(file=$1 pause=$2; shift 2
+        setsid "$@" & pid=$!
+        while kill -0 $pid 2>/dev/null && [ ! -s "$file" ]; do sleep 0.01; done
+        sleep "$pause"
+        sent=$(date +%s%N)
+        kill -s INT -- -$pid
+        wait $pid; status=$?
+        echo "ended with $status after $(( ($(date +%s%N) - sent) / 1000000 )) ms" >&2)";
+    const struct {
+        const char* profile;
+        const char* file;
+    } profiles[] = {{"50000004", "out.mp4"}, {"60000004", "out.mp4"}, {"80000002", "out.avi"}};
+    const unsigned seed = RandomSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    int slowest = 0;
+    for (int moment = 0; moment < kMoments; ++moment) {
+        const auto& [profile, name] = profiles[moment % std::size(profiles)];
+        const fs::path file = folder / std::to_string(moment) / name;
+        fs::create_directory(file.parent_path());
+        const std::string pause = std::to_string(random() % 1500 / 1000.0);
+        SCOPED_TRACE(std::string(profile) + " interrupted " + pause + " s after its file began");
+        const ToolResult result =
+            RunTool(Command{"sh", "-c", script, "sh", file, pause} + Program() + Words(GetParam()) +
+                    Command{"--profile", profile, clip, file});
+        std::smatch end;
+        const std::regex ended("ended with (\\d+) after (\\d+) ms");
+        ASSERT_TRUE(std::regex_search(result.errors, end, ended)) << result.errors;
+        EXPECT_EQ(end[1], "1") << result.errors;
+        const int milliseconds = std::stoi(end[2]);
+        EXPECT_LT(milliseconds, 1000);
+        slowest = std::max(slowest, milliseconds);
+        EXPECT_EQ(DecodeErrorsOfWhatIsThere(file), "");
+    }
+    RecordProperty("slowest_exit_ms", slowest);
+    std::printf("The slowest of %d ended %d ms after its interrupt\n", kMoments, slowest);
 }
 
 TEST_F(Host, ListsAllProfilesAndRefusesANameThatSeveralShare)

@@ -108,11 +108,15 @@ void CZeltoDigitalGraph::OnGraphEvent()
     const auto events = Query<IMediaEventEx>(m_graph);
     LONG code;
     LONG_PTR first, second;
+    // The graph posts a message for each event, so those behind the one passed on come with the
+    // next messages.
     while (events && SUCCEEDED(events->GetEvent(&code, &first, &second, 0))) {
         events->FreeEventParams(code, first, second);
-        if (code == EC_COMPLETE || code == EC_USERABORT || code == EC_ERRORABORT)
+        if (code == EC_COMPLETE || code == EC_USERABORT || code == EC_ERRORABORT) {
             m_renderer.NotifyEvent(
                 code, first, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(&m_renderer)));
+            return;
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // The graph in which the sink encodes: built for one run, and thrown away after it. The sink calls
-// it under its state lock; Graph may be called on any thread.
+// it from one state change at a time; Graph may be called on any thread.
 #pragma once
 
 #include "graph/sink/input_pin.h"

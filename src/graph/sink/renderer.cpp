@@ -30,7 +30,7 @@ CZeltoDigitalRenderer::~CZeltoDigitalRenderer()
 STDMETHODIMP CZeltoDigitalRenderer::Pause()
 {
     kRendererLog.Progress("CZeltoDigitalRenderer::Pause");
-    const CAutoLock lock(StateLock());
+    const std::lock_guard change(m_changeLock);
     if (IsStopped())
         return Guarded([&] { return StartRun(); });
     RETURN_IF_FAILED(m_privateGraph.PauseGraph());
@@ -69,6 +69,7 @@ std::vector<CZeltoDigitalGraph::Input> CZeltoDigitalRenderer::ConnectedInputs()
 STDMETHODIMP CZeltoDigitalRenderer::Run(REFERENCE_TIME start)
 {
     kRendererLog.Progress("CZeltoDigitalRenderer::Run");
+    const std::lock_guard change(m_changeLock);
     const CAutoLock lock(StateLock());
     RETURN_IF_FAILED(m_privateGraph.RunGraph());
     return CBaseFilter::Run(start);
@@ -77,11 +78,11 @@ STDMETHODIMP CZeltoDigitalRenderer::Run(REFERENCE_TIME start)
 STDMETHODIMP CZeltoDigitalRenderer::Stop()
 {
     kRendererLog.Progress("CZeltoDigitalRenderer::Stop");
-    const CAutoLock lock(StateLock());
+    const std::lock_guard change(m_changeLock);
+    // Inactive pins refuse what upstream still sends, so the private graph gets nothing more.
     CBaseFilter::Stop();
-    const HRESULT hr = m_privateGraph.DestroyGraph();
     m_position = 0;
-    return hr;
+    return m_privateGraph.DestroyGraph();
 }
 
 ULONG CZeltoDigitalRenderer::AudioStreamOf(const CZeltoDigitalInputPin& pin)

@@ -1,5 +1,7 @@
-// The encoding sink; <zelto/renderer.h> says what a host sees of it. State changes hold the state
-// lock while they build, drive and destroy the private graph, so streaming threads never take it.
+// The encoding sink; <zelto/renderer.h> says what a host sees of it. The host's control thread
+// changes its state. Pause and Stop build, drive and destroy the private graph without the state
+// lock, so that the host's calls that take it (pins, pages, previews) need not wait for a file to
+// be finished. The change lock keeps one state change at a time.
 #pragma once
 
 #include "core/file_sink_name.h"
@@ -66,6 +68,7 @@ private:
     std::atomic<bool> m_previewOnly = true;
     std::atomic<int> m_syncMode = ZDSyncAutomatic;
     std::atomic<REFERENCE_TIME> m_position = 0;
+    std::mutex m_changeLock; // taken before the state lock
     FileSinkName m_fileName;
     std::mutex m_profileLock;
     ComPtr<IZDProfile> m_profile;

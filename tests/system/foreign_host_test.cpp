@@ -1,0 +1,118 @@
+// The modules in a graph that nobody here wrote: Wine's own graph manager, File Source (Async.) and
+// AVI Splitter, which hands every stream over from its one thread, driven by foreign_host in a
+// prefix of its own where both modules are registered. Judged by ffprobe and ffmpeg.
+
+#include "platform/guid_text.h"
+#include "platform/module.h"
+#include "platform/text.h"
+#include "tests/host/clips.h"
+#include "tests/profilemodel/test_profile.h"
+
+#include <zelto/classes.h>
+
+#include <algorithm>
+#include <set>
+
+namespace zelto::test {
+namespace {
+
+constexpr double kSeconds = 2;
+// Far beyond what any of these encodes takes, and far below a test's deadline.
+constexpr int kLimitSeconds = 60;
+
+// Every profile whose software AVC or MPEG-4 encoder feeds the MP4 muxer, but for Generic AVC/AC3,
+// which takes AC-3 alone and so has nothing to do with PCM.
+constexpr ULONG kMp4Profiles[] = {
+    0x50000001, 0x50000002, 0x50000003, 0x50000004, 0x50000005, 0x50000006, 0x50000007, 0x50000008,
+    0x50000009, 0x5000000A, 0x60000001, 0x60000002, 0x60000003, 0x60000004, 0x60000005, 0x60000006,
+    0x60000007, 0x60000008, 0x60000009, 0x6000000A, 0x6000000B, 0x6000000C, 0x6000000D, 0x6000000E,
+    0x6000000F, 0x70000001, 0x70000002, 0x90000001, 0x90000002, 0x90000003, 0x90000004};
+// AVI, FLV and Matroska, through the companion's muxers.
+constexpr ULONG kOtherContainers[] = {0x80000002, 0x70000003, 0x90000005};
+
+std::string Text(const TestProfile& profile, const std::string& key)
+{
+    return ToUtf8(GetParamString(profile.set, key, "filtergraph"));
+}
+
+TEST(ForeignHostProfiles, AreEverySoftwareAvcAndMpeg4ProfileThatWritesMp4FromPcm)
+{
+    const std::set<std::wstring> software{GuidText(CLSID_ZDAVCEncoder),
+                                          GuidText(CLSID_ZDMPEG4Encoder)};
+    std::vector<ULONG> found;
+    for (const auto& row : profiles::BuiltInProfiles()) {
+        const TestProfile profile(row.id.Data1);
+        const std::string codec = Text(profile, "video.stream.codec.0");
+        const std::wstring encoder =
+            GetParamString(profile.set, "video.encoder.clsid." + codec + ".0", "filtergraph");
+        if (software.contains(encoder) && Text(profile, "muxer.name") == "mpeg4mux" &&
+            Text(profile, "audio.stream.codec.0") != "ac3")
+            found.push_back(row.id.Data1);
+    }
+    std::ranges::sort(found);
+    EXPECT_THAT(found, testing::ElementsAreArray(kMp4Profiles));
+}
+
+struct Case {
+    const char* road;
+    ULONG profile;
+};
+
+std::vector<Case> Cases()
+{
+    std::vector<Case> cases;
+    for (const char* road : {"builder", "sink"}) {
+        for (const ULONG id : kMp4Profiles)
+            cases.push_back({road, id});
+        for (const ULONG id : kOtherContainers)
+            cases.push_back({road, id});
+    }
+    return cases;
+}
+
+class ForeignHost : public testing::TestWithParam<Case> {
+protected:
+    double FrameRate() const
+    {
+        return double(profile.Get("frame_rate.0", "video.time.resolution")) /
+               profile.Get("frame_rate.0", "video.time.increment");
+    }
+
+    const TestProfile profile{GetParam().profile};
+};
+
+INSTANTIATE_TEST_SUITE_P(Wine, ForeignHost, testing::ValuesIn(Cases()), [](const auto& info) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s_%08lX", info.param.road,
+                  static_cast<unsigned long>(info.param.profile));
+    return std::string(name);
+});
+
+TEST_P(ForeignHost, FinishesInTimeWithEveryPictureAndTheWholeSound)
+{
+    const TempFolder folder;
+    // Uncompressed, as a capture program writes it.
+    const auto clip = MakeClip(folder / "in.avi",
+                               "-f lavfi -i testsrc2=320x240:25 -f lavfi -i sine=440:r=44100 -t 2 "
+                               "-c:v rawvideo -pix_fmt yuyv422 -c:a pcm_s16le -ac 2");
+    const auto output = folder / "out.file";
+    const ToolResult run = RunTool(
+        {"sh", ZELTO_FOREIGN_WINE, sizeof(void*) == 4 ? "win32" : "win64",
+         ThisModulePath().replace_filename("foreign_host.exe"), GetParam().road,
+         ToUtf8(GuidText(profiles::ZeltoGuid(GetParam().profile))), clip, output, kLimitSeconds});
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+
+    const ProbeReport report = Probe(output);
+    const auto video = std::ranges::find(
+        report.streams, "video", [](const ProbeSection& stream) { return stream["codec_type"]; });
+    ASSERT_NE(video, report.streams.end());
+    EXPECT_NEAR(double(report.PacketsOf(int(video->Int("index"))).size()), kSeconds * FrameRate(),
+                1);
+    // Decoded at 8000 samples a second, in one byte each.
+    const Bytes sound = Ffmpeg({"-i", output, "-vn", "-ac", 1, "-ar", 8000, "-f", "u8"});
+    EXPECT_NEAR(double(sound.size()) / 8000, kSeconds, 0.05);
+    EXPECT_EQ(DecodeErrors(output), "");
+}
+
+} // namespace
+} // namespace zelto::test

@@ -40,18 +40,6 @@ HRESULT CheckEntry(const SubtitleEntry* entry)
     return std::ranges::count(entry->text, u'\0') > 0 ? S_OK : E_INVALIDARG;
 }
 
-void SortAndSeparate(std::vector<SubtitleEntry>& entries)
-{
-    std::ranges::stable_sort(entries, {}, &SubtitleEntry::start);
-    for (size_t next = 1; next < entries.size(); ++next) {
-        SubtitleEntry& entry = entries[next - 1];
-        // Unsigned, it holds the distance between any two times.
-        const ULONGLONG room = static_cast<ULONGLONG>(entries[next].start) - entry.start;
-        if (std::cmp_greater(entry.duration, room))
-            entry.duration = static_cast<LONGLONG>(room) - 1;
-    }
-}
-
 } // namespace
 
 STDMETHODIMP CSubpic::LoadFile(LPCWSTR path, double framesPerSecond)
@@ -61,19 +49,23 @@ STDMETHODIMP CSubpic::LoadFile(LPCWSTR path, double framesPerSecond)
     return Guarded([&] {
         const std::filesystem::path file = ToPath(path);
         SubtitleParser* const parse = ParserFor(file);
-        std::string bytes;
-        RETURN_IF_FAILED(parse ? ReadContent(file, bytes) : E_FAIL);
+        std::u16string text;
+        {
+            std::string bytes;
+            RETURN_IF_FAILED(parse ? ReadContent(file, bytes) : E_FAIL);
+            text = SubtitleText(bytes);
+        }
         CAutoLock lock(m_lock);
-        m_entries.clear();
+        m_entries.Clear();
         m_needsSorting = true;
-        return parse(bytes, framesPerSecond, m_entries);
+        return parse(text, framesPerSecond, m_entries);
     });
 }
 
 STDMETHODIMP CSubpic::GetCount(LONG* count)
 {
     CAutoLock lock(m_lock);
-    return SetOut(count, m_entries.size());
+    return SetOut(count, m_entries.Size());
 }
 
 STDMETHODIMP CSubpic::AddEntry(const SubtitleEntry* entry)
@@ -81,7 +73,7 @@ STDMETHODIMP CSubpic::AddEntry(const SubtitleEntry* entry)
     RETURN_IF_FAILED(CheckEntry(entry));
     return Guarded([&] {
         CAutoLock lock(m_lock);
-        m_entries.push_back(*entry);
+        m_entries.Add(*entry);
         m_needsSorting = true;
         return S_OK;
     });
@@ -92,7 +84,7 @@ STDMETHODIMP CSubpic::RemoveEntry(LONG index)
     CAutoLock lock(m_lock);
     if (!HasEntry(index))
         return E_INVALIDARG;
-    m_entries.erase(m_entries.begin() + index);
+    m_entries.Remove(static_cast<size_t>(index));
     return S_OK;
 }
 
@@ -104,15 +96,15 @@ STDMETHODIMP CSubpic::GetEntry(LONG index, SubtitleEntry* entry)
     if (!HasEntry(index))
         return E_INVALIDARG;
     if (std::exchange(m_needsSorting, false))
-        SortAndSeparate(m_entries);
-    *entry = m_entries[index];
+        m_entries.SortAndSeparate();
+    *entry = m_entries.At(static_cast<size_t>(index));
     return S_OK;
 }
 
 STDMETHODIMP CSubpic::RemoveAll()
 {
     CAutoLock lock(m_lock);
-    m_entries.clear();
+    m_entries.Clear();
     return S_OK;
 }
 

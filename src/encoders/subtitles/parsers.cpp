@@ -128,8 +128,10 @@ std::optional<REFERENCE_TIME> TimeOfFrame(int frame, double framesPerSecond)
 
 HRESULT ParseMicroDvd(std::u16string_view text, double framesPerSecond, SubtitleList& entries)
 {
-    // Nearly every line of a file in this format is a cue.
-    entries.Reserve(std::ranges::count(text, u'\n') + 1);
+    // Nearly every line of a file in this format is a cue, and none is shorter than "{1}{2}\n".
+    constexpr size_t kShortestCue = 7;
+    const auto lines = static_cast<size_t>(std::ranges::count(text, u'\n')) + 1;
+    entries.Reserve(std::min(lines, text.size() / kShortestCue + 1));
     while (!text.empty()) {
         const std::u16string_view line = TakeLine(text);
         const size_t secondBrace = line.find(u'}', line.find(u'}') + 1);

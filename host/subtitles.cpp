@@ -25,8 +25,10 @@ void Load(IPin* pin, const std::string& file, double framesPerSecond)
 {
     ComPtr<ISubtitle> subtitle;
     Check(As<ISPEncoder>(pin)->GetSubtitle(subtitle.Put()), kCannotAdd);
-    Check(subtitle->LoadFile(FromUtf8(file).c_str(), framesPerSecond),
-          "cannot read " + file + " as a .srt or .sub file");
+    const HRESULT loaded = subtitle->LoadFile(FromUtf8(file).c_str(), framesPerSecond);
+    Check(loaded, loaded == HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)
+                      ? file + " is larger than 16 MiB, the most that a subtitle file may be"
+                      : "cannot read " + file + " as a .srt or .sub file");
     LONG count = 0;
     Check(subtitle->GetCount(&count), kCannotAdd);
     if (count == 0)

@@ -17,7 +17,8 @@ struct IZDEnumParamSets : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Merge(IZDEnumParamSets* other) = 0;
 };
 
-// CLSID_ZDFileParamSets.
+// CLSID_ZDFileParamSets. A file of more than 16 MiB is refused with
+// HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE), and so is a save that would write more.
 ZELTO_INTERFACE_ID(IZDFileParamSets, 6071BC0B, 6DF5, 4AF4, BCFD, 0C84234F2288);
 struct IZDFileParamSets : IUnknown {
     // Gives the whole list or none.
@@ -27,7 +28,7 @@ struct IZDFileParamSets : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Save(LPCWSTR file, IZDEnumParamSets* sets) = 0;
 };
 
-// CLSID_ZDStreamParamSets: the same, from a stream's current position.
+// CLSID_ZDStreamParamSets: the same, from a stream's current position, with the same limit.
 ZELTO_INTERFACE_ID(IZDStreamParamSets, D3DA2715, 1E5A, 40AE, BEFF, E4C222E5CDAA);
 struct IZDStreamParamSets : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Open(IStream* stream, IZDEnumParamSets** result) = 0;

@@ -52,6 +52,8 @@ struct IProfilePageMask : IUnknown {
 
 // CLSID_ZDEnumProfiles: an ordered list of profiles, empty at first. A null path means the file
 // "ZeltoDigital.profiles" among the user's application data. A bad index gives E_INVALIDARG.
+// A profile file, or what is left of a stream, of more than 16 MiB is refused with
+// HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE), and so is a save that would write more.
 ZELTO_INTERFACE_ID(IZDEnumProfiles, 3E41CB53, 126F, 4269, 8A42, 2118D2D2AE88);
 struct IZDEnumProfiles : IUnknown {
     // A new built-in profile, which does not join the list. E_INVALIDARG for an unknown GUID.

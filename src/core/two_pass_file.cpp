@@ -13,7 +13,8 @@
 namespace zelto {
 namespace {
 
-// The names of the files that EnsureTwoPassTempFile made, which no host has chosen.
+// The names of the files that EnsureTwoPassTempFile made, which no host has chosen. They are
+// kept while a profile may run a pass again, and deleted at the latest when the module unloads.
 class MadeFiles {
 public:
     static MadeFiles& Instance()
@@ -22,15 +23,27 @@ public:
         return made;
     }
 
+    ~MadeFiles()
+    {
+        for (const std::wstring& name : m_names)
+            Delete(name);
+    }
+
     void Add(std::wstring name)
     {
         const std::lock_guard lock(m_mutex);
         m_names.insert(std::move(name));
     }
-    bool Remove(const std::wstring& name)
+    bool Remove(std::wstring_view name)
     {
         const std::lock_guard lock(m_mutex);
-        return m_names.erase(name) != 0;
+        return m_names.erase(std::wstring(name)) != 0;
+    }
+
+    static void Delete(std::wstring_view name)
+    {
+        std::error_code ignored;
+        std::filesystem::remove(ToPath(name), ignored);
     }
 
 private:
@@ -83,15 +96,17 @@ HRESULT EnsureTwoPassTempFile(BSTR* name)
     });
 }
 
-void SpentTwoPassFile::Reset(std::wstring_view name)
+bool ReleaseMadeTwoPassFile(std::wstring_view name)
 {
-    if (name == m_name)
-        return;
-    if (!m_name.empty() && MadeFiles::Instance().Remove(m_name)) {
-        std::error_code ignored;
-        std::filesystem::remove(ToPath(m_name), ignored);
-    }
-    m_name = name;
+    if (!MadeFiles::Instance().Remove(name))
+        return false;
+    MadeFiles::Delete(name);
+    return true;
+}
+
+void ForgetMadeTwoPassFile(std::wstring_view name)
+{
+    MadeFiles::Instance().Remove(name);
 }
 
 } // namespace zelto

@@ -12,6 +12,9 @@ namespace zelto {
 /// The key, in an encoder's object, that names the file.
 inline constexpr char kTwoPassFileKey[] = "rate_control.temporary_two_pass_file";
 
+/// What names no file yet, as in the built-in profiles.
+inline constexpr wchar_t kNoTwoPassFile[] = L"tmp";
+
 /// Whether the name is a word that profiles store for "no file yet", such as "avc" or "tmp". A file
 /// that happens to have such a name is not ours to overwrite or delete.
 bool IsTwoPassPlaceholder(std::wstring_view name);
@@ -24,20 +27,12 @@ bool IsUsableTwoPassFile(std::wstring_view name);
 HRESULT EnsureTwoPassTempFile(std::wstring& name);
 HRESULT EnsureTwoPassTempFile(BSTR* name);
 
-/// Held by what runs a second pass, for as long as it may read the file. When it lets go, the file
-/// goes too if EnsureTwoPassTempFile made it in this process; a file that the host named stays.
-class SpentTwoPassFile {
-public:
-    SpentTwoPassFile() = default;
-    SpentTwoPassFile(const SpentTwoPassFile&) = delete;
-    SpentTwoPassFile& operator=(const SpentTwoPassFile&) = delete;
-    ~SpentTwoPassFile() { Reset(); }
+/// Deletes the file if EnsureTwoPassTempFile made it in this module, and says whether it did. Those
+/// that are left go when the module unloads; a file that the host named always stays.
+bool ReleaseMadeTwoPassFile(std::wstring_view name);
 
-    /// Lets go of the file held until now, unless it has this name.
-    void Reset(std::wstring_view name = {});
-
-private:
-    std::wstring m_name;
-};
+/// After the file was deleted otherwise, so that the module never deletes a later file of that
+/// name.
+void ForgetMadeTwoPassFile(std::wstring_view name);
 
 } // namespace zelto

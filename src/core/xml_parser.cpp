@@ -106,10 +106,12 @@ HRESULT ParseDocument(std::string& text, IZDEnumParamSets* sets)
     return ParseProfiles(root, sets);
 }
 
-HRESULT TooLarge()
+// Saving refuses what opening would, so that no list is written that cannot be read back.
+HRESULT TooLarge(const char* method = "Open")
 {
     return kParamSetLog.Fail(HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE),
-                             "CXMLParser::Open: FAILED - more than %u bytes", kLargestProfileFile);
+                             "CXMLParser::%s: FAILED - more than %u bytes", method,
+                             kLargestProfileFile);
 }
 
 HRESULT ReadToEnd(IStream* stream, std::string& text)
@@ -246,9 +248,11 @@ HRESULT WriteDocument(IZDEnumParamSets* sets, std::string& text)
         const pugi::xml_node profile = AppendElement(tree, kProfile);
         RETURN_IF_FAILED(WriteParamSet(profile, set));
         profile.print(writer, "", kFormat, pugi::encoding_utf8);
+        if (text.size() > kLargestProfileFile)
+            return TooLarge("Save");
     }
     text += Format("</%s>", kRoot);
-    return S_OK;
+    return text.size() > kLargestProfileFile ? TooLarge("Save") : S_OK;
 }
 
 // Has `write` fill a new file beside `file`, which then takes its place.

@@ -17,7 +17,7 @@ namespace zelto {
 
 /// A profile takes some 20 KB, so this holds hundreds. A larger text is refused with
 /// ERROR_FILE_TOO_LARGE, so that a file from elsewhere cannot take all memory: opening takes
-/// several times the text's size.
+/// several times the text's size. Saving a list whose text would be larger fails the same way.
 inline constexpr size_t kLargestProfileFile = 16 << 20;
 
 class CXMLParser {

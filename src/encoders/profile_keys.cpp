@@ -35,4 +35,21 @@ HRESULT SettleTwoPassFile(IZDConfigureEncoder& encoder, SettingsGroup group)
     return SetParamString(group.set, BstrView(name), kTwoPassFileKey, group.name);
 }
 
+std::wstring SecondPassFile(SettingsGroup group, const ComponentLog& log)
+{
+    std::wstring name = GetParamString(group.set, kTwoPassFileKey, group.name);
+    if (IsUsableTwoPassFile(name))
+        return name;
+    log.Error("SecondPassFile: no statistics of a first pass at %s", name);
+    return {};
+}
+
+HRESULT LetGoOfTwoPassFile(SettingsGroup group)
+{
+    const std::wstring name = GetParamString(group.set, kTwoPassFileKey, group.name);
+    return ReleaseMadeTwoPassFile(name)
+               ? SetParamString(group.set, kNoTwoPassFile, kTwoPassFileKey, group.name)
+               : S_OK;
+}
+
 } // namespace zelto

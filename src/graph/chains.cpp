@@ -58,7 +58,8 @@ try {
     const std::wstring name = read(kPluginNameKey), path = read(kPluginPathKey);
     const CLSID clsid = ParseClsid(read(kPluginClassKey));
     // A profile may come from anyone, so its path alone never decides what code runs.
-    const auto module = FindInstalledModule(PluginFolderOf(ThisModulePath()), ToPath(path), clsid);
+    const auto module = FindInstalledModule(PluginFolderOf(ThisModulePath()),
+                                            editor.InstalledPlugins(), ToPath(path), clsid);
     if (!module) {
         kGraphBuilderLog.Error("CZDGraphBuilder::render_plugins: %s left out - no plug-in of the "
                                "plug-in folder is at %s or has the class %s",

@@ -1,6 +1,8 @@
 #include "graph/graph_editor.h"
 
 #include "core/object_table.h"
+#include "graph/plugins/loader.h"
+#include "platform/module.h"
 
 namespace zelto {
 namespace {
@@ -54,6 +56,13 @@ GraphEditor::GraphEditor(IGraphBuilder& graph, IUnknown& profile, FilterList& ad
     : m_graph(graph), m_added(added)
 {
     ThrowHError(QueryObjectParamSet(&profile)->GetParamSet(m_set.Put(), nullptr));
+}
+
+const PluginList& GraphEditor::InstalledPlugins()
+{
+    if (!m_plugins)
+        m_plugins = ListPluginsOrNone(PluginFolderOf(ThisModulePath()));
+    return *m_plugins;
 }
 
 Stage GraphEditor::add_filter(const RoleEntry& role)

@@ -4,7 +4,10 @@
 
 #include "baseclasses/media_type.h"
 #include "baseclasses/pin_lookup.h"
+#include "graph/plugins/plugin_list.h"
 #include "graph/roles.h"
+
+#include <optional>
 
 namespace zelto {
 
@@ -40,6 +43,9 @@ public:
     /// Does nothing for a filter without IZDObjectParamSet.
     void set_filter_params(const Stage& stage);
 
+    /// The plug-ins of the plug-in folder, listed at the first call, so once for a whole graph.
+    const PluginList& InstalledPlugins();
+
     /// Gives the result of the connection, which the caller may try to mend.
     HRESULT TryConnect(IPin* output, IBaseFilter* filter, Link link = Link::Direct);
     void connect_pin_to_filter(IPin* output, IBaseFilter* filter, Link link = Link::Direct);
@@ -51,6 +57,7 @@ private:
     IGraphBuilder& m_graph;
     ComPtr<IZDParamSet> m_set;
     FilterList& m_added;
+    std::optional<PluginList> m_plugins;
 };
 
 } // namespace zelto

@@ -52,8 +52,10 @@ bool RemoveTwoPassFile(const ProfileStream& stream, const char* role)
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return true;
-    return std::filesystem::remove(path, error) &&
-           SUCCEEDED(SetParamString(stream.Set(), codec, kTwoPassFileKey, group));
+    if (!std::filesystem::remove(path, error))
+        return false;
+    ForgetMadeTwoPassFile(name);
+    return SUCCEEDED(SetParamString(stream.Set(), codec, kTwoPassFileKey, group));
 }
 
 class CProfile final : public ComObject<IZDProfile, IZDObjectParamSet, IProfilePageMask,

@@ -154,6 +154,21 @@ TEST_F(ProfileFile, AFileLargerThanItsLimitIsRefused)
     EXPECT_FALSE(opened);
 }
 
+TEST_F(ProfileFile, ASaveLargerThanTheLimitIsRefusedAndLeavesTheOldFile)
+{
+    constexpr std::string_view kEmpty =
+        R"(<ZeltoDigital><Profile><k value="" type="BSTR"/></Profile></ZeltoDigital>)";
+    const std::wstring filled(kLargestProfileFile - kEmpty.size(), L'a');
+    SetParamString(set, filled, "k");
+    ASSERT_EQ(Save(), S_OK);
+    EXPECT_EQ(fs::file_size(file), kLargestProfileFile);
+    EXPECT_EQ(Open(), S_OK);
+    SetParamString(set, filled + L"a", "k");
+    EXPECT_EQ(Save(), HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+    EXPECT_EQ(fs::file_size(file), kLargestProfileFile);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1);
+}
+
 TEST_F(ProfileFile, DeepNestingDoesNotExhaustTheStack)
 {
     std::string opening, closing;

@@ -212,7 +212,7 @@ TEST_F(Movie, InterlacedPicturesKeepTheirFieldOrder)
     }
 }
 
-TEST_F(Movie, TwoPassesShareOneStatisticsFileThatGoesAfterwardsUnlessTheHostNamedIt)
+TEST_F(Movie, TwoPassesShareAStatisticsFileThatStaysUntilASinglePassUnlessTheHostNamedIt)
 {
     const PrivateRegistry registry;
     const Stream stream = Pictures({.count = 20});
@@ -234,14 +234,27 @@ TEST_F(Movie, TwoPassesShareOneStatisticsFileThatGoesAfterwardsUnlessTheHostName
             EXPECT_FALSE(written.empty());
             EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 1);
 
+            // A second pass that is run again reads the same statistics.
             Require(SetParamInt(set, kSecondPass, "rate_control"));
+            for (int run = 0; run < 2; ++run) {
+                Encode(codec, stream, set);
+                ExpectPictures(stream);
+                EXPECT_EQ(ToPath(GetParamString(set, kTwoPassFileKey, kGroup)), statistics);
+                EXPECT_EQ(ReadBytes(statistics), written);
+            }
+
+            Require(SetParamInt(set, kConstantRate, "rate_control"));
             Encode(codec, stream, set);
-            ExpectPictures(stream);
-            EXPECT_EQ(ToPath(GetParamString(set, kTwoPassFileKey, kGroup)), statistics);
-            if (hostsOwn)
+            if (hostsOwn) {
                 EXPECT_EQ(ReadBytes(own), written);
-            else
-                EXPECT_TRUE(fs::is_empty(temp.Path()));
+                continue;
+            }
+            EXPECT_TRUE(fs::is_empty(temp.Path()));
+            EXPECT_EQ(GetParamString(set, kTwoPassFileKey, kGroup), L"tmp");
+            // Without the statistics a second pass fails, and makes no file to read instead.
+            Require(SetParamInt(set, kSecondPass, "rate_control"));
+            EXPECT_ANY_THROW(Encode(codec, stream, set));
+            EXPECT_TRUE(fs::is_empty(temp.Path()));
             EXPECT_FALSE(fs::exists("zd_2pass_stat.log"));
         }
     }

@@ -11,10 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // The slowest rate gives the largest times.
     const double rate = size % 2 ? 23.976 : 0.001;
+    const std::u16string text = SubtitleText({reinterpret_cast<const char*>(data), size});
     for (SubtitleParser* parse : {ParseSrtFile, ParseSubFile}) {
-        std::vector<SubtitleEntry> entries;
-        parse({reinterpret_cast<const char*>(data), size}, rate, entries);
-        for (const SubtitleEntry& entry : entries) {
+        SubtitleList entries;
+        parse(text, rate, entries);
+        for (size_t index = 0; index < entries.Size(); ++index) {
+            const SubtitleEntry entry = entries.At(index);
             if (std::end(entry.text)[-1] != 0)
                 std::abort();
         }

@@ -321,14 +321,19 @@ TEST(GraphBuilder, PluginsComeLastInTheirOrder)
         ASSERT_OK(rig.builder->Reset());
         EXPECT_THAT(rig.Names(), UnorderedElementsAre("first", "second"));
     }
-    // Installed, a plug-in is found by its class wherever the path points. A module of the
-    // folder that fails fails the render.
+    // Installed, a plug-in is found by its class wherever the path points; a class that no module
+    // lists is left out, even with the path of a listed module.
     {
         LayoutRig rig;
         EXPECT_THAT(render(rig, rig.folder / "missing.dll", kBrightnessClass), HasSubstr(kChain));
     }
+    {
+        LayoutRig rig;
+        EXPECT_THAT(render(rig, library, GUID{1}), HasSubstr("frame_rate.0 second preview.0"));
+    }
+    // Without a class the listed module at the path is taken, and its failure fails the render.
     LayoutRig rig;
-    EXPECT_EQ(render(rig, library, GUID{1}), Format("failed with %08X", CLASS_E_CLASSNOTAVAILABLE));
+    EXPECT_EQ(render(rig, library, GUID{}), Format("failed with %08X", CLASS_E_CLASSNOTAVAILABLE));
 }
 
 } // namespace

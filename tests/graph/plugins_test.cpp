@@ -59,36 +59,46 @@ std::optional<fs::path> Resolved(const std::optional<fs::path>& module)
     return module ? std::optional(ResolvedPath(*module, error)) : std::nullopt;
 }
 
+std::optional<fs::path> FindIn(const fs::path& folder, const fs::path& module, REFCLSID clsid)
+{
+    return FindInstalledModule(folder, BuildPlugInList(folder), module, clsid);
+}
+
 TEST(PluginLoader, GivesAProfilesPluginOnlyFromItsFolder)
 {
     const TempFolder folder, elsewhere;
     const fs::path faulty = ThisModulePath().parent_path() / ModuleFileName(L"FaultyPlugin");
     const std::wstring name = ModuleFileName(L"faulty");
     const fs::path inside = folder / "deep" / name, outside = elsewhere / name;
+    const fs::path unlisted = folder / ModuleFileName(L"unlisted");
     fs::create_directory(folder / "deep");
     for (const fs::path& copy : {inside, outside, folder / "x.DLL", folder / "x.SO"})
         fs::copy_file(faulty, copy);
-    const CLSID installed{3}, unknown{99};
+    // A library, but no plug-in.
+    fs::copy_file(ThisModulePath().parent_path() / ModuleFileName(L"MarkingModule"), unlisted);
+    const CLSID installed{3}, unknown{99}, none{};
     const struct {
         fs::path module;
         CLSID clsid;
         std::optional<fs::path> found;
     } cases[] = {
-        {inside, unknown, inside},
-        {folder / "deep" / ".." / "deep" / name, unknown, inside},
-        {outside, unknown, std::nullopt},
-        {folder / ".." / elsewhere.Path().filename() / name, unknown, std::nullopt},
-        {folder / "x.DLL", unknown, std::nullopt},
-        {folder / "x.SO", unknown, std::nullopt},
-        {folder / "deep", unknown, std::nullopt},
-        {folder / name, unknown, std::nullopt},
+        {inside, none, inside},
+        {folder / "deep" / ".." / "deep" / name, none, inside},
+        {outside, none, std::nullopt},
+        {folder / ".." / elsewhere.Path().filename() / name, none, std::nullopt},
+        {folder / "x.DLL", none, std::nullopt},
+        {folder / "x.SO", none, std::nullopt},
+        {folder / "deep", none, std::nullopt},
+        {folder / name, none, std::nullopt},
+        {unlisted, none, std::nullopt},
+        {unlisted, installed, inside},
         {outside, installed, inside},
         {folder / "missing", installed, inside},
+        {inside, unknown, std::nullopt},
     };
     for (const auto& entry : cases)
-        EXPECT_EQ(FindInstalledModule(folder.Path(), entry.module, entry.clsid),
-                  Resolved(entry.found))
-            << entry.module;
+        EXPECT_EQ(FindIn(folder.Path(), entry.module, entry.clsid), Resolved(entry.found))
+            << entry.module << " " << entry.clsid.Data1;
 }
 
 TEST(PluginLoader, FollowsLinksToWhereTheyLead)
@@ -102,15 +112,16 @@ TEST(PluginLoader, FollowsLinksToWhereTheyLead)
     fs::create_symlink(inside, elsewhere / ModuleFileName(L"to-in"), error);
     if (error)
         GTEST_SKIP() << "This system makes no symbolic links: " << error.message();
+    const CLSID installed{3}, none{};
+    EXPECT_EQ(FindIn(folder.Path(), elsewhere / ModuleFileName(L"to-in"), none), Resolved(inside));
+
+    // The only module that lists the class lies elsewhere.
+    fs::remove(inside);
     fs::create_symlink(outside, folder / ModuleFileName(L"to-out"));
     fs::create_directory_symlink(elsewhere.Path(), folder / "linked");
-
-    const CLSID unknown{99};
-    EXPECT_EQ(FindInstalledModule(folder.Path(), elsewhere / ModuleFileName(L"to-in"), unknown),
-              Resolved(inside));
-    EXPECT_EQ(FindInstalledModule(folder.Path(), folder / ModuleFileName(L"to-out"), unknown),
-              std::nullopt);
-    EXPECT_EQ(FindInstalledModule(folder.Path(), folder / "linked" / "out", unknown), std::nullopt);
+    EXPECT_EQ(FindIn(folder.Path(), folder / ModuleFileName(L"to-out"), none), std::nullopt);
+    EXPECT_EQ(FindIn(folder.Path(), folder / ModuleFileName(L"to-out"), installed), std::nullopt);
+    EXPECT_EQ(FindIn(folder.Path(), folder / "linked" / "out", none), std::nullopt);
 }
 
 TEST(PluginProxy, EveryEntryKeepsASettingsObjectOfItsOwn)

@@ -352,6 +352,8 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
     const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 1");
     const Bytes content = ReadBytes(clip);
     WriteText(folder / "text", "no film");
+    WriteText(folder / "large.srt", "");
+    resize_file(folder / "large.srt", (16 << 20) + 1);
     const struct {
         Command arguments;
         int status;
@@ -371,6 +373,7 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
         {{"--profile", "80000001", clip, output}, 1, "does not encode audio"},
         {{folder / "missing", output}, 1, ": no such file (0x80070002)"},
         {{folder / "text", output}, 1, "text: the file's format is not valid (0x8004022F)"},
+        {{"--subtitles", folder / "large.srt", clip, output}, 1, "larger than 16 MiB"},
         {{clip, ToolArgument(folder.Path()).text + "/./in.mkv"}, 1, "overwrite the input"},
         {{clip, ToolArgument(folder.Path()).text + "/no/out.mp4"},
          1,

@@ -12,6 +12,8 @@
 
 #include <zelto/classes.h>
 
+#include <optional>
+
 namespace zelto::test {
 namespace {
 
@@ -44,9 +46,10 @@ protected:
     }
 
     const PrivateRegistry registry;
-    const LoadedModule zelto{L"ZeltoDigital",
-                             {CLSID_ZDEnumProfiles, CLSID_ZDRenderer, CLSID_ZDGraphBuilder}};
     const LoadedCompanion companion;
+    std::optional<LoadedModule> zelto{
+        std::in_place, L"ZeltoDigital",
+        std::vector{CLSID_ZDEnumProfiles, CLSID_ZDRenderer, CLSID_ZDGraphBuilder}};
     const TempFolder folder, temp;
     const fs::path input =
         MakeClip(folder / "in.nut", kPictures + kSound + "-t 0.4 -c:v rawvideo -c:a pcm_s16le");
@@ -59,17 +62,39 @@ TEST_F(TemporaryFolder, TwentySinglePassEncodesByBothRoadsLeaveItAsItWas)
     EXPECT_EQ(Left(), "");
 }
 
-TEST_F(TemporaryFolder, TwoPassesLeaveItAsItWas)
+TEST_F(TemporaryFolder, TwoPassesKeepTheirStatisticsUntilASinglePass)
 {
     for (const host::Road road : kRoads) {
         const ComPtr<IZDProfile> profile = host::FindProfile("Standard AVC");
+        int single = 0;
+        ASSERT_OK(profile->GetRateCtrl(&single));
         ASSERT_OK(profile->SetRateCtrl(3));
         Encode(profile, road);
-        EXPECT_NE(Left(), "") << "the first pass's statistics";
+        const std::string statistics = Left();
+        EXPECT_NE(statistics, "");
+        // On the encoding sink's road each run has a graph of its own, as after a Stop.
         ASSERT_OK(profile->SetRateCtrl(4));
+        Encode(profile, road);
+        Encode(profile, road);
+        EXPECT_EQ(Left(), statistics);
+        ASSERT_OK(profile->SetRateCtrl(single));
         Encode(profile, road);
         EXPECT_EQ(Left(), "");
     }
+}
+
+TEST_F(TemporaryFolder, StatisticsThatTheModuleMadeGoWhenItUnloads)
+{
+    {
+        const ComPtr<IZDProfile> profile = host::FindProfile("Standard AVC");
+        ASSERT_OK(profile->SetRateCtrl(3));
+        Encode(profile, host::Road::Sink);
+        ASSERT_OK(profile->SetRateCtrl(4));
+        Encode(profile, host::Road::Sink);
+    }
+    EXPECT_NE(Left(), "");
+    zelto.reset();
+    EXPECT_EQ(Left(), "");
 }
 
 } // namespace

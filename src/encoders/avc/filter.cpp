@@ -53,12 +53,16 @@ private:
         kAvcEncoderLog.Progress("CAvcEncParamSet::SetParamSet (param set=%p)", group.set);
         const EAVC_Configuration record = kit_avc_1_4::ParamSetToConfiguration(group);
         // Only two passes need a file: one made for every encode would be left for the host.
-        if (IsTwoPass(RateControlOf(group.set, RateControl::Average))) {
+        if (const RateControl mode = RateControlOf(group.set, RateControl::Average);
+            mode == RateControl::FirstPass) {
             RETURN_IF_FAILED(SettleTwoPassFile(*this, group));
+        } else if (mode == RateControl::SecondPass) {
+            m_encoder.SetTwoPassTempFilePath(SecondPassFile(group, kAvcEncoderLog));
         } else {
             const std::wstring name =
-                GetParamString(group.set, kTwoPassFileKey, group.name, L"tmp");
+                GetParamString(group.set, kTwoPassFileKey, group.name, kNoTwoPassFile);
             RETURN_IF_FAILED(SetParamString(group.set, name, kTwoPassFileKey, group.name));
+            RETURN_IF_FAILED(LetGoOfTwoPassFile(group));
         }
         return SetConfiguration(&record);
     }

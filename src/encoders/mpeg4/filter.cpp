@@ -50,8 +50,12 @@ private:
         EMXV_Params params{};
         RETURN_IF_FAILED(m_encoder.GetDefaults(params));
         MPEG4::ReadParams(group, params);
-        if (IsTwoPass(RateControlOf(group.set, RateControl::Constant)))
-            RETURN_IF_FAILED(SettleTwoPassFile(*this, group));
+        const RateControl mode = RateControlOf(group.set, RateControl::Constant);
+        if (mode == RateControl::SecondPass)
+            m_encoder.SetTwoPassTempFilePath(SecondPassFile(group, kMpeg4EncoderLog));
+        else
+            RETURN_IF_FAILED(IsTwoPass(mode) ? SettleTwoPassFile(*this, group)
+                                             : LetGoOfTwoPassFile(group));
         const HRESULT hr = SetConfiguration(&params);
         // It holds from the next connection on, not for the one that was just renewed.
         m_customFourcc = group.Unsigned("mpeg4.customfourcc");

@@ -4,6 +4,9 @@
 #include "baseclasses/critical_section.h"
 #include "core/version.h"
 #include "encoders/subtitles/renderer.h"
+#include "encoders/subtitles/subtitle_list.h"
+
+#include <utility>
 
 namespace zelto {
 
@@ -23,13 +26,13 @@ public:
     STDMETHODIMP Encode(const SubtitleEntry* entry, LONG* size, BYTE** unit) override;
 
 private:
-    bool HasEntry(LONG index) const { return index >= 0 && index < std::ssize(m_entries); }
+    bool HasEntry(LONG index) const { return index >= 0 && std::cmp_less(index, m_entries.Size()); }
     // Under the lock.
     HRESULT Sort();
 
     CSubPicEncoder m_encoder;
     CCritSec m_lock; // guards what follows
-    std::vector<SubtitleEntry> m_entries;
+    SubtitleList m_entries;
     bool m_needsSorting = false;
 };
 

@@ -38,14 +38,6 @@ std::u16string Decode(std::string_view bytes)
     return {latin1, latin1 + bytes.size()};
 }
 
-// The text of a file, in which a line feed alone ends a line.
-std::u16string TextOf(std::string_view bytes)
-{
-    std::u16string text = Decode(bytes);
-    std::erase_if(text, [](char16_t letter) { return letter == u'\r' || letter == 0; });
-    return text;
-}
-
 // With its line feed. A very long line comes in pieces.
 std::u16string_view TakeLine(std::u16string_view& text)
 {
@@ -110,8 +102,7 @@ std::u16string TakeParagraph(std::u16string_view& text)
     return paragraph;
 }
 
-void ParseClockCues(std::u16string_view text, const ClockFormat& format,
-                    std::vector<SubtitleEntry>& entries)
+void ParseClockCues(std::u16string_view text, const ClockFormat& format, SubtitleList& entries)
 {
     while (!text.empty()) {
         ClockTime from, to;
@@ -121,7 +112,7 @@ void ParseClockCues(std::u16string_view text, const ClockFormat& format,
         const SubtitleEntry entry =
             MakeEntry(from.In(format), to.In(format), TakeParagraph(text), format.lineBreak);
         if (std::u16string_view(entry.text).size() > 1)
-            entries.push_back(entry);
+            entries.Add(entry);
     }
 }
 
@@ -135,9 +126,12 @@ std::optional<REFERENCE_TIME> TimeOfFrame(int frame, double framesPerSecond)
     return (frame * kUnitsPerSecond * 1000 + rate - 1) / rate;
 }
 
-HRESULT ParseMicroDvd(std::u16string_view text, double framesPerSecond,
-                      std::vector<SubtitleEntry>& entries)
+HRESULT ParseMicroDvd(std::u16string_view text, double framesPerSecond, SubtitleList& entries)
 {
+    // Nearly every line of a file in this format is a cue, and none is shorter than "{1}{2}\n".
+    constexpr size_t kShortestCue = 7;
+    const auto lines = static_cast<size_t>(std::ranges::count(text, u'\n')) + 1;
+    entries.Reserve(std::min(lines, text.size() / kShortestCue + 1));
     while (!text.empty()) {
         const std::u16string_view line = TakeLine(text);
         const size_t secondBrace = line.find(u'}', line.find(u'}') + 1);
@@ -149,35 +143,41 @@ HRESULT ParseMicroDvd(std::u16string_view text, double framesPerSecond,
         const auto stop = TimeOfFrame(last, framesPerSecond);
         if (!start || !stop)
             return E_INVALIDARG;
-        entries.push_back(MakeEntry(*start, *stop, line.substr(secondBrace + 1), u"|"));
+        entries.Add(MakeEntry(*start, *stop, line.substr(secondBrace + 1), u"|"));
     }
     return S_OK;
 }
 
 } // namespace
 
-HRESULT ParseSrtFile(std::string_view bytes, double, std::vector<SubtitleEntry>& entries)
+std::u16string SubtitleText(std::string_view bytes)
 {
-    const std::u16string text = TextOf(bytes);
-    // An entry is large beside its cue, so the list takes the room of the cues at once.
+    std::u16string text = Decode(bytes);
+    std::erase_if(text, [](char16_t letter) { return letter == u'\r' || letter == 0; });
+    return text;
+}
+
+HRESULT ParseSrtFile(std::u16string_view text, double, SubtitleList& entries)
+{
+    // The list takes the room of the cues at once. None is shorter than "0:0:0,0-->0:0:0,0\nx\n",
+    // so arrows without cues around them reserve no more than real cues would.
+    constexpr size_t kShortestCue = 20;
     size_t cues = 0;
     for (size_t at = text.find(u"-->"); at != text.npos; at = text.find(u"-->", at + 3))
         ++cues;
-    entries.reserve(cues);
+    entries.Reserve(std::min(cues, text.size() / kShortestCue));
     ParseClockCues(text, kSubRip, entries);
     return S_OK;
 }
 
-HRESULT ParseSubFile(std::string_view bytes, double framesPerSecond,
-                     std::vector<SubtitleEntry>& entries)
+HRESULT ParseSubFile(std::u16string_view text, double framesPerSecond, SubtitleList& entries)
 {
-    const std::u16string text = TextOf(bytes);
     // MicroDVD's frames cannot be timed without a frame rate, but SubViewer's cues can.
     if (FAILED(ParseMicroDvd(text, framesPerSecond, entries)))
-        entries.clear();
-    if (entries.empty())
+        entries.Clear();
+    if (entries.Size() == 0)
         ParseClockCues(text, kSubViewer, entries);
-    return entries.empty() ? E_FAIL : S_OK;
+    return entries.Size() == 0 ? E_FAIL : S_OK;
 }
 
 } // namespace zelto

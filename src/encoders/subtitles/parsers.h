@@ -2,22 +2,25 @@
 // UTF-8 if they are valid as that, else Latin-1. Lines that are no part of a cue are passed over.
 #pragma once
 
-#include <zelto/subtitles.h>
+#include "encoders/subtitles/subtitle_list.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
-#include <vector>
 
 namespace zelto {
 
-/// The subtitles of a film take a few hundred kilobytes, and each entry 552 bytes in memory, some
-/// five times its text. A larger file is refused with ERROR_FILE_TOO_LARGE, so that none can take
-/// all memory.
+/// The subtitles of a film take a few hundred kilobytes. A larger file is refused with
+/// ERROR_FILE_TOO_LARGE. Reading one takes at most some seven times its size: its text in UTF-16,
+/// and for each cue 24 bytes and its letters.
 inline constexpr size_t kLargestSubtitleFile = 16 << 20;
 
-/// Fills `entries`, which is empty, in the order of the file.
-using SubtitleParser = HRESULT(std::string_view bytes, double framesPerSecond,
-                               std::vector<SubtitleEntry>& entries);
+/// The text of a file, in which a line feed alone ends a line.
+std::u16string SubtitleText(std::string_view bytes);
+
+/// Fills `entries`, which is empty, in the order of the text.
+using SubtitleParser = HRESULT(std::u16string_view text, double framesPerSecond,
+                               SubtitleList& entries);
 
 /// SubRip. A file without cues is no failure.
 SubtitleParser ParseSrtFile;

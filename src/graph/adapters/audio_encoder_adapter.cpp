@@ -52,7 +52,7 @@ constexpr AudioRateControl kAacRateControls[] = {
     {AudioRateMode::Average, AudioPass::Second},
 };
 
-HRESULT SetAacRateControl(IAudioEncoder& encoder, SettingsGroup group, SpentTwoPassFile& spent)
+HRESULT SetAacRateControl(IAudioEncoder& encoder, SettingsGroup group)
 {
     const auto index = static_cast<unsigned>(GetParamInt(group.set, "rate_control"));
     const auto [mode, pass] = kAacRateControls[index < std::size(kAacRateControls) ? index : 0];
@@ -60,17 +60,17 @@ HRESULT SetAacRateControl(IAudioEncoder& encoder, SettingsGroup group, SpentTwoP
     encoder.SetPass(pass);
 
     std::wstring file = GetParamString(group.set, kTwoPassFileKey, group.name);
+    if (pass == AudioPass::Only && ReleaseMadeTwoPassFile(file)) {
+        file = kNoTwoPassFile;
+        RETURN_IF_FAILED(SetParamString(group.set, file, kTwoPassFileKey, group.name));
+    }
     if (pass == AudioPass::First && !IsUsableTwoPassFile(file)) {
         RETURN_IF_FAILED(EnsureTwoPassTempFile(file));
         RETURN_IF_FAILED(SetParamString(group.set, file, kTwoPassFileKey, group.name));
     }
     RETURN_IF_FAILED(encoder.SetTwoPassFile(file.c_str()));
-    if (pass != AudioPass::Second)
-        return S_OK;
-    if (!IsUsableTwoPassFile(file))
-        return E_FAIL;
-    spent.Reset(file);
-    return S_OK;
+    // Never made here: what the encoder wrote in its first pass, which may be nothing.
+    return pass == AudioPass::Second && !IsUsableTwoPassFile(file) ? E_FAIL : S_OK;
 }
 
 HRESULT SetOutputFormat(IUnknown* filter, SettingsGroup group)
@@ -84,7 +84,9 @@ HRESULT SetOutputFormat(IUnknown* filter, SettingsGroup group)
     return S_OK;
 }
 
-HRESULT ConfigureAudioEncoder(IUnknown* filter, SettingsGroup group, SpentTwoPassFile& spent)
+} // namespace
+
+HRESULT ConfigureAudioEncoder(IUnknown* filter, SettingsGroup group)
 {
     ComPtr<IAudioEncoder> encoder;
     RETURN_IF_FAILED(Query(filter, encoder));
@@ -106,22 +108,12 @@ HRESULT ConfigureAudioEncoder(IUnknown* filter, SettingsGroup group, SpentTwoPas
     encoder->SetBitRate(bitRate);
     encoder->SetQuality(static_cast<float>(GetParamDouble(group.set, "audio.quality", group.name)));
     if (codec->codec == "aac") {
-        RETURN_IF_FAILED(SetAacRateControl(*encoder, group, spent));
+        RETURN_IF_FAILED(SetAacRateControl(*encoder, group));
     } else {
         encoder->SetRateMode(AudioRateMode::Constant);
         encoder->SetPass(AudioPass::Only);
     }
     return SetOutputFormat(filter, group);
-}
-
-} // namespace
-
-HRESULT CAudioEncProxy::ApplyParamSet(IZDParamSet* set, const char* object)
-{
-    if (!WrappedFilter())
-        return E_FAIL;
-    return set ? ConfigureAudioEncoder(WrappedFilter(), {set, object}, m_secondPassFile)
-               : E_POINTER;
 }
 
 } // namespace zelto

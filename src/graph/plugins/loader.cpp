@@ -82,8 +82,7 @@ std::optional<fs::path> ModuleWithin(const fs::path& folder, const fs::path& mod
     const fs::path home = ResolvedPath(folder, error);
     fs::path file = error ? fs::path() : ResolvedPath(module, error);
     const fs::path relative = file.lexically_relative(home);
-    if (error || relative.empty() || *relative.begin() == ".." ||
-        FromPath(file.extension()) != kModuleExtension || !fs::is_regular_file(file, error))
+    if (error || relative.empty() || *relative.begin() == ".." || !fs::is_regular_file(file, error))
         return std::nullopt;
     return file;
 }
@@ -149,18 +148,28 @@ PluginList BuildPlugInList(const fs::path& folder)
     return list;
 }
 
-std::optional<fs::path> FindInstalledModule(const fs::path& folder, const fs::path& module,
-                                            REFCLSID clsid)
+PluginList ListPluginsOrNone(const fs::path& folder)
 {
-    if (auto within = ModuleWithin(folder, module))
-        return within;
     PluginList installed;
-    const HRESULT hr = Guarded([&] {
+    std::ignore = Guarded([&] {
         installed = BuildPlugInList(folder);
         return S_OK;
     });
-    const PluginInfo* info = SUCCEEDED(hr) ? FindPluginInfo(installed, clsid) : nullptr;
-    return info ? ModuleWithin(folder, ToPath(BstrView(info->path))) : std::nullopt;
+    return installed;
+}
+
+std::optional<fs::path> FindInstalledModule(const fs::path& folder, const PluginList& installed,
+                                            const fs::path& module, REFCLSID clsid)
+{
+    std::error_code error;
+    const fs::path named = ResolvedPath(module, error);
+    for (const PluginRecord& info : installed) {
+        const auto listed = ModuleWithin(folder, ToPath(BstrView(info->path)));
+        if (!listed || (clsid != GUID_NULL ? info->clsid != clsid : error || *listed != named))
+            continue;
+        return listed;
+    }
+    return std::nullopt;
 }
 
 HRESULT CreatePluginLoader(IUnknown* outer, ComPtr<IUnknown>& object)

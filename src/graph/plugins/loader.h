@@ -16,10 +16,14 @@ std::filesystem::path PluginFolderOf(const std::filesystem::path& module);
 /// what cannot be loaded or describes itself wrongly is left out. Throws HError.
 PluginList BuildPlugInList(const std::filesystem::path& folder);
 
-/// The module to load for a plug-in that a profile names, which may come from anyone: the module at
-/// that path if it lies in the folder, links followed, else the installed one of that class.
-/// Nothing when neither is there.
+/// BuildPlugInList, and an empty list where that fails.
+PluginList ListPluginsOrNone(const std::filesystem::path& folder);
+
+/// The module to load for a plug-in that a profile names, which may come from anyone: the one that
+/// lists the plug-in's class or, for a profile that names no class, the listed one at that path.
+/// It lies in the folder, links followed. Nothing when no listed module fits.
 std::optional<std::filesystem::path> FindInstalledModule(const std::filesystem::path& folder,
+                                                         const PluginList& installed,
                                                          const std::filesystem::path& module,
                                                          REFCLSID clsid);
 

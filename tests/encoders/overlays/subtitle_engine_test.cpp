@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace zelto::test {
 namespace {
@@ -116,6 +117,35 @@ TEST(SubtitleEngine, SortsItsEntriesAndStacksThoseThatOverlap)
     std::fill_n(longer.text, 254, u'x');
     ASSERT_OK(engine->AddEntry(&longer));
     EXPECT_EQ(CuesOf(engine).at(3), (Cues::value_type{30, 10, std::string(254, 'x')}));
+}
+
+TEST(SubtitleEngine, GivesBackEveryFieldOfTheEntriesLeftAfterRemovals)
+{
+    const auto engine = MakeObject<CSubpic>();
+    const auto entryAt = [](int index) {
+        SubtitleEntry entry{.start = index, .duration = -index, .left = 0.25f * (index % 3)};
+        std::ranges::fill_n(entry.text, 255, char16_t(u'a' + index % 26));
+        entry.color = index / 2 % 2 ? 0xFF0000 : 0;
+        entry.reserved = DWORD(index % 5);
+        return entry;
+    };
+    constexpr int kAdded = 400;
+    for (int index = 0; index < kAdded; ++index) {
+        const SubtitleEntry entry = entryAt(index);
+        ASSERT_OK(engine->AddEntry(&entry));
+    }
+    // Removing all but every tenth makes the engine drop the texts of the removed ones.
+    for (int index = kAdded - 1; index >= 0; --index) {
+        if (index % 10) {
+            ASSERT_OK(engine->RemoveEntry(index));
+        }
+    }
+    for (LONG index = 0; index < kAdded / 10; ++index) {
+        SubtitleEntry got;
+        ASSERT_OK(engine->GetEntry(index, &got));
+        const SubtitleEntry expected = entryAt(int(index) * 10);
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << "entry " << index;
+    }
 }
 
 TEST(SubtitleEngine, RefusesWhatItCannotUse)

@@ -39,8 +39,8 @@ enum class Drain { WhatIsDue, Everything };
 class CMuxer {
 public:
     // What all the track queues together may hold.
-    static constexpr size_t kMostQueuedBytes = size_t{32} << 20;
-    static constexpr size_t kMostQueuedSamples = 8192;
+    static constexpr size_t kMostQueuedBytes = zelto::kMostQueuedBytes;
+    static constexpr size_t kMostQueuedSamples = zelto::kMostQueuedSamples;
 
     ~CMuxer() { Close(); }
 

@@ -124,24 +124,34 @@ STDMETHODIMP CMpeg4Mux::Stop()
     const CAutoLock lock(StateLock());
     if (m_state.exchange(State_Stopped) == State_Stopped)
         return S_OK;
-    const HRESULT delivered = CheckEveryInputDelivered();
-    if (const HRESULT hr = StopMuxer(); FAILED(hr))
-        return AbortStreaming(kMuxerLog.Fail(hr, "CMpeg4Mux::Stop StopMuxer failed"));
+    // The pins and their tracks outlast StopMuxer, which writes the last samples.
+    const std::vector<CMuxerInputPin*> streams = m_streams;
+    HRESULT result = StopMuxer();
+    if (FAILED(result))
+        kMuxerLog.Fail(result, "CMpeg4Mux::Stop StopMuxer failed");
+    KeepFirstFailure(result, CheckEveryInputWhole(streams));
     kMuxerLog.Progress("CMpeg4Mux::Stop exit");
-    return delivered;
+    return result;
 }
 
-// A track without samples is a stream missing from the file. Subtitles may well have none.
-HRESULT CMpeg4Mux::CheckEveryInputDelivered()
+// A track without samples is a stream missing from the file; subtitles may well have none. A track
+// that lost samples has gaps.
+HRESULT CMpeg4Mux::CheckEveryInputWhole(std::span<CMuxerInputPin* const> streams)
 {
     HRESULT result = S_OK;
-    for (const CMuxerInputPin* input : m_streams) {
+    for (const CMuxerInputPin* input : streams) {
+        const std::string name = ToAnsi(input->Name());
+        const int kind = static_cast<int>(input->Kind());
         if (input->SamplesReceived() == 0 && !input->IsSparse())
             KeepFirstFailure(result, kMuxerLog.Fail(E_FAIL,
                                                     "CMpeg4Mux::Stop %s received no sample, "
                                                     "track type = %d",
-                                                    ToAnsi(input->Name()),
-                                                    static_cast<int>(input->Kind())));
+                                                    name, kind));
+        if (const int64_t lost = input->SamplesLost(); lost > 0)
+            KeepFirstFailure(result, kMuxerLog.Fail(E_FAIL,
+                                                    "CMpeg4Mux::Stop %s lost %d samples, "
+                                                    "track type = %d",
+                                                    name, lost, kind));
     }
     return result;
 }

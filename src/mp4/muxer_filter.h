@@ -15,6 +15,8 @@
 
 #include <ocidl.h>
 
+#include <span>
+
 namespace zelto {
 
 class CMpeg4Mux final
@@ -29,8 +31,9 @@ public:
     CBasePin* GetPin(int index) override;
     STDMETHODIMP GetClassID(CLSID* clsid) override { return CBaseFilter::GetClassID(clsid); }
     STDMETHODIMP Pause() override;
-    /// Always stops. Fails, and raises EC_ERRORABORT, if the file lacks anything: an input that
-    /// delivered no sample, or a sample that could not be written.
+    /// Always stops. Fails if the file lacks anything: an input that delivered no sample, or a
+    /// sample that was refused or could not be written; the log names each such input. Stop raises
+    /// no event: a loss while streaming raised EC_ERRORABORT when it happened.
     STDMETHODIMP Stop() override;
 
     STDMETHODIMP GetSettings(Settings* settings) override;
@@ -61,7 +64,7 @@ private:
 
     HRESULT StartMuxer();
     HRESULT StopMuxer();
-    HRESULT CheckEveryInputDelivered();
+    HRESULT CheckEveryInputWhole(std::span<CMuxerInputPin* const> streams);
 
     // The state lock guards both.
     Settings m_settings{sizeof(Settings)};

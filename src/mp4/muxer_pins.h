@@ -47,10 +47,13 @@ public:
     int64_t SamplesReceived() const { return m_samplesReceived; }
     MuxerTrackType Kind() const { return m_track->GetTrackType(); }
     bool IsSparse() const { return m_track->IsSparse(); }
+    int64_t SamplesLost() const { return m_track->SamplesLost(); }
 
 private:
     HRESULT Accept(IMediaSample* sample);
     HRESULT Write(IMediaSample* sample);
+    /// Counts a sample that the file lacks, and aborts the graph's streaming.
+    HRESULT Lose(HRESULT failure);
     void EndTrack();
     /// With the sync setting, the other inputs' samples wait for this one's.
     void ExpectMore();

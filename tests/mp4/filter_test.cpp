@@ -203,8 +203,10 @@ TEST_P(Muxer, AFullDiskIsAlwaysAnError)
         ExpectEnd(rig, FAILED(first) ? EC_ERRORABORT : EC_COMPLETE, first);
         EXPECT_HR(rig.muxer->Stop(), E_FAIL);
         EXPECT_TRUE(rig.muxer->IsStopped());
-        if (SUCCEEDED(first))
-            ExpectEnd(rig, EC_ERRORABORT, E_FAIL);
+        // Stop says so itself; a graph that has stopped raises no event.
+        if (SUCCEEDED(first)) {
+            EXPECT_FALSE(rig.WaitForEnd({}));
+        }
     }
 }
 
@@ -220,13 +222,16 @@ TEST_P(Muxer, AFailedPauseLeavesNothingOpen)
     EXPECT_THAT(rig.PacketCounts(), ElementsAre(10));
 }
 
-TEST_P(Muxer, ATypeOfAnotherKindFailsItsStreamAlone)
+// The file opens with what was taken, but Stop does not call it whole.
+TEST_P(Muxer, ARefusedTypeFailsItsStreamAloneAndTheStop)
 {
     MuxerRig rig({Retyped(FakeAudio(50), 5, FakeVideo(1).types[0]), FakeVideo(300)}, GetParam());
     ASSERT_OK(rig.Run());
     ExpectEnd(rig, EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED);
     ASSERT_TRUE(WaitUntil([&] { return rig.File().ends == 1; }));
-    ASSERT_OK(rig.Stop());
+    EXPECT_HR(rig.muxer->Stop(), E_FAIL);
+    EXPECT_GT(rig.Input(0).SamplesLost(), 0);
+    rig.Stop();
     EXPECT_THAT(rig.PacketCounts(), ElementsAre(5, 300));
 }
 
@@ -237,8 +242,14 @@ TEST_P(Muxer, ANewConfigurationCountsOnlyOnTheFirstSample)
     ASSERT_OK(early.RunToCompletion());
     EXPECT_EQ(ProbeMovie(early.File().bytes).streams.at(0)["time_base"], "1/32000");
 
+    // The writer refuses the sample that brings it, and the file lacks that one.
     MuxerRig late({Retyped(FakeAudio(10), 1, slower)}, GetParam());
-    EXPECT_HR(late.RunToCompletion(), VFW_E_WRONG_STATE);
+    ASSERT_OK(late.Run());
+    ExpectEnd(late, EC_ERRORABORT, VFW_E_WRONG_STATE);
+    EXPECT_HR(late.muxer->Stop(), E_FAIL);
+    EXPECT_EQ(late.Input(0).SamplesLost(), 1);
+    late.Stop();
+    EXPECT_THAT(late.PacketCounts(), ElementsAre(1));
 }
 
 TEST_P(Muxer, SubpicturesKeepTheirBytesAndTimes)

@@ -107,7 +107,11 @@ HRESULT CMpeg4Mux::StartMuxer()
     if (!m_core.Open(m_output.Stream(), m_movie))
         return E_FAIL;
 
-    m_endDelivered = false;
+    {
+        const CAutoLock lock(m_endLock);
+        m_endDelivered = false;
+        m_flushing = 0;
+    }
     m_streams = m_inputs.Connected();
     for (CMuxerInputPin* input : m_streams)
         RETURN_IF_FAILED(input->Active());
@@ -172,8 +176,11 @@ HRESULT CMpeg4Mux::StopMuxer()
 void CMpeg4Mux::OnEndOfStream()
 {
     kMuxerLog.Progress("CMpeg4Mux::OnEndOfStream");
-    if (IsStopped() || m_seeks > 0 || !std::ranges::all_of(m_streams, &CMuxerInputPin::HasEnded) ||
-        m_endDelivered.exchange(true))
+    // An input that flushes has not ended again yet, however it stood before.
+    const CAutoLock lock(m_endLock);
+    if (IsStopped() || m_seeks > 0 || m_flushing > 0 ||
+        !std::ranges::all_of(m_streams, &CMuxerInputPin::HasEnded) ||
+        std::exchange(m_endDelivered, true))
         return;
     if (!m_core.WriteInterleaved(Drain::Everything))
         AbortStreaming(kWriteFailed);
@@ -191,8 +198,18 @@ void CMpeg4Mux::EndSeek()
     OnEndOfStream();
 }
 
+void CMpeg4Mux::BeginFlush()
+{
+    const CAutoLock lock(m_endLock);
+    if (m_flushing++ == 0)
+        m_output.DeliverBeginFlush();
+}
+
 void CMpeg4Mux::EndFlush()
 {
+    const CAutoLock lock(m_endLock);
+    if (m_flushing == 0 || --m_flushing > 0)
+        return;
     m_endDelivered = false;
     m_output.DeliverEndFlush();
 }

@@ -46,9 +46,10 @@ public:
     REFERENCE_TIME ReceivedDuration();
     /// Once all inputs have ended, writes what is queued and passes the end on.
     void OnEndOfStream();
-    /// An input's flush goes downstream too, so that the file sink waits for another end; after it
-    /// the inputs end once more, and so does the output.
-    void BeginFlush() { m_output.DeliverBeginFlush(); }
+    /// The inputs' flushes go downstream as one, from the first input's begin to the last one's
+    /// end, so that the file sink waits for another end; after it the inputs end once more, and so
+    /// does the output.
+    void BeginFlush();
     void EndFlush();
     /// While a seek goes upstream, its sources flush one after another, and an input that has not
     /// flushed yet has not ended again: the end waits for the seek.
@@ -75,7 +76,11 @@ private:
     InputPinPool<CMuxerInputPin, CMpeg4Mux> m_inputs{*this};
 
     std::vector<CMuxerInputPin*> m_streams; // the connected inputs; fixed while any is active
-    std::atomic<bool> m_endDelivered = false;
+    // Whether the end may go downstream changes only under m_endLock, which comes after an input's
+    // receive lock and before the core's.
+    CCritSec m_endLock;
+    bool m_endDelivered = false;
+    int m_flushing = 0; // inputs
     std::atomic<int> m_seeks = 0;
     CCritSec m_seekingLock; // serialises the walks upstream
 };

@@ -144,10 +144,13 @@ void CMuxerInputPin::EndTrack()
     m_owner.OnEndOfStream();
 }
 
+// A pin's flush counts once with the filter, however often it is begun or ended.
 STDMETHODIMP CMuxerInputPin::BeginFlush()
 {
+    const bool flushing = IsFlushing();
     RETURN_IF_FAILED(CBaseInputPin::BeginFlush());
-    m_owner.BeginFlush();
+    if (!flushing)
+        m_owner.BeginFlush();
     return S_OK;
 }
 
@@ -156,8 +159,11 @@ STDMETHODIMP CMuxerInputPin::EndFlush()
     // After a seek the stream plays again, up to an end of its own.
     if (m_ended.exchange(false))
         ExpectMore();
-    m_owner.EndFlush();
-    return CBaseInputPin::EndFlush();
+    const bool flushing = IsFlushing();
+    const HRESULT hr = CBaseInputPin::EndFlush();
+    if (flushing)
+        m_owner.EndFlush();
+    return hr;
 }
 
 STDMETHODIMP CMuxerInputPin::Set(REFGUID set, DWORD id, void*, DWORD, void* data, DWORD dataSize)

@@ -2,7 +2,8 @@
 // filter's thread, and never makes that thread wait for another input. The output never delivers a
 // sample: it only holds the stream of the pin downstream.
 //
-// The lock order is: the filter's state lock, an input's receive lock, the muxer core's lock.
+// The lock order is: the filter's state lock, an input's receive lock, the filter's end lock, the
+// muxer core's lock.
 #pragma once
 
 #include "baseclasses/input_pin.h"

@@ -154,6 +154,32 @@ TEST_P(Muxer, ASeekAfterTheEndCompletesOnceTheStreamsEndAgain)
     EXPECT_OK(rig.Stop());
 }
 
+// The inputs' flushes overlap, as when a source of each is seeked in turn, and an input that
+// still flushes holds back the end of the others.
+TEST_P(Muxer, FlushesGoDownstreamAsOneAndHoldBackTheEnd)
+{
+    MuxerRig rig({FakeVideo(20), FakeAudio(40)}, GetParam());
+    CMuxerInputPin &video = rig.Input(0), &audio = rig.Input(1);
+    const MemoryFilePin& file = rig.File();
+    ASSERT_OK(rig.Run());
+    ExpectEnd(rig, EC_COMPLETE);
+    ASSERT_OK(video.BeginFlush());
+    ASSERT_OK(audio.BeginFlush());
+    ASSERT_OK(video.BeginFlush());
+    EXPECT_EQ(file.flushes, 1);
+    ASSERT_OK(audio.EndFlush());
+    EXPECT_TRUE(file.IsFlushing()) << "the video input still flushes";
+    ASSERT_OK(audio.EndOfStream());
+    EXPECT_EQ(file.ends, 1) << "the end went out while the video input flushed";
+    ASSERT_OK(video.EndFlush());
+    EXPECT_FALSE(file.IsFlushing());
+    EXPECT_EQ(file.ends, 1);
+    ASSERT_OK(video.EndOfStream());
+    EXPECT_EQ(file.ends, 2);
+    ExpectEnd(rig, EC_COMPLETE);
+    EXPECT_OK(rig.Stop());
+}
+
 TEST_P(Muxer, AnInputThatStopsTakingTakesNeitherSamplesNorAnEnd)
 {
     std::atomic<bool> open = false;

@@ -6,6 +6,9 @@
 
 #include <gmock/gmock.h>
 
+#include <future>
+#include <thread>
+
 namespace zelto::test {
 namespace {
 
@@ -198,6 +201,43 @@ TEST_P(Muxer, AnInputThatStopsTakingTakesNeitherSamplesNorAnEnd)
     sample.Reset();
     open = true;
     EXPECT_HR(rig.muxer->Stop(), E_FAIL);
+    rig.Stop();
+}
+
+// With the state lock held elsewhere, as by a host thread in the middle of a state change: a
+// Receive on another thread neither waits for it nor for Stop, and Stop refuses input before it
+// waits for the lock.
+TEST_P(Muxer, StopRefusesInputBeforeItWaitsForTheStateLock)
+{
+    using namespace std::chrono_literals;
+    std::atomic<bool> open = false;
+    MuxerRig rig({Gated(FakeVideo(10), 0, open), FakeAudio(10)}, GetParam());
+    CMuxerInputPin& input = rig.Input(0);
+    ASSERT_OK(rig.Run());
+    ComPtr<IMemAllocator> allocator;
+    ComPtr<IMediaSample> sample;
+    ASSERT_OK(input.GetAllocator(allocator.Put()));
+    ASSERT_OK(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0));
+    const auto receiveElsewhere = [&] {
+        auto received = std::async(std::launch::async, [&] { return input.Receive(sample); });
+        return received.wait_for(10s) == std::future_status::ready ? received.get() : E_ABORT;
+    };
+    std::atomic<bool> stopped = false;
+    std::thread stopper;
+    {
+        const CAutoLock held(rig.muxer->StateLock());
+        EXPECT_OK(receiveElsewhere()) << "Receive waits for the state lock";
+        stopper = std::thread([&] {
+            rig.muxer->Stop();
+            stopped = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return receiveElsewhere() == S_FALSE; }))
+            << "Stop takes the state lock before it refuses input";
+        EXPECT_FALSE(stopped);
+    }
+    stopper.join();
+    sample.Reset();
+    open = true;
     rig.Stop();
 }
 

@@ -183,16 +183,27 @@ TEST_P(Muxer, FlushesGoDownstreamAsOneAndHoldBackTheEnd)
     EXPECT_OK(rig.Stop());
 }
 
+// A running muxer whose first input has taken nothing yet, and a buffer of that input's own.
+struct WaitingInput {
+    explicit WaitingInput(Sync sync)
+        : rig({Gated(FakeVideo(10), 0, open), FakeAudio(10)}, sync), input(rig.Input(0))
+    {
+        Require(rig.Run());
+        ComPtr<IMemAllocator> allocator;
+        Require(input.GetAllocator(allocator.Put()));
+        Require(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0));
+    }
+
+    std::atomic<bool> open = false;
+    MuxerRig rig;
+    CMuxerInputPin& input;
+    ComPtr<IMediaSample> sample;
+};
+
 TEST_P(Muxer, AnInputThatStopsTakingTakesNeitherSamplesNorAnEnd)
 {
-    std::atomic<bool> open = false;
-    MuxerRig rig({Gated(FakeVideo(10), 0, open), FakeAudio(10)}, GetParam());
-    CMuxerInputPin& input = rig.Input(0);
-    ASSERT_OK(rig.Run());
-    ComPtr<IMemAllocator> allocator;
-    ComPtr<IMediaSample> sample;
-    ASSERT_OK(input.GetAllocator(allocator.Put()));
-    ASSERT_OK(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0));
+    WaitingInput waiting(GetParam());
+    auto& [open, rig, input, sample] = waiting;
     // As Stop does first, before it waits for the state lock.
     input.RefuseInput();
     EXPECT_HR(input.Receive(sample), S_FALSE);
@@ -210,14 +221,8 @@ TEST_P(Muxer, AnInputThatStopsTakingTakesNeitherSamplesNorAnEnd)
 TEST_P(Muxer, StopRefusesInputBeforeItWaitsForTheStateLock)
 {
     using namespace std::chrono_literals;
-    std::atomic<bool> open = false;
-    MuxerRig rig({Gated(FakeVideo(10), 0, open), FakeAudio(10)}, GetParam());
-    CMuxerInputPin& input = rig.Input(0);
-    ASSERT_OK(rig.Run());
-    ComPtr<IMemAllocator> allocator;
-    ComPtr<IMediaSample> sample;
-    ASSERT_OK(input.GetAllocator(allocator.Put()));
-    ASSERT_OK(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0));
+    WaitingInput waiting(GetParam());
+    auto& [open, rig, input, sample] = waiting;
     const auto receiveElsewhere = [&] {
         auto received = std::async(std::launch::async, [&] { return input.Receive(sample); });
         return received.wait_for(10s) == std::future_status::ready ? received.get() : E_ABORT;

@@ -45,6 +45,9 @@ HRESULT GraphEvents::Notify(LONG code, LONG_PTR first, LONG_PTR second)
     if (code == EC_COMPLETE) {
         if (m_renderersLeft == 0 || --m_renderersLeft > 0)
             return S_OK;
+        // A renderer says so again only after a flush, when its stream plays anew: from then on
+        // the completions count towards the next one.
+        m_renderersLeft = m_renderers;
         first = S_OK;
         second = 0;
     }
@@ -60,13 +63,13 @@ HRESULT GraphEvents::Notify(LONG code, LONG_PTR first, LONG_PTR second)
 void GraphEvents::ExpectCompletions(std::size_t renderers)
 {
     const std::scoped_lock lock{m_lock};
-    m_renderersLeft = renderers;
+    m_renderers = m_renderersLeft = renderers;
 }
 
 void GraphEvents::ForgetOutcome()
 {
     const std::scoped_lock lock{m_lock};
-    m_renderersLeft = 0;
+    m_renderers = m_renderersLeft = 0;
     m_outcome = 0;
 }
 

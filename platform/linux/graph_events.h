@@ -20,7 +20,8 @@ public:
 
 protected:
     // Starts a run, which is complete when that many renderers have said so. One that had ended
-    // before a pause says so again.
+    // before a pause says so again. After a completion the count starts again, so that streams
+    // that a seek of their own plays again complete again.
     void ExpectCompletions(std::size_t renderers);
     // The streams start anew, so WaitForCompletion has something to wait for again.
     void ForgetOutcome();
@@ -34,6 +35,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_raised;
     std::deque<Event> m_events;
+    std::size_t m_renderers = 0;
     std::size_t m_renderersLeft = 0;
     LONG m_outcome = 0; // The event that ended the run.
     MSG m_notification{};

@@ -6,6 +6,7 @@
 #include "mp4/track_kinds.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace zelto {
@@ -118,7 +119,6 @@ bool CMuxer::Open(IStream* stream, const MovieSettings& settings)
     const CAutoLock lock(m_lock);
     Close();
     m_output = {stream};
-    m_lostSamples = false;
     const filelib::ZM4F_OpenParams params{.io = kStreamIo,
                                           .majorBrand = settings.majorBrand,
                                           .compatibleBrands = settings.compatibleBrands,
@@ -152,12 +152,16 @@ bool CMuxer::Close() noexcept
     const ScopeGuard release([&] { m_output.stream.Reset(); });
     if (!m_file)
         return true;
-    for (const auto& track : m_tracks)
-        m_lostSamples |= FAILED(Guarded([&] { return track->Flush(); }));
+    for (const auto& track : m_tracks) {
+        if (FAILED(Guarded([&] { return track->Flush(); })))
+            track->CountLost();
+    }
     while (!WriteInterleaved(Drain::Everything)) {
         // Each failure gives up one sample; the rest may still fit.
     }
-    return ZM4F_Close(std::exchange(m_file, nullptr)) == Status::Ok && !m_lostSamples;
+    const bool whole =
+        std::ranges::none_of(m_tracks, [](const auto& track) { return track->SamplesLost(); });
+    return ZM4F_Close(std::exchange(m_file, nullptr)) == Status::Ok && whole;
 }
 
 bool CMuxer::WriteInterleaved(Drain drain)
@@ -182,7 +186,7 @@ bool CMuxer::WriteInterleaved(Drain drain)
             const bool written = next->track->WriteToFile(queue.Front());
             queue.Pop();
             if (!written) {
-                m_lostSamples = true;
+                next->track->CountLost();
                 return false;
             }
         }

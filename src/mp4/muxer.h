@@ -39,8 +39,8 @@ enum class Drain { WhatIsDue, Everything };
 class CMuxer {
 public:
     // What all the track queues together may hold.
-    static constexpr size_t kMostQueuedBytes = size_t{32} << 20;
-    static constexpr size_t kMostQueuedSamples = 8192;
+    static constexpr size_t kMostQueuedBytes = zelto::kMostQueuedBytes;
+    static constexpr size_t kMostQueuedSamples = zelto::kMostQueuedSamples;
 
     ~CMuxer() { Close(); }
 
@@ -51,11 +51,12 @@ public:
     /// Closes any earlier file, and starts one in the stream. Close follows also after a failure.
     [[nodiscard]] bool Open(IStream* stream, const MovieSettings& settings = {});
     /// Writes all that the tracks hold and finishes the file. False unless every sample that was
-    /// queued since Open, and the movie header, reached the stream, or if a track's input was of no
-    /// use at all.
+    /// queued since Open, and the movie header, reached the stream, and no track lost a sample
+    /// (`CMuxerBaseTrack::SamplesLost`) or found its input of no use at all.
     bool Close() noexcept;
 
-    /// A sample that cannot be written is given up and ends the call with false. Besides the
+    /// A sample that cannot be written is given up, counted as its track's loss, and ends the call
+    /// with false. Besides the
     /// queued samples, a track that is expected and has none holds back what lies after its end.
     [[nodiscard]] bool WriteInterleaved(Drain drain);
 
@@ -85,7 +86,6 @@ private:
     mutable CCritSec m_lock;
     Output m_output;
     filelib::ZM4F_File* m_file = nullptr;
-    bool m_lostSamples = false;
     std::vector<std::unique_ptr<CMuxerBaseTrack>> m_tracks;
 };
 

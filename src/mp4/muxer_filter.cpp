@@ -107,7 +107,11 @@ HRESULT CMpeg4Mux::StartMuxer()
     if (!m_core.Open(m_output.Stream(), m_movie))
         return m_core.Failure();
 
-    m_endDelivered = false;
+    {
+        const CAutoLock lock(m_endLock);
+        m_endDelivered = false;
+        m_flushing = 0;
+    }
     m_streams = m_inputs.Connected();
     for (CMuxerInputPin* input : m_streams)
         RETURN_IF_FAILED(input->Active());
@@ -124,24 +128,34 @@ STDMETHODIMP CMpeg4Mux::Stop()
     const CAutoLock lock(StateLock());
     if (m_state.exchange(State_Stopped) == State_Stopped)
         return S_OK;
-    const HRESULT delivered = CheckEveryInputDelivered();
-    if (const HRESULT hr = StopMuxer(); FAILED(hr))
-        return AbortStreaming(kMuxerLog.Fail(hr, "CMpeg4Mux::Stop StopMuxer failed"));
+    // The pins and their tracks outlast StopMuxer, which writes the last samples.
+    const std::vector<CMuxerInputPin*> streams = m_streams;
+    HRESULT result = StopMuxer();
+    if (FAILED(result))
+        kMuxerLog.Fail(result, "CMpeg4Mux::Stop StopMuxer failed");
+    KeepFirstFailure(result, CheckEveryInputWhole(streams));
     kMuxerLog.Progress("CMpeg4Mux::Stop exit");
-    return delivered;
+    return result;
 }
 
-// A track without samples is a stream missing from the file. Subtitles may well have none.
-HRESULT CMpeg4Mux::CheckEveryInputDelivered()
+// A track without samples is a stream missing from the file; subtitles may well have none. A track
+// that lost samples has gaps.
+HRESULT CMpeg4Mux::CheckEveryInputWhole(std::span<CMuxerInputPin* const> streams)
 {
     HRESULT result = S_OK;
-    for (const CMuxerInputPin* input : m_streams) {
+    for (const CMuxerInputPin* input : streams) {
+        const std::string name = ToAnsi(input->Name());
+        const int kind = static_cast<int>(input->Kind());
         if (input->SamplesReceived() == 0 && !input->IsSparse())
             KeepFirstFailure(result, kMuxerLog.Fail(E_FAIL,
                                                     "CMpeg4Mux::Stop %s received no sample, "
                                                     "track type = %d",
-                                                    ToAnsi(input->Name()),
-                                                    static_cast<int>(input->Kind())));
+                                                    name, kind));
+        if (const int64_t lost = input->SamplesLost(); lost > 0)
+            KeepFirstFailure(result, kMuxerLog.Fail(E_FAIL,
+                                                    "CMpeg4Mux::Stop %s lost %d samples, "
+                                                    "track type = %d",
+                                                    name, lost, kind));
     }
     return result;
 }
@@ -162,8 +176,11 @@ HRESULT CMpeg4Mux::StopMuxer()
 void CMpeg4Mux::OnEndOfStream()
 {
     kMuxerLog.Progress("CMpeg4Mux::OnEndOfStream");
-    if (IsStopped() || m_seeks > 0 || !std::ranges::all_of(m_streams, &CMuxerInputPin::HasEnded) ||
-        m_endDelivered.exchange(true))
+    // An input that flushes has not ended again yet, however it stood before.
+    const CAutoLock lock(m_endLock);
+    if (IsStopped() || m_seeks > 0 || m_flushing > 0 ||
+        !std::ranges::all_of(m_streams, &CMuxerInputPin::HasEnded) ||
+        std::exchange(m_endDelivered, true))
         return;
     if (!m_core.WriteInterleaved(Drain::Everything))
         AbortStreaming(m_core.Failure());
@@ -181,8 +198,18 @@ void CMpeg4Mux::EndSeek()
     OnEndOfStream();
 }
 
+void CMpeg4Mux::BeginFlush()
+{
+    const CAutoLock lock(m_endLock);
+    if (m_flushing++ == 0)
+        m_output.DeliverBeginFlush();
+}
+
 void CMpeg4Mux::EndFlush()
 {
+    const CAutoLock lock(m_endLock);
+    if (m_flushing == 0 || --m_flushing > 0)
+        return;
     m_endDelivered = false;
     m_output.DeliverEndFlush();
 }

@@ -15,6 +15,8 @@
 
 #include <ocidl.h>
 
+#include <span>
+
 namespace zelto {
 
 class CMpeg4Mux final
@@ -29,8 +31,9 @@ public:
     CBasePin* GetPin(int index) override;
     STDMETHODIMP GetClassID(CLSID* clsid) override { return CBaseFilter::GetClassID(clsid); }
     STDMETHODIMP Pause() override;
-    /// Always stops. Fails, and raises EC_ERRORABORT, if the file lacks anything: an input that
-    /// delivered no sample, or a sample that could not be written.
+    /// Always stops. Fails if the file lacks anything: an input that delivered no sample, or a
+    /// sample that was refused or could not be written; the log names each such input. Stop raises
+    /// no event: a loss while streaming raised EC_ERRORABORT when it happened.
     STDMETHODIMP Stop() override;
 
     STDMETHODIMP GetSettings(Settings* settings) override;
@@ -43,9 +46,10 @@ public:
     REFERENCE_TIME ReceivedDuration();
     /// Once all inputs have ended, writes what is queued and passes the end on.
     void OnEndOfStream();
-    /// An input's flush goes downstream too, so that the file sink waits for another end; after it
-    /// the inputs end once more, and so does the output.
-    void BeginFlush() { m_output.DeliverBeginFlush(); }
+    /// The inputs' flushes go downstream as one, from the first input's begin to the last one's
+    /// end, so that the file sink waits for another end; after it the inputs end once more, and so
+    /// does the output.
+    void BeginFlush();
     void EndFlush();
     /// While a seek goes upstream, its sources flush one after another, and an input that has not
     /// flushed yet has not ended again: the end waits for the seek.
@@ -61,7 +65,7 @@ private:
 
     HRESULT StartMuxer();
     HRESULT StopMuxer();
-    HRESULT CheckEveryInputDelivered();
+    HRESULT CheckEveryInputWhole(std::span<CMuxerInputPin* const> streams);
 
     // The state lock guards both.
     Settings m_settings{sizeof(Settings)};
@@ -72,7 +76,11 @@ private:
     InputPinPool<CMuxerInputPin, CMpeg4Mux> m_inputs{*this};
 
     std::vector<CMuxerInputPin*> m_streams; // the connected inputs; fixed while any is active
-    std::atomic<bool> m_endDelivered = false;
+    // Whether the end may go downstream changes only under m_endLock, which comes after an input's
+    // receive lock and before the core's.
+    CCritSec m_endLock;
+    bool m_endDelivered = false;
+    int m_flushing = 0; // inputs
     std::atomic<int> m_seeks = 0;
     CCritSec m_seekingLock; // serialises the walks upstream
 };

@@ -75,14 +75,20 @@ STDMETHODIMP CMuxerInputPin::Receive(IMediaSample* sample)
         // No end of stream gets through after this, and the other inputs would wait for ever.
         if (hr == VFW_E_INVALIDMEDIATYPE)
             EndTrack();
+        // A refused type, and every sample after it, is a loss. What a flush or Stop refuses
+        // belongs to no file.
+        if (hr == VFW_E_INVALIDMEDIATYPE || hr == VFW_E_RUNTIME_ERROR)
+            m_track->CountLost();
         return hr == S_OK ? Accept(sample) : hr;
     });
 }
 
 HRESULT CMuxerInputPin::Accept(IMediaSample* sample)
 {
-    if (const auto type = SampleType(sample))
-        RETURN_IF_FAILED(SetMediaType(*type));
+    if (const auto type = SampleType(sample); type) {
+        if (const HRESULT hr = SetMediaType(*type); FAILED(hr))
+            return Lose(kMuxerLog.Fail(hr, "CMuxerInputPin::Receive type refused"));
+    }
     ++m_samplesReceived;
     if (SampleProps().dwSampleFlags & AM_SAMPLE_STOPVALID)
         m_receivedDuration += SampleProps().tStop - SampleProps().tStart;
@@ -96,8 +102,17 @@ HRESULT CMuxerInputPin::Write(IMediaSample* sample)
             RETURN_IF_FAILED(m_track->SetMediaType(*type));
         return m_track->WriteSample(sample);
     });
-    // A writer's S_FALSE for a dropped sample would tell the upstream filter to stop.
+    // A writer's S_FALSE for a dropped sample would tell the upstream filter to stop. A failed
+    // write to the file is counted by the core, against the track whose sample it was.
+    if (FAILED(hr) && hr != kWriteFailed)
+        return Lose(hr);
     return FAILED(hr) ? m_owner.AbortStreaming(hr) : S_OK;
+}
+
+HRESULT CMuxerInputPin::Lose(HRESULT failure)
+{
+    m_track->CountLost();
+    return m_owner.AbortStreaming(failure);
 }
 
 STDMETHODIMP CMuxerInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
@@ -123,16 +138,19 @@ STDMETHODIMP CMuxerInputPin::EndOfStream()
 void CMuxerInputPin::EndTrack()
 {
     if (const HRESULT hr = Guarded([&] { return m_track->Flush(); }); FAILED(hr))
-        m_owner.AbortStreaming(hr);
+        Lose(hr);
     m_track->Expect(false);
     m_ended = true;
     m_owner.OnEndOfStream();
 }
 
+// A pin's flush counts once with the filter, however often it is begun or ended.
 STDMETHODIMP CMuxerInputPin::BeginFlush()
 {
+    const bool flushing = IsFlushing();
     RETURN_IF_FAILED(CBaseInputPin::BeginFlush());
-    m_owner.BeginFlush();
+    if (!flushing)
+        m_owner.BeginFlush();
     return S_OK;
 }
 
@@ -141,8 +159,11 @@ STDMETHODIMP CMuxerInputPin::EndFlush()
     // After a seek the stream plays again, up to an end of its own.
     if (m_ended.exchange(false))
         ExpectMore();
-    m_owner.EndFlush();
-    return CBaseInputPin::EndFlush();
+    const bool flushing = IsFlushing();
+    const HRESULT hr = CBaseInputPin::EndFlush();
+    if (flushing)
+        m_owner.EndFlush();
+    return hr;
 }
 
 STDMETHODIMP CMuxerInputPin::Set(REFGUID set, DWORD id, void*, DWORD, void* data, DWORD dataSize)

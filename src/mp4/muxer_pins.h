@@ -2,7 +2,8 @@
 // filter's thread, and never makes that thread wait for another input. The output never delivers a
 // sample: it only holds the stream of the pin downstream.
 //
-// The lock order is: the filter's state lock, an input's receive lock, the muxer core's lock.
+// The lock order is: the filter's state lock, an input's receive lock, the filter's end lock, the
+// muxer core's lock.
 #pragma once
 
 #include "baseclasses/input_pin.h"
@@ -47,10 +48,13 @@ public:
     int64_t SamplesReceived() const { return m_samplesReceived; }
     MuxerTrackType Kind() const { return m_track->GetTrackType(); }
     bool IsSparse() const { return m_track->IsSparse(); }
+    int64_t SamplesLost() const { return m_track->SamplesLost(); }
 
 private:
     HRESULT Accept(IMediaSample* sample);
     HRESULT Write(IMediaSample* sample);
+    /// Counts a sample that the file lacks, and aborts the graph's streaming.
+    HRESULT Lose(HRESULT failure);
     void EndTrack();
     /// With the sync setting, the other inputs' samples wait for this one's.
     void ExpectMore();

@@ -20,7 +20,10 @@ void CRingQueue::Push(const ZM4F_Sample& sample)
     if (m_count == m_slots.size()) {
         std::ranges::rotate(m_slots, m_slots.begin() + m_first);
         m_first = 0;
-        m_slots.resize(m_count + m_count / 2 + 1);
+        // The core writes as soon as all queues together hold more than kMostQueuedSamples, so
+        // one ring needs no more slots than that, unless a caller of its own goes further.
+        const size_t grown = std::min(m_count + m_count / 2 + 1, kMostQueuedSamples + 1);
+        m_slots.resize(std::max(grown, m_count + 1));
     }
     Slot& slot = m_slots[(m_first + m_count) % m_slots.size()];
     slot.bytes.reserve(1); // the file library wants an address for an empty sample too
@@ -41,10 +44,19 @@ void CRingQueue::Pop()
     --m_count;
 }
 
+// Assigning {} would keep the buffer's capacity; a fresh vector frees it.
 void CRingQueue::Release(Slot& slot)
 {
-    slot.bytes = {};
+    ByteVector().swap(slot.bytes);
     slot.sample.data = {};
+}
+
+size_t CRingQueue::HeldBytes() const
+{
+    size_t held = m_slots.capacity() * sizeof(Slot);
+    for (const Slot& slot : m_slots)
+        held += slot.bytes.capacity();
+    return held;
 }
 
 REFERENCE_TIME CRingQueue::HeadTime() const

@@ -1,11 +1,16 @@
 // A track's samples on their way to the file, and the times that they span. The ring grows as
-// needed; a sample's copy lives only while it is queued, so what the ring holds is what it counts.
-// The muxer core's lock guards it.
+// needed, up to kMostQueuedSamples + 1 slots at a time; a sample's copy is freed when it leaves,
+// so the ring holds no more data than it has queued. The muxer core's lock guards it.
 #pragma once
 
 #include "mp4/media.h"
 
 namespace zelto {
+
+/// What all the track queues of a muxer together may hold before the earliest samples are written
+/// whatever the other tracks hold.
+inline constexpr size_t kMostQueuedBytes = size_t{32} << 20;
+inline constexpr size_t kMostQueuedSamples = 8192;
 
 /// Which end of the first sample is the queue's head time.
 enum class HeadEdge { Start, End };
@@ -19,6 +24,9 @@ public:
     size_t Count() const { return m_count; }
     /// Of the queued samples' data.
     size_t Bytes() const { return m_bytes; }
+    /// What the ring has allocated: for its samples' data, and in slots.
+    size_t HeldBytes() const;
+    size_t SlotCount() const { return m_slots.size(); }
     /// Copies the sample and its data.
     void Push(const ZM4F_Sample& sample);
     /// These two are not for an empty queue.

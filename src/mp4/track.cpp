@@ -18,6 +18,7 @@ HRESULT CMuxerBaseTrack::InitTrack(uint32_t trackId, const MuxerTrackInfo& info)
     m_hasTrack = false;
     m_timescale = 0;
     m_initialOffset = m_samplesWritten = 0;
+    m_samplesLost = 0;
     return Begin();
 }
 

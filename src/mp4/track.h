@@ -9,6 +9,7 @@
 
 #include <dvdmedia.h>
 
+#include <atomic>
 #include <string>
 
 namespace zelto {
@@ -76,6 +77,10 @@ public:
     /// For the core, which holds its lock.
     bool IsExpected() const { return m_expected; }
 
+    /// Samples of this file that the track took no part of, for any thread.
+    void CountLost() { ++m_samplesLost; }
+    int64_t SamplesLost() const { return m_samplesLost; }
+
     /// These two are for the core, which holds its lock.
     CRingQueue& GetQueue() { return m_queue; }
     virtual bool WriteToFile(const ZM4F_Sample& sample) { return WriteToTrack(0, sample); }
@@ -113,6 +118,7 @@ private:
     int64_t m_initialOffset = 0;
     int64_t m_samplesWritten = 0;
     bool m_expected = false;
+    std::atomic<int64_t> m_samplesLost = 0;
     CRingQueue m_queue;
 };
 

@@ -94,6 +94,21 @@ TEST(Graph, CompletesWhenTheLastRendererHas)
     EXPECT_EQ(audio->Packets(), Tone().AllPackets());
 }
 
+// As a splitter does when a host seeks one of its pins, not the graph.
+TEST(Graph, ASourceThatSeeksItselfAfterCompletionCompletesAgain)
+{
+    Pipeline rig(Pictures());
+    ASSERT_OK(rig.Run());
+    EXPECT_EQ(rig.WaitForEnd().value().code, EC_COMPLETE);
+    LONGLONG start = 0;
+    ASSERT_OK(rig.source->Pin().SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, 0));
+    const auto again = rig.WaitForEnd();
+    ASSERT_TRUE(again) << "no second completion";
+    EXPECT_EQ(again->code, EC_COMPLETE);
+    EXPECT_EQ(std::ssize(rig.sink->Packets()), 20);
+    EXPECT_FALSE(rig.WaitForEnd(20ms));
+}
+
 TEST(Graph, StopEndsAReceiveThatWaits)
 {
     Pipeline rig(Pictures({.count = kEndless}), {.holdAfter = 5});

@@ -52,11 +52,14 @@ void ExpectEverySample(IZDProfile* profile, const std::filesystem::path& file, i
     ASSERT_OK(Query<IZDProfileVideo>(profile)->GetFramerate(&increment, &resolution, 0));
     const ProbeReport report = Probe(file);
     ASSERT_EQ(report.streams.size(), 1u + soundStreams);
-    EXPECT_NEAR(report.PacketsOf(0).size(), 1.0 * kSeconds * resolution / increment, 1);
+    EXPECT_EQ(report.PacketsOf(0).size(), kSeconds * resolution / increment);
+    // AAC codes whole frames of 1024 samples and pads the last one, so the sound is whole when
+    // there is one packet for each frame it fills, the last one counted.
+    constexpr int64_t kFrame = 1024;
     for (int i = 1; i <= soundStreams; ++i) {
-        const ProbeSection& sound = report.streams[i];
-        const double perPacket = 1024.0 / sound.Int("sample_rate");
-        EXPECT_NEAR(report.PacketsOf(i).size() * perPacket, kSeconds, 0.1) << "sound " << i;
+        const int64_t samples = kSeconds * report.streams[i].Int("sample_rate");
+        EXPECT_EQ(std::ssize(report.PacketsOf(i)), (samples + kFrame - 1) / kFrame)
+            << "sound " << i;
     }
 }
 

@@ -238,5 +238,35 @@ TEST_P(RandomStopsAndFlushes, LeaveTheBuildersFileSound)
     StopAndFlushAtRandom(rig.graph, *source, rig.file);
 }
 
+// The whole stream plays again after the seek, through the encoders, and ends the graph again.
+using SeekAfterCompletion = testing::TestWithParam<GUID>;
+
+INSTANTIATE_TEST_SUITE_P(Encode, SeekAfterCompletion, testing::Values(kStandardMpeg4, kStandardAvc),
+                         [](const auto& info) { return info.index == 0 ? "Mpeg4" : "Avc"; });
+
+TEST_P(SeekAfterCompletion, ThroughTheBuilderCompletesAgain)
+{
+    BuilderRig rig(GetParam());
+    rig.Set(kSmallPictures);
+    const auto source = rig.graph.Add<TestSource>(
+        std::vector<Stream>{Pictures({.count = 50}), Tone({.count = 50})});
+    ASSERT_OK(rig.Render({{&source->Pin(0)}, {&source->Pin(1)}}));
+    ASSERT_OK(rig.graph.Run());
+    for (int end = 1; end <= 2; ++end) {
+        SCOPED_TRACE(end);
+        const auto event = rig.graph.WaitForEnd();
+        ASSERT_TRUE(event) << "no completion";
+        EXPECT_EQ(event->code, EC_COMPLETE);
+        LONGLONG start = 0;
+        if (end == 1) {
+            ASSERT_OK(Query<IMediaSeeking>(rig.graph.Graph())
+                          ->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, 0));
+        }
+    }
+    ASSERT_OK(rig.graph.Stop());
+    EXPECT_FALSE(Probe(rig.file).PacketsOf(0).empty());
+    EXPECT_EQ(DecodeErrors(rig.file), "");
+}
+
 } // namespace
 } // namespace zelto::test

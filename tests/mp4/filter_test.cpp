@@ -6,6 +6,9 @@
 
 #include <gmock/gmock.h>
 
+#include <future>
+#include <thread>
+
 namespace zelto::test {
 namespace {
 
@@ -154,16 +157,53 @@ TEST_P(Muxer, ASeekAfterTheEndCompletesOnceTheStreamsEndAgain)
     EXPECT_OK(rig.Stop());
 }
 
+// The inputs' flushes overlap, as when a source of each is seeked in turn, and an input that
+// still flushes holds back the end of the others.
+TEST_P(Muxer, FlushesGoDownstreamAsOneAndHoldBackTheEnd)
+{
+    MuxerRig rig({FakeVideo(20), FakeAudio(40)}, GetParam());
+    CMuxerInputPin &video = rig.Input(0), &audio = rig.Input(1);
+    const MemoryFilePin& file = rig.File();
+    ASSERT_OK(rig.Run());
+    ExpectEnd(rig, EC_COMPLETE);
+    ASSERT_OK(video.BeginFlush());
+    ASSERT_OK(audio.BeginFlush());
+    ASSERT_OK(video.BeginFlush());
+    EXPECT_EQ(file.flushes, 1);
+    ASSERT_OK(audio.EndFlush());
+    EXPECT_TRUE(file.IsFlushing()) << "the video input still flushes";
+    ASSERT_OK(audio.EndOfStream());
+    EXPECT_EQ(file.ends, 1) << "the end went out while the video input flushed";
+    ASSERT_OK(video.EndFlush());
+    EXPECT_FALSE(file.IsFlushing());
+    EXPECT_EQ(file.ends, 1);
+    ASSERT_OK(video.EndOfStream());
+    EXPECT_EQ(file.ends, 2);
+    ExpectEnd(rig, EC_COMPLETE);
+    EXPECT_OK(rig.Stop());
+}
+
+// A running muxer whose first input has taken nothing yet, and a buffer of that input's own.
+struct WaitingInput {
+    explicit WaitingInput(Sync sync)
+        : rig({Gated(FakeVideo(10), 0, open), FakeAudio(10)}, sync), input(rig.Input(0))
+    {
+        Require(rig.Run());
+        ComPtr<IMemAllocator> allocator;
+        Require(input.GetAllocator(allocator.Put()));
+        Require(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0));
+    }
+
+    std::atomic<bool> open = false;
+    MuxerRig rig;
+    CMuxerInputPin& input;
+    ComPtr<IMediaSample> sample;
+};
+
 TEST_P(Muxer, AnInputThatStopsTakingTakesNeitherSamplesNorAnEnd)
 {
-    std::atomic<bool> open = false;
-    MuxerRig rig({Gated(FakeVideo(10), 0, open), FakeAudio(10)}, GetParam());
-    CMuxerInputPin& input = rig.Input(0);
-    ASSERT_OK(rig.Run());
-    ComPtr<IMemAllocator> allocator;
-    ComPtr<IMediaSample> sample;
-    ASSERT_OK(input.GetAllocator(allocator.Put()));
-    ASSERT_OK(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0));
+    WaitingInput waiting(GetParam());
+    auto& [open, rig, input, sample] = waiting;
     // As Stop does first, before it waits for the state lock.
     input.RefuseInput();
     EXPECT_HR(input.Receive(sample), S_FALSE);
@@ -172,6 +212,37 @@ TEST_P(Muxer, AnInputThatStopsTakingTakesNeitherSamplesNorAnEnd)
     sample.Reset();
     open = true;
     EXPECT_HR(rig.muxer->Stop(), E_FAIL);
+    rig.Stop();
+}
+
+// With the state lock held elsewhere, as by a host thread in the middle of a state change: a
+// Receive on another thread neither waits for it nor for Stop, and Stop refuses input before it
+// waits for the lock.
+TEST_P(Muxer, StopRefusesInputBeforeItWaitsForTheStateLock)
+{
+    using namespace std::chrono_literals;
+    WaitingInput waiting(GetParam());
+    auto& [open, rig, input, sample] = waiting;
+    const auto receiveElsewhere = [&] {
+        auto received = std::async(std::launch::async, [&] { return input.Receive(sample); });
+        return received.wait_for(10s) == std::future_status::ready ? received.get() : E_ABORT;
+    };
+    std::atomic<bool> stopped = false;
+    std::thread stopper;
+    {
+        const CAutoLock held(rig.muxer->StateLock());
+        EXPECT_OK(receiveElsewhere()) << "Receive waits for the state lock";
+        stopper = std::thread([&] {
+            rig.muxer->Stop();
+            stopped = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return receiveElsewhere() == S_FALSE; }))
+            << "Stop takes the state lock before it refuses input";
+        EXPECT_FALSE(stopped);
+    }
+    stopper.join();
+    sample.Reset();
+    open = true;
     rig.Stop();
 }
 
@@ -204,8 +275,9 @@ TEST_P(Muxer, AFullDiskIsAlwaysAnErrorAndSaysSo)
         ExpectEnd(rig, FAILED(first) ? EC_ERRORABORT : EC_COMPLETE, first);
         EXPECT_HR(rig.muxer->Stop(), STG_E_MEDIUMFULL);
         EXPECT_TRUE(rig.muxer->IsStopped());
+        // Stop says so itself; a graph that has stopped raises no event.
         if (SUCCEEDED(first))
-            ExpectEnd(rig, EC_ERRORABORT, STG_E_MEDIUMFULL);
+            EXPECT_FALSE(rig.WaitForEnd({}));
     }
 }
 
@@ -221,13 +293,16 @@ TEST_P(Muxer, AFailedPauseLeavesNothingOpen)
     EXPECT_THAT(rig.PacketCounts(), ElementsAre(10));
 }
 
-TEST_P(Muxer, ATypeOfAnotherKindFailsItsStreamAlone)
+// The file opens with what was taken, but Stop does not call it whole.
+TEST_P(Muxer, ARefusedTypeFailsItsStreamAloneAndTheStop)
 {
     MuxerRig rig({Retyped(FakeAudio(50), 5, FakeVideo(1).types[0]), FakeVideo(300)}, GetParam());
     ASSERT_OK(rig.Run());
     ExpectEnd(rig, EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED);
     ASSERT_TRUE(WaitUntil([&] { return rig.File().ends == 1; }));
-    ASSERT_OK(rig.Stop());
+    EXPECT_HR(rig.muxer->Stop(), E_FAIL);
+    EXPECT_GT(rig.Input(0).SamplesLost(), 0);
+    rig.Stop();
     EXPECT_THAT(rig.PacketCounts(), ElementsAre(5, 300));
 }
 
@@ -238,8 +313,14 @@ TEST_P(Muxer, ANewConfigurationCountsOnlyOnTheFirstSample)
     ASSERT_OK(early.RunToCompletion());
     EXPECT_EQ(ProbeMovie(early.File().bytes).streams.at(0)["time_base"], "1/32000");
 
+    // The writer refuses the sample that brings it, and the file lacks that one.
     MuxerRig late({Retyped(FakeAudio(10), 1, slower)}, GetParam());
-    EXPECT_HR(late.RunToCompletion(), VFW_E_WRONG_STATE);
+    ASSERT_OK(late.Run());
+    ExpectEnd(late, EC_ERRORABORT, VFW_E_WRONG_STATE);
+    EXPECT_HR(late.muxer->Stop(), E_FAIL);
+    EXPECT_EQ(late.Input(0).SamplesLost(), 1);
+    late.Stop();
+    EXPECT_THAT(late.PacketCounts(), ElementsAre(1));
 }
 
 TEST_P(Muxer, SubpicturesKeepTheirBytesAndTimes)

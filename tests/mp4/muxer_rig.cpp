@@ -58,7 +58,7 @@ Stream FakeAudio(int count)
 HRESULT MemoryFilePin::Active()
 {
     bytes.clear();
-    m_position = ends = 0;
+    m_position = ends = flushes = 0;
     return CRenderedInputPin::Active();
 }
 
@@ -66,6 +66,12 @@ STDMETHODIMP MemoryFilePin::EndOfStream()
 {
     ++ends;
     return CRenderedInputPin::EndOfStream();
+}
+
+STDMETHODIMP MemoryFilePin::BeginFlush()
+{
+    ++flushes;
+    return CRenderedInputPin::BeginFlush();
 }
 
 STDMETHODIMP MemoryFilePin::Write(const void* data, ULONG size, ULONG* written)

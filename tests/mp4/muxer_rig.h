@@ -31,6 +31,7 @@ public:
     HRESULT CheckMediaType(const CMediaType&) override { return S_OK; }
     HRESULT Active() override;
     STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP BeginFlush() override;
 
     STDMETHODIMP Write(const void* data, ULONG size, ULONG* written) override;
     STDMETHODIMP Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override;
@@ -50,6 +51,7 @@ public:
     Bytes bytes;
     size_t capacity = SIZE_MAX;
     std::atomic<int> ends = 0;
+    std::atomic<int> flushes = 0; // begun
 
 private:
     size_t m_position = 0;

@@ -95,6 +95,36 @@ TEST(H263Levels, AreTheLeastThatAdmitTheStream)
     }
 }
 
+// What a ring has allocated, not what it counts: a slot that once held a large sample must not
+// keep its buffer, and the slots stop growing where the core would write anyway.
+TEST(RingQueue, HoldsOnlyWhatIsQueued)
+{
+    constexpr size_t kLarge = 4 << 20;
+    const Bytes large(kLarge), small(100);
+    const auto sample = [](const Bytes& data) { return ZM4F_Sample{.data = data, .duration = 1}; };
+    CRingQueue ring;
+    ring.Init(1000, 0);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 8; ++i)
+            ring.Push(sample(large));
+        for (int i = 0; i < 8; ++i)
+            ring.Pop();
+    }
+    for (int i = 0; i < 8; ++i)
+        ring.Push(sample(small));
+    const size_t slots = ring.SlotCount() * 64 * sizeof(void*); // slot records, generously
+    EXPECT_EQ(ring.Bytes(), 8 * small.size());
+    EXPECT_LT(ring.HeldBytes(), ring.Bytes() + slots) << "popped samples keep their buffers";
+    ring.Init(1000, 0);
+    EXPECT_LT(ring.HeldBytes(), slots) << "Init keeps the samples' buffers";
+
+    CRingQueue fresh;
+    fresh.Init(1000, 0);
+    for (size_t i = 0; i <= kMostQueuedSamples; ++i)
+        fresh.Push(sample(small));
+    EXPECT_EQ(fresh.SlotCount(), kMostQueuedSamples + 1) << "more slots than the core lets fill";
+}
+
 TEST_F(Tracks, ALateFirstSampleDelaysTheTrackAndInterlacedJpegHasTwoFields)
 {
     const DWORD bottomFirst = AMINTERLACE_IsInterlaced;

@@ -104,7 +104,7 @@ HRESULT CMuxerInputPin::Write(IMediaSample* sample)
     });
     // A writer's S_FALSE for a dropped sample would tell the upstream filter to stop. A failed
     // write to the file is counted by the core, against the track whose sample it was.
-    if (FAILED(hr) && hr != kWriteFailed)
+    if (FAILED(hr) && !m_track->TakeWriteFailure())
         return Lose(hr);
     return FAILED(hr) ? m_owner.AbortStreaming(hr) : S_OK;
 }

@@ -102,7 +102,10 @@ HRESULT CMuxerBaseTrack::Enqueue(ZM4F_Sample sample)
     const CAutoLock lock(m_owner.Lock());
     m_queue.Push(sample);
     ++m_samplesWritten;
-    return m_owner.WriteInterleaved(Drain::WhatIsDue) ? S_OK : m_owner.Failure();
+    if (m_owner.WriteInterleaved(Drain::WhatIsDue))
+        return S_OK;
+    m_writeFailed = true;
+    return m_owner.Failure();
 }
 
 } // namespace zelto

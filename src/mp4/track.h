@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 namespace zelto {
 
@@ -80,6 +81,8 @@ public:
     /// Samples of this file that the track took no part of, for any thread.
     void CountLost() { ++m_samplesLost; }
     int64_t SamplesLost() const { return m_samplesLost; }
+    // Whether the last sample failed on its way into the file, where the core has counted it.
+    bool TakeWriteFailure() { return std::exchange(m_writeFailed, false); }
 
     /// These two are for the core, which holds its lock.
     CRingQueue& GetQueue() { return m_queue; }
@@ -119,6 +122,7 @@ private:
     int64_t m_samplesWritten = 0;
     bool m_expected = false;
     std::atomic<int64_t> m_samplesLost = 0;
+    bool m_writeFailed = false; // by the thread that writes this track's samples
     CRingQueue m_queue;
 };
 

@@ -276,8 +276,9 @@ TEST_P(Muxer, AFullDiskIsAlwaysAnErrorAndSaysSo)
         EXPECT_HR(rig.muxer->Stop(), STG_E_MEDIUMFULL);
         EXPECT_TRUE(rig.muxer->IsStopped());
         // Stop says so itself; a graph that has stopped raises no event.
-        if (SUCCEEDED(first))
+        if (SUCCEEDED(first)) {
             EXPECT_FALSE(rig.WaitForEnd({}));
+        }
     }
 }
 

@@ -101,7 +101,9 @@ HRESULT CMuxerBaseTrack::Enqueue(ZM4F_Sample sample)
     const CAutoLock lock(m_owner.Lock());
     m_queue.Push(sample);
     ++m_samplesWritten;
-    return m_owner.WriteInterleaved(Drain::WhatIsDue) ? S_OK : m_owner.Failure();
+    return m_owner.WriteInterleaved(Drain::WhatIsDue)
+               ? S_OK
+               : m_owner.Failure(HRESULT_FROM_WIN32(ERROR_DISK_FULL));
 }
 
 } // namespace zelto

@@ -353,6 +353,8 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
     const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 1");
     const Bytes content = ReadBytes(clip);
     WriteText(folder / "text", "no film");
+    WriteText(folder / "huge.srt", "");
+    fs::resize_file(folder / "huge.srt", 17 << 20);
     const struct {
         Command arguments;
         int status;
@@ -372,6 +374,9 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
         {{"--profile", "80000001", clip, output}, 1, "does not encode audio"},
         {{folder / "missing", output}, 1, ": no such file (0x80070002)"},
         {{folder / "text", output}, 1, "text: the file's format is not valid (0x8004022F)"},
+        {{"--subtitles", folder / "huge.srt", clip, output},
+         1,
+         ": the file is too large (0x800700DF)"},
         {{clip, ToolArgument(folder.Path()).text + "/./in.mkv"}, 1, "overwrite the input"},
         {{clip, ToolArgument(folder.Path()).text + "/no/out.mp4"},
          1,

@@ -97,10 +97,14 @@ void RunPass(const char* label, FileSource& source, IZDProfile* profile, const O
     try {
         complete = Encode(source, options.subtitles, profile, output, road, progress);
     } catch (const Failure& failure) {
-        // What is left of a cut input may be too little to finish a file with.
+        // What is left of a cut input may be too little to finish a file with, which is what a
+        // failure that says nothing more means here.
         if (source.Found() != Damage::EndedEarly)
             throw;
-        throw Failure(options.input + " is cut short or damaged; " + failure.reason, failure.hr);
+        const std::string cut = options.input + " is cut short or damaged; ";
+        if (failure.hr != E_FAIL)
+            throw Failure(cut + failure.reason, failure.hr);
+        throw Failure(cut + "too little was left: " + failure.reason, VFW_E_FILE_TOO_SHORT);
     }
     if (!complete)
         throw Failure("interrupted", E_ABORT);

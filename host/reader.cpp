@@ -2,6 +2,10 @@
 
 #include "baseclasses/media_type.h"
 #include "host/asf_header.h"
+#include "host/failure.h"
+#include "platform/text.h"
+
+#include <filesystem>
 
 namespace zelto::host {
 namespace {
@@ -15,11 +19,20 @@ Reader::Reader(const std::string& path)
     const std::string reason = "cannot read " + path;
     AVFormatContext* file = nullptr;
     av_log_set_callback(OnLogMessage);
-    // Without the prefix, a name with a colon in it would choose a protocol.
-    CheckAv(avformat_open_input(&file, ("file:" + path).c_str(), nullptr, nullptr), reason);
-    m_file.reset(file);
-    file->opaque = this;
-    CheckAv(avformat_find_stream_info(file, nullptr), reason);
+    try {
+        // Without the prefix, a name with a colon in it would choose a protocol.
+        CheckAv(avformat_open_input(&file, ("file:" + path).c_str(), nullptr, nullptr), reason);
+        m_file.reset(file);
+        file->opaque = this;
+        CheckAv(avformat_find_stream_info(file, nullptr), reason);
+    } catch (const Failure&) {
+        // An ASF header that outlived the rest still says how large the file was.
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(path)), error);
+        if (!error && size < ReadAsfStatement(path).bytes)
+            throw Failure(reason + ", as it is cut short", VFW_E_FILE_TOO_SHORT);
+        throw;
+    }
     ReadStatement(path);
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace zelto {
 namespace {
@@ -193,10 +194,11 @@ bool CMuxer::WriteInterleaved(Drain drain)
     }
 }
 
-HRESULT CMuxer::Failure() const
+HRESULT CMuxer::Failure(HRESULT otherwise)
 {
     const CAutoLock lock(m_lock);
-    return FAILED(m_output.failure) ? m_output.failure : E_FAIL;
+    const HRESULT stream = std::exchange(m_output.failure, S_OK);
+    return FAILED(stream) ? stream : otherwise;
 }
 
 bool CMuxer::IsFull() const

@@ -60,9 +60,9 @@ public:
     /// queued samples, a track that is expected and has none holds back what lies after its end.
     [[nodiscard]] bool WriteInterleaved(Drain drain);
 
-    /// Why a call of the three above gave false: the stream's first failure since Open, or E_FAIL
-    /// when the stream has not failed.
-    HRESULT Failure() const;
+    /// Why the last call of the three above gave false: the stream's first failure since the
+    /// previous question, or `otherwise` when the stream did not fail for it.
+    HRESULT Failure(HRESULT otherwise = E_FAIL);
 
     CCritSec& Lock() { return m_lock; }
     /// Null while closed.

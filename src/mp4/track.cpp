@@ -105,7 +105,7 @@ HRESULT CMuxerBaseTrack::Enqueue(ZM4F_Sample sample)
     if (m_owner.WriteInterleaved(Drain::WhatIsDue))
         return S_OK;
     m_writeFailed = true;
-    return m_owner.Failure();
+    return m_owner.Failure(HRESULT_FROM_WIN32(ERROR_DISK_FULL));
 }
 
 } // namespace zelto

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -401,11 +402,20 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarning)
 
 TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
 {
+    // How much of the file is left: enough to finish the output, too little, or too little for
+    // even its header to be read.
+    enum class Left { Finished, Unfinished, Unreadable };
+    const std::map<Left, std::string> kSaid = {
+        {Left::Finished,
+         "; the output has what could be read: the file ends too soon (0x80040243)"},
+        {Left::Unfinished, "; too little was left: "},
+        {Left::Unreadable, ", as it is cut short: the file ends too soon (0x80040243)"},
+    };
     // What is left of each: shares of the file, its first bytes, or all but its last bytes.
     const struct {
         const char* name;
         std::vector<double> shares;
-        std::vector<std::uintmax_t> kept = {};
+        std::vector<std::pair<std::uintmax_t, Left>> kept = {};
         std::vector<std::uintmax_t> shortBy = {};
     } kFiles[] = {
         {"in.mkv", {0.9}},
@@ -413,38 +423,73 @@ TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
         {"in.avi", {0.9, 0.8, 0.1}},
         // These two state their length in a header that FFmpeg does not pass on once it is cut.
         {"in.asf", {0.8, 0.5, 0.1}, {}, {100}},
-        {"in.wmv", {0.8}, {2048}},
+        {"in.wmv", {0.8}, {{500, Left::Unreadable}, {2048, Left::Unfinished}}},
     };
     for (const auto& [name, shares, kept, shortBy] : kFiles) {
         const fs::path clip =
             MakeClip(folder / name, kPictures + kSound + "-t 2 -c:v mpeg4 -movflags faststart");
         const std::uintmax_t size = file_size(clip);
-        // Each with whether enough is left for a file that can be finished.
-        std::vector<std::pair<std::uintmax_t, bool>> lengths;
-        for (const std::uintmax_t bytes : kept)
-            lengths.emplace_back(bytes, false);
+        std::vector<std::pair<std::uintmax_t, Left>> lengths = kept;
         for (const double share : shares)
-            lengths.emplace_back(static_cast<std::uintmax_t>(share * double(size)), true);
+            lengths.emplace_back(static_cast<std::uintmax_t>(share * double(size)), Left::Finished);
         for (const std::uintmax_t bytes : shortBy)
-            lengths.emplace_back(size - bytes, true);
+            lengths.emplace_back(size - bytes, Left::Finished);
 
         const ToolResult whole = Run(kSmall + Command{clip, output});
         EXPECT_EQ(whole.status, 0) << name << ": " << whole.errors;
+        EXPECT_EQ(DecodeErrors(output), "") << name;
         const Bytes content = ReadBytes(clip);
-        for (const auto& [length, finished] : lengths) {
-            SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(length) + " of " +
-                         std::to_string(size));
+        for (const auto& [length, left] : lengths) {
+            const std::string cut = std::string(name) + " cut to " + std::to_string(length);
+            SCOPED_TRACE(cut + " of " + std::to_string(size));
+            const fs::path played = folder / (std::to_string(length) + name + ".mp4");
             WriteBytes(clip, {content.begin(), content.begin() + std::ptrdiff_t(length)});
-            const ToolResult result = Run(kSmall + Command{clip, output});
+            const ToolResult result = Run(kSmall + Command{clip, played});
             EXPECT_EQ(result.status, 1);
-            EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged; "));
-            if (finished) {
-                EXPECT_THAT(result.errors, HasSubstr("; the output has what could be read: the "
-                                                     "file ends too soon (0x80040243)"));
+            EXPECT_THAT(result.errors, HasSubstr(kSaid.at(left)));
+            if (left != Left::Unreadable) {
+                EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged; "));
+            }
+            // An output that could not be finished is not expected to play.
+            if (left == Left::Finished) {
+                EXPECT_EQ(DecodeErrors(played), "");
             }
         }
     }
-    EXPECT_EQ(DecodeErrors(output), "");
+}
+
+TEST_F(Host, AForgedAsfHeaderNeitherCrashesNorCallsACutFileWhole)
+{
+    // Where the header's numbers lie: FFmpeg puts the file properties first after the header's
+    // own fields.
+    constexpr std::size_t kHeaderSize = 16;
+    constexpr std::size_t kPropertiesSize = 30 + 16; // the first object after the header's own
+    constexpr std::size_t kFileSize = 30 + 24 + 16;
+    constexpr std::uint64_t kHuge = std::uint64_t{1} << 63;
+    const struct {
+        const char* name;
+        std::size_t at;
+        std::uint64_t value;
+        double share; // of the file that is left
+    } kCases[] = {
+        {"a file size beyond the end", kFileSize, 1 << 30, 1.0},
+        {"a header size beyond the end", kHeaderSize, kHuge, 0.8},
+        {"a file properties object beyond the header", kPropertiesSize, kHuge, 0.8},
+        {"a file properties object smaller than its own header", kPropertiesSize, 3, 0.8},
+    };
+    const fs::path clip = MakeClip(folder / "in.wmv", kPictures + kSound + "-t 2 -c:v mpeg4");
+    const Bytes content = ReadBytes(clip);
+    ASSERT_EQ(content.at(30), 0xA1) << "the file properties have moved";
+    for (const auto& [name, at, value, share] : kCases) {
+        SCOPED_TRACE(name);
+        Bytes forged(content.begin(), content.begin() + std::ptrdiff_t(share * content.size()));
+        for (std::size_t i = 0; i < sizeof value; ++i)
+            forged.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
+        WriteBytes(clip, forged);
+        const ToolResult result = Run(kSmall + Command{clip, output});
+        EXPECT_EQ(result.status, 1) << result.errors;
+        EXPECT_THAT(result.errors, ContainsRegex("cut short|not valid"));
+    }
 }
 
 } // namespace

@@ -226,6 +226,7 @@ TEST_F(Tracks, AWriteThatFailsOnceIsReportedAndLosesOneFrame)
     }
     EXPECT_EQ(failures, 1);
     EXPECT_FALSE(core.Close());
+    EXPECT_HR(core.Failure(), E_FAIL) << "the full disk belongs to the frame that it cost";
     EXPECT_EQ(ProbeMovie(movie).packets.size(), 199);
 }
 

@@ -1,5 +1,6 @@
 // Encodes that share one process: on 32 bits, also its address space.
 
+#include "host/failure.h"
 #include "tests/system/in_process.h"
 
 #include <future>
@@ -15,7 +16,14 @@ protected:
         for (int number = 0; number < 4; ++number)
             encodes.push_back(std::async(std::launch::async, [=, this] { return Encode(number); }));
         for (auto& encode : encodes) {
-            const std::filesystem::path output = encode.get();
+            std::filesystem::path output;
+            try {
+                output = encode.get();
+            } catch (const host::Failure& failure) {
+                ADD_FAILURE() << failure.reason << ": 0x" << std::hex
+                              << static_cast<unsigned long>(failure.hr);
+                continue;
+            }
             EXPECT_NEAR(Probe(output).format.Real("duration"), seconds, 0.1);
             EXPECT_EQ(DecodeErrors(output), "");
         }

@@ -15,6 +15,10 @@ if(WIN32)
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         # Hosts and the system call us with a stack aligned to four bytes.
         add_compile_options(-msse2 -mfpmath=sse -mstackrealign)
+        # Our programs take the 4 GiB that a 64-bit Windows gives them, not 2: encodes of HD
+        # pictures that run side by side need it.
+        add_link_options(
+            "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--large-address-aware>")
     endif()
 else()
     add_compile_options(-fPIC -pthread)

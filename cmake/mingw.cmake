@@ -15,7 +15,11 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${ZELTO_ARCH})
 set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${triple}-windres)
+# Tests run in a Wine prefix of the build's own width.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine")
+if(ZELTO_ARCH STREQUAL i686)
+    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR --32)
+endif()
 
 set(CMAKE_FIND_ROOT_PATH "${ZELTO_PREFIX}" /usr/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -23,6 +23,13 @@ need() {
     done
     ((${#missing[@]})) || return 0
     ((EUID == 0)) || sudo=(sudo)
+    # A package of another architecture, such as "wine32:i386", needs that architecture added.
+    local arch
+    for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*://p' | sort -u); do
+        [[ $arch == $(dpkg --print-architecture) ]] ||
+            dpkg --print-foreign-architectures | grep -qx "$arch" ||
+            "${sudo[@]}" dpkg --add-architecture "$arch"
+    done
     say "Installing ${missing[*]}"
     # One unreachable source need not matter; the install below fails if it does.
     "${sudo[@]}" apt-get update -qq >&2 || true

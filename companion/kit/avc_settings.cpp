@@ -3,6 +3,7 @@
 #include "companion/failure.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace zelto::companion {
 namespace {
@@ -16,6 +17,20 @@ constexpr float kOnePassRateTolerance = 0.1f;
 constexpr const char* kPresets[] = {"superfast", "veryfast", "faster", "fast", "medium", "slow"};
 // By EAVC_Profile. Baseline's tools are Extended's too.
 constexpr const char* kProfiles[] = {nullptr, "baseline", "main", "baseline", "high", "high"};
+
+// x264 gives each of its threads pictures of its own, and left to choose it takes one and a half
+// for each processor: for 1080p on 15 processors, 650 MB. A 32-bit process has 2 GiB, or 4 GiB
+// when it is large-address-aware, for all the encodes that it runs at once.
+constexpr int kMostThreadsIn32Bits = 8;
+
+int ThreadCount(const EAVC_Configuration& record)
+{
+    if (record.threadCount > 0 || sizeof(void*) > 4)
+        return std::max(record.threadCount, X264_THREADS_AUTO);
+    // What x264 would choose: no more than a thread for every two rows of macroblocks.
+    const int chosen = static_cast<int>(std::thread::hardware_concurrency()) * 3 / 2;
+    return std::clamp(chosen, 1, std::clamp((record.height + 15) / 32, 1, kMostThreadsIn32Bits));
+}
 
 void Default(std::int32_t& field, int value)
 {
@@ -151,7 +166,7 @@ x264_param_t X264Parameters(const EAVC_Configuration& record)
     x264_param_t x264;
     x264_param_default_preset(&x264, kPresets[record.quality - 1], nullptr);
     x264.i_log_level = X264_LOG_ERROR;
-    x264.i_threads = std::max(record.threadCount, X264_THREADS_AUTO);
+    x264.i_threads = ThreadCount(record);
     x264.b_annexb = 0;
     x264.b_repeat_headers = 0;
     x264.b_stitchable = 1; // Else a second pass tunes the parameter sets to its statistics.

@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 
 extern "C" {
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <ranges>
 
@@ -154,13 +156,24 @@ const std::map<int, AVPixelFormat> kPeerFormats{{kYuy2, AV_PIX_FMT_YUYV422},
 
 Picture PeerTo(int format, Picture source, int matrix = SWS_CS_ITU601, bool fullRange = false)
 {
-    const auto planesOf = [](Picture& picture) {
-        const ZeColorImage image = picture.Image();
-        const int cb =
-            image.format == kPlanar420CrCb || image.format == kPlanar420CrCbAlias ? 2 : 1;
-        std::array<uint8_t*, 4> planes{image.planes[0], image.planes[cb], image.planes[3 - cb]};
-        if (image.format == kPalette8)
-            planes[1] = reinterpret_cast<uint8_t*>(image.palette);
+    // libswscale stores whole vectors at aligned addresses, and a 32-bit heap aligns to eight
+    // bytes only: it works in copies of its own allocating.
+    using Copy = std::unique_ptr<uint8_t[], decltype(&av_free)>;
+    const auto copiesOf = [](const Picture& picture) {
+        std::vector<Copy> copies;
+        for (const Bytes& plane : picture.planes) {
+            copies.emplace_back(static_cast<uint8_t*>(av_malloc(plane.size() + 256)), &av_free);
+            std::ranges::copy(plane, copies.back().get());
+        }
+        return copies;
+    };
+    const auto planesOf = [](Picture& picture, const std::vector<Copy>& copies) {
+        const auto plane = [&](size_t i) { return i < copies.size() ? copies[i].get() : nullptr; };
+        const size_t cb =
+            picture.format == kPlanar420CrCb || picture.format == kPlanar420CrCbAlias ? 2 : 1;
+        std::array<uint8_t*, 4> planes{plane(0), plane(cb), plane(3 - cb)};
+        if (picture.format == kPalette8)
+            planes[1] = reinterpret_cast<uint8_t*>(picture.palette.data());
         return planes;
     };
     Picture result(format, source.width, source.height, source.padding);
@@ -172,14 +185,13 @@ Picture PeerTo(int format, Picture source, int matrix = SWS_CS_ITU601, bool full
     sws_setColorspaceDetails(context, table, fullRange, table, fullRange, 0, 1 << 16, 1 << 16);
     source.strides.resize(4);
     result.strides.resize(4);
-    for (Picture* picture : {&source, &result}) {
-        for (Bytes& plane : picture->planes)
-            plane.reserve(plane.size() + 256); // it works in whole vectors
-    }
-    EXPECT_EQ(sws_scale(context, planesOf(source).data(), source.strides.data(), 0, source.height,
-                        planesOf(result).data(), result.strides.data()),
+    const std::vector<Copy> from = copiesOf(source), to = copiesOf(result);
+    EXPECT_EQ(sws_scale(context, planesOf(source, from).data(), source.strides.data(), 0,
+                        source.height, planesOf(result, to).data(), result.strides.data()),
               source.height);
     sws_freeContext(context);
+    for (size_t i = 0; i < to.size(); ++i)
+        std::copy_n(to[i].get(), result.planes[i].size(), result.planes[i].begin());
     return result;
 }
 

@@ -79,7 +79,7 @@ STDMETHODIMP MemoryFilePin::Write(const void* data, ULONG size, ULONG* written)
     *written = 0;
     if (m_position + size > capacity)
         return STG_E_MEDIUMFULL;
-    bytes.resize(std::max(bytes.size(), m_position + size));
+    bytes.resize(std::max<size_t>(bytes.size(), m_position + size));
     std::copy_n(static_cast<const uint8_t*>(data), size, bytes.begin() + m_position);
     m_position += size;
     return SetOut(written, size);

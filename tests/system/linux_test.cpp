@@ -1,18 +1,9 @@
 // What only Linux lets a test arrange or count: a disk that fills up, and a process's holdings.
 
-#include "host/encoding.h"
-#include "host/modules.h"
-#include "host/profiles.h"
-#include "platform/text.h"
-#include "tests/host/program.h"
-#include "tests/support/classes.h"
 #include "tests/support/deadline.h"
-
-#include <zelto/classes.h>
+#include "tests/system/in_process.h"
 
 #include <gmock/gmock.h>
-
-#include <future>
 
 #include <malloc.h>
 
@@ -73,46 +64,9 @@ TEST(BrokenDisk, AWriteThatFailsIsNamedAnErrorOfTheDevice)
     }
 }
 
-class InProcess : public testing::Test {
-protected:
-    // The number picks the profile and the road.
-    fs::path Encode(int number) const
-    {
-        const char* const profiles[] = {"60000002", "50000002", "A0000001", "70000003"};
-        const auto profile = host::FindProfile(profiles[number % 4]);
-        const auto source =
-            MakeObject<host::FileSource>(input.string(), host::AudioSubtypesOf(profile));
-        const fs::path output = folder / std::to_string(number % 8);
-        host::Encode(*source, {}, profile, FromPath(output),
-                     number / 4 % 2 == number % 2 ? host::Road::Sink : host::Road::Builder,
-                     [](REFERENCE_TIME) { return true; });
-        profile->RemoveTwoPassFiles();
-        return output;
-    }
-
-    static std::ptrdiff_t CountOf(const char* what)
-    {
-        return std::distance(fs::directory_iterator(fs::path("/proc/self") / what), {});
-    }
-
-    const LoadedModule zelto{L"ZeltoDigital",
-                             {CLSID_ZDEnumProfiles, CLSID_ZDRenderer, CLSID_ZDGraphBuilder}};
-    const LoadedCompanion companion;
-    const TempFolder folder;
-    fs::path input;
-};
-
-TEST_F(InProcess, FourEncodesAtOnceGiveFourWholeFiles)
+std::ptrdiff_t CountOf(const char* what)
 {
-    input = MakeClip(folder / "in.nut", kPictures + kSound + "-t 3 -c:v rawvideo -c:a pcm_s16le");
-    std::vector<std::future<fs::path>> encodes;
-    for (int number = 0; number < 4; ++number)
-        encodes.push_back(std::async(std::launch::async, [=, this] { return Encode(number); }));
-    for (auto& encode : encodes) {
-        const fs::path output = encode.get();
-        EXPECT_NEAR(Probe(output).format.Real("duration"), 3, 0.1);
-        EXPECT_EQ(DecodeErrors(output), "");
-    }
+    return std::distance(fs::directory_iterator(fs::path("/proc/self") / what), {});
 }
 
 // The asan build also finds every block that is lost.

@@ -3,21 +3,37 @@
 #include "baseclasses/critical_section.h"
 #include "baseclasses/result.h"
 
+#include <mutex>
+
 namespace zelto {
 namespace {
 
 // Held while any window's pointer to its object is used or cleared.
 CCritSec ownerLock;
 
-// The class has no procedure of ours, so it and its windows may outlive the module.
-HWND NewWindow()
+constexpr const wchar_t* kClassName = L"ZeltoDigitalGraph";
+std::mutex classLock; // guards the flag below
+bool classRegistered = false;
+
+// Once for all threads: Wine answers a registration that races another with "already exists"
+// before the class can be found. The class has no procedure of ours, so it and its windows may
+// outlive the module.
+void RegisterWindowClass()
 {
-    const WNDCLASSW windowClass{.lpfnWndProc = DefWindowProcW,
-                                .lpszClassName = L"ZeltoDigitalGraph"};
+    const std::scoped_lock lock(classLock);
+    if (classRegistered)
+        return;
+    const WNDCLASSW windowClass{.lpfnWndProc = DefWindowProcW, .lpszClassName = kClassName};
     if (!RegisterClassW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         throw HError{E_FAIL};
-    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0,
-                                        HWND_MESSAGE, nullptr, nullptr, nullptr);
+    classRegistered = true;
+}
+
+HWND NewWindow()
+{
+    RegisterWindowClass();
+    const HWND window =
+        CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     return window ? window : throw HError{E_FAIL};
 }
 

@@ -97,7 +97,11 @@ bool Encode(FileSource& source, const std::string& subtitles, IZDProfile* profil
     Check(control->Pause(), "cannot start to write " + ToUtf8(output));
     Check(control->Run(), "cannot start to encode");
     const bool complete = WaitForCompletion(As<IMediaEvent>(graph), source, progress);
-    Check(control->Stop(), "cannot finish " + ToUtf8(output));
+    const HRESULT stopped = control->Stop();
+    // Without any sample the file cannot be finished, and the caller tells why.
+    if (std::ranges::any_of(source.Streams(),
+                            [](const FilePin* pin) { return pin->Position() != 0; }))
+        Check(stopped, "cannot finish " + ToUtf8(output));
     return complete;
 }
 

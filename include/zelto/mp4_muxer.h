@@ -8,8 +8,8 @@ ZELTO_INTERFACE_ID(IMP4Muxer, 7B4ACC6E, 5C1B, 4AB9, B475, 09842C001266);
 struct IMP4Muxer : IUnknown {
     struct Settings {
         DWORD size; // of this record
-        // Not zero: an input that is ahead of the others waits for them. That keeps the file well
-        // interleaved, but needs a streaming thread for each input.
+        // Not zero: what an input brings ahead of the others is held back for them, as far as the
+        // muxer's bounded memory allows, which keeps the file well interleaved. No input waits.
         DWORD sync;
         DWORD reserved[2];
     };

@@ -11,7 +11,8 @@
 
 struct IZDProfile;
 
-// Whether the muxer interleaves the streams, which needs a thread upstream for each of them.
+// Whether the muxer holds back a stream that is ahead, to interleave the file. One thread may feed
+// all streams either way.
 enum ZDSyncMode : int {
     ZDSyncAutomatic = 0, // on, unless the host's graph carries Windows Media, MPEG-1, MPEG-2 or DV
     ZDSyncOn = 1,

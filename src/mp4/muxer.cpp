@@ -151,14 +151,18 @@ bool CMuxer::WriteInterleaved(Drain drain)
         if (const CRingQueue& queue = track->GetQueue(); !queue.IsEmpty())
             newestEnd = std::max(newestEnd, queue.PushedEndTime());
     }
-    const REFERENCE_TIME dueBefore =
-        drain == Drain::Everything ? std::numeric_limits<REFERENCE_TIME>::max() : newestEnd - kLead;
-
-    while (CMuxerBaseTrack* track = NextToWrite(drain, dueBefore)) {
-        CRingQueue& queue = track->GetQueue();
-        const REFERENCE_TIME limit = queue.HeadTime() + (track->IsAudio() ? kAudioRun : 0);
+    for (;;) {
+        const bool full = IsFull();
+        const auto next = Earliest(full ? Drain::Everything : drain);
+        if (!next)
+            return true;
+        if (!full && drain == Drain::WhatIsDue &&
+            (next->key >= newestEnd - kLead || next->key > ExpectedBefore()))
+            return true;
+        CRingQueue& queue = next->track->GetQueue();
+        const REFERENCE_TIME limit = queue.HeadTime() + (next->track->IsAudio() ? kAudioRun : 0);
         while (!queue.IsEmpty() && queue.HeadTime() <= limit) {
-            const bool written = track->WriteToFile(queue.Front());
+            const bool written = next->track->WriteToFile(queue.Front());
             queue.Pop();
             if (!written) {
                 m_lostSamples = true;
@@ -166,13 +170,39 @@ bool CMuxer::WriteInterleaved(Drain drain)
             }
         }
     }
-    return true;
 }
 
-// The track whose head is earliest, the first of equals; null if none lies before `dueBefore`.
-CMuxerBaseTrack* CMuxer::NextToWrite(Drain drain, REFERENCE_TIME dueBefore) const
+bool CMuxer::IsFull() const
 {
-    CMuxerBaseTrack* next = nullptr;
+    size_t bytes = 0, samples = 0;
+    for (const auto& track : m_tracks) {
+        bytes += track->GetQueue().Bytes();
+        samples += track->GetQueue().Count();
+    }
+    return bytes > kMostQueuedBytes || samples > kMostQueuedSamples;
+}
+
+// Nothing of the other tracks may go before the head of an expected track, even one too short to
+// be written yet, and with an empty queue its next sample starts no earlier than its last one
+// ended.
+REFERENCE_TIME CMuxer::ExpectedBefore() const
+{
+    REFERENCE_TIME before = std::numeric_limits<REFERENCE_TIME>::max();
+    for (const auto& track : m_tracks) {
+        if (!track->IsExpected())
+            continue;
+        const CRingQueue& queue = track->GetQueue();
+        const REFERENCE_TIME next = queue.IsEmpty() ? queue.PushedEndTime() : queue.HeadTime();
+        before = std::min(before, next - (track->IsAudio() ? kAudioFavour : 0));
+    }
+    return before;
+}
+
+// The track whose head is earliest, the first of equals. Sound counts as earlier than it is, and
+// until it is drained, only once a run of it is queued.
+std::optional<CMuxer::Candidate> CMuxer::Earliest(Drain drain) const
+{
+    std::optional<Candidate> earliest;
     for (const auto& track : m_tracks) {
         const CRingQueue& queue = track->GetQueue();
         if (queue.IsEmpty())
@@ -181,12 +211,11 @@ CMuxerBaseTrack* CMuxer::NextToWrite(Drain drain, REFERENCE_TIME dueBefore) cons
         if (track->IsAudio() && drain == Drain::WhatIsDue &&
             queue.PushedEndTime() - head < kAudioRun)
             continue;
-        if (const auto time = head - (track->IsAudio() ? kAudioFavour : 0); time < dueBefore) {
-            dueBefore = time;
-            next = track.get();
-        }
+        if (const auto key = head - (track->IsAudio() ? kAudioFavour : 0);
+            !earliest || key < earliest->key)
+            earliest = Candidate{track.get(), key};
     }
-    return next;
+    return earliest;
 }
 
 } // namespace zelto

@@ -1,6 +1,10 @@
 // The muxer core owns the track writers and the file, and writes their queued samples in an order
 // that interleaves the tracks. It knows nothing of graphs. Any thread may call it; its lock comes
 // after those of the filter and its pins.
+//
+// The queues hold copies, so no upstream buffer waits here, and interleaving never makes a caller
+// wait: a sample that is not yet due stays queued, and once the queues hold kMostQueuedBytes or
+// kMostQueuedSamples the earliest ones are written whatever the other tracks hold.
 #pragma once
 
 #include "baseclasses/com_ptr.h"
@@ -8,6 +12,7 @@
 #include "mp4/track.h"
 
 #include <memory>
+#include <optional>
 
 namespace zelto {
 
@@ -33,6 +38,10 @@ enum class Drain { WhatIsDue, Everything };
 
 class CMuxer {
 public:
+    // What all the track queues together may hold.
+    static constexpr size_t kMostQueuedBytes = size_t{32} << 20;
+    static constexpr size_t kMostQueuedSamples = 8192;
+
     ~CMuxer() { Close(); }
 
     /// The core owns the writer. Null for a type that has none.
@@ -46,7 +55,8 @@ public:
     /// use at all.
     bool Close() noexcept;
 
-    /// A sample that cannot be written is given up and ends the call with false.
+    /// A sample that cannot be written is given up and ends the call with false. Besides the
+    /// queued samples, a track that is expected and has none holds back what lies after its end.
     [[nodiscard]] bool WriteInterleaved(Drain drain);
 
     CCritSec& Lock() { return m_lock; }
@@ -54,7 +64,13 @@ public:
     filelib::ZM4F_File* GetFileHandle() const { return m_file; }
 
 private:
-    CMuxerBaseTrack* NextToWrite(Drain drain, REFERENCE_TIME dueBefore) const;
+    struct Candidate {
+        CMuxerBaseTrack* track;
+        REFERENCE_TIME key; // when it is due
+    };
+    std::optional<Candidate> Earliest(Drain drain) const;
+    bool IsFull() const;
+    REFERENCE_TIME ExpectedBefore() const;
 
     CCritSec m_lock;
     ComPtr<IStream> m_stream;

@@ -68,17 +68,6 @@ std::vector<MuxerTrackInfo> ReadTrackInfos(IZDParamSet* set, const char* object)
     return infos;
 }
 
-// The mux thread. After Stop it still writes what the inputs had taken.
-void SyncStreams(std::vector<CMuxerInputPin*> inputs)
-{
-    const Apartment apartment;
-    while (!inputs.empty()) {
-        const auto next = std::ranges::min_element(inputs, {}, &CMuxerInputPin::TrackTime);
-        if (!(*next)->WriteNextQueued())
-            inputs.erase(next);
-    }
-}
-
 } // namespace
 
 CMpeg4Mux::CMpeg4Mux(IUnknown* outer) : Implements(outer, CLSID_ZDMP4Muxer) {}
@@ -120,47 +109,50 @@ HRESULT CMpeg4Mux::StartMuxer()
 
     m_endDelivered = false;
     m_streams = m_inputs.Connected();
-    std::vector<CMuxerInputPin*> queued;
-    for (CMuxerInputPin* input : m_streams) {
+    for (CMuxerInputPin* input : m_streams)
         RETURN_IF_FAILED(input->Active());
-        if (input->IsQueued())
-            queued.push_back(input);
-    }
-    try {
-        if (!queued.empty())
-            m_muxThread = std::thread(SyncStreams, std::move(queued));
-    } catch (const std::system_error&) {
-        return E_OUTOFMEMORY;
-    }
     return S_OK;
 }
 
 STDMETHODIMP CMpeg4Mux::Stop()
 {
     kMuxerLog.Progress("CMpeg4Mux::Stop");
+    // Once one input has stopped, the core may write what the others hold back for it, and they
+    // must not add to it.
+    for (CMuxerInputPin* input : m_inputs.Connected())
+        input->RefuseInput();
     const CAutoLock lock(StateLock());
     if (m_state.exchange(State_Stopped) == State_Stopped)
         return S_OK;
-    const HRESULT hr = StopMuxer();
-    if (FAILED(hr))
+    const HRESULT delivered = CheckEveryInputDelivered();
+    if (const HRESULT hr = StopMuxer(); FAILED(hr))
         return AbortStreaming(kMuxerLog.Fail(hr, "CMpeg4Mux::Stop StopMuxer failed"));
     kMuxerLog.Progress("CMpeg4Mux::Stop exit");
-    return S_OK;
+    return delivered;
+}
+
+// A track without samples is a stream missing from the file. Subtitles may well have none.
+HRESULT CMpeg4Mux::CheckEveryInputDelivered()
+{
+    HRESULT result = S_OK;
+    for (const CMuxerInputPin* input : m_streams) {
+        if (input->SamplesReceived() == 0 && !input->IsSparse())
+            KeepFirstFailure(result, kMuxerLog.Fail(E_FAIL,
+                                                    "CMpeg4Mux::Stop %s received no sample, "
+                                                    "track type = %d",
+                                                    ToAnsi(input->Name()),
+                                                    static_cast<int>(input->Kind())));
+    }
+    return result;
 }
 
 // Undoes as much of StartMuxer as was done.
 HRESULT CMpeg4Mux::StopMuxer()
 {
     kMuxerLog.Progress("CMpeg4Mux::StopMuxer");
-    // Once one input is inactive the mux thread may drain the others, and their room must not let
-    // in more samples.
-    for (CMuxerInputPin* input : m_streams)
-        input->RefuseInput();
     HRESULT result = S_OK;
     for (CMuxerInputPin* input : m_streams)
         KeepFirstFailure(result, input->Inactive());
-    if (m_muxThread.joinable())
-        m_muxThread.join();
     m_streams.clear();
     KeepFirstFailure(result, m_core.Close() ? S_OK : E_FAIL);
     KeepFirstFailure(result, m_output.Inactive());
@@ -170,12 +162,29 @@ HRESULT CMpeg4Mux::StopMuxer()
 void CMpeg4Mux::OnEndOfStream()
 {
     kMuxerLog.Progress("CMpeg4Mux::OnEndOfStream");
-    if (IsStopped() || !std::ranges::all_of(m_streams, &CMuxerInputPin::HasEnded) ||
+    if (IsStopped() || m_seeks > 0 || !std::ranges::all_of(m_streams, &CMuxerInputPin::HasEnded) ||
         m_endDelivered.exchange(true))
         return;
     if (!m_core.WriteInterleaved(Drain::Everything))
         AbortStreaming(kWriteFailed);
     m_output.DeliverEndOfStream();
+}
+
+void CMpeg4Mux::BeginSeek()
+{
+    ++m_seeks;
+}
+
+void CMpeg4Mux::EndSeek()
+{
+    --m_seeks;
+    OnEndOfStream();
+}
+
+void CMpeg4Mux::EndFlush()
+{
+    m_endDelivered = false;
+    m_output.DeliverEndFlush();
 }
 
 REFERENCE_TIME CMpeg4Mux::ReceivedDuration()

@@ -1,6 +1,7 @@
 // The MP4 muxer filter; <zelto/mp4_muxer.h> has its contract. Pause opens the file and Stop
-// finishes it. With the sync setting, a mux thread of its own takes the samples of all inputs but
-// subtitles, always from the input that is furthest behind; it never takes the state lock.
+// finishes it. Each input writes on its upstream filter's thread. With the sync setting, the core
+// holds back what lies after the end of an input that has not ended, as far as its queues allow, so
+// that the tracks are interleaved however the inputs arrive, one thread feeding them all included.
 #pragma once
 
 #include "core/input_pin_pool.h"
@@ -13,8 +14,6 @@
 #include <zelto/mp4_muxer.h>
 
 #include <ocidl.h>
-
-#include <thread>
 
 namespace zelto {
 
@@ -30,7 +29,8 @@ public:
     CBasePin* GetPin(int index) override;
     STDMETHODIMP GetClassID(CLSID* clsid) override { return CBaseFilter::GetClassID(clsid); }
     STDMETHODIMP Pause() override;
-    /// Always stops. Fails, and raises EC_ERRORABORT, if the file lacks anything.
+    /// Always stops. Fails, and raises EC_ERRORABORT, if the file lacks anything: an input that
+    /// delivered no sample, or a sample that could not be written.
     STDMETHODIMP Stop() override;
 
     STDMETHODIMP GetSettings(Settings* settings) override;
@@ -43,6 +43,15 @@ public:
     REFERENCE_TIME ReceivedDuration();
     /// Once all inputs have ended, writes what is queued and passes the end on.
     void OnEndOfStream();
+    /// An input's flush goes downstream too, so that the file sink waits for another end; after it
+    /// the inputs end once more, and so does the output.
+    void BeginFlush() { m_output.DeliverBeginFlush(); }
+    void EndFlush();
+    /// While a seek goes upstream, its sources flush one after another, and an input that has not
+    /// flushed yet has not ended again: the end waits for the seek.
+    void BeginSeek();
+    void EndSeek();
+    CCritSec& SeekingLock() { return m_seekingLock; }
 
 private:
     CMpeg4Mux& Muxer() override { return *this; }
@@ -52,6 +61,7 @@ private:
 
     HRESULT StartMuxer();
     HRESULT StopMuxer();
+    HRESULT CheckEveryInputDelivered();
 
     // The state lock guards both.
     Settings m_settings{sizeof(Settings)};
@@ -63,7 +73,8 @@ private:
 
     std::vector<CMuxerInputPin*> m_streams; // the connected inputs; fixed while any is active
     std::atomic<bool> m_endDelivered = false;
-    std::thread m_muxThread;
+    std::atomic<int> m_seeks = 0;
+    CCritSec m_seekingLock; // serialises the walks upstream
 };
 
 } // namespace zelto

@@ -44,38 +44,36 @@ STDMETHODIMP CMuxerInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* requ
 HRESULT CMuxerInputPin::Active()
 {
     const CAutoLock lock(m_receiveLock);
-    m_queued = m_owner.IsSyncOn() && !m_track->IsSparse();
     m_ended = false;
     m_receivedDuration = 0;
-    m_queue.Activate();
+    m_samplesReceived = 0;
+    ExpectMore();
     m_active = true;
     return CBaseInputPin::Active();
 }
 
-void CMuxerInputPin::RefuseInput()
+void CMuxerInputPin::ExpectMore()
 {
-    m_active = false;
-    m_queue.Deactivate();
+    m_track->Expect(m_owner.IsSyncOn() && !m_track->IsSparse());
 }
 
 HRESULT CMuxerInputPin::Inactive()
 {
     RefuseInput();
-    m_queue.Abort();
     const CAutoLock lock(m_receiveLock);
     return CBaseInputPin::Inactive();
 }
 
 STDMETHODIMP CMuxerInputPin::Receive(IMediaSample* sample)
 {
-    const CAutoLock lock(m_receiveLock);
     if (!m_active)
         return S_FALSE;
+    const CAutoLock lock(m_receiveLock);
     return Guarded([&] {
         const HRESULT hr = CBaseInputPin::Receive(sample);
         // No end of stream gets through after this, and the other inputs would wait for ever.
         if (hr == VFW_E_INVALIDMEDIATYPE)
-            EndInput();
+            EndTrack();
         return hr == S_OK ? Accept(sample) : hr;
     });
 }
@@ -84,9 +82,10 @@ HRESULT CMuxerInputPin::Accept(IMediaSample* sample)
 {
     if (const auto type = SampleType(sample))
         RETURN_IF_FAILED(SetMediaType(*type));
+    ++m_samplesReceived;
     if (SampleProps().dwSampleFlags & AM_SAMPLE_STOPVALID)
         m_receivedDuration += SampleProps().tStop - SampleProps().tStart;
-    return m_queued ? m_queue.Receive(sample) : Write(sample);
+    return Write(sample);
 }
 
 HRESULT CMuxerInputPin::Write(IMediaSample* sample)
@@ -100,31 +99,10 @@ HRESULT CMuxerInputPin::Write(IMediaSample* sample)
     return FAILED(hr) ? m_owner.AbortStreaming(hr) : S_OK;
 }
 
-bool CMuxerInputPin::WriteNextQueued()
-{
-    const int kind = static_cast<int>(m_track->GetTrackType());
-    ComPtr<IMediaSample> sample;
-    if (m_queue.GetSample(sample.Put()) == E_ABORT) {
-        kMuxerLog.Progress("CMpeg4Mux::_sync_streams GetSample aborted, track type = %d", kind);
-        return false;
-    }
-    kMuxerLog.Progress("CMpeg4Mux::_sync_streams GetSample succeeded, track type = %d", kind);
-    if (!sample) {
-        EndTrack();
-        return false;
-    }
-    kMuxerLog.Progress("CMpeg4Mux::_sync_streams write sample");
-    if (FAILED(Write(sample)))
-        kMuxerLog.Progress("CMpeg4Mux::_sync_streams WriteSample failed, track type = %d", kind);
-    return true;
-}
-
 STDMETHODIMP CMuxerInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
 {
     kMuxerLog.Progress("CMuxerInputPin::NewSegment");
     const CAutoLock lock(m_receiveLock);
-    if (m_queued)
-        RETURN_IF_FAILED(m_queue.NewSegment(start, stop, rate));
     return CBaseInputPin::NewSegment(start, stop, rate);
 }
 
@@ -134,47 +112,35 @@ STDMETHODIMP CMuxerInputPin::EndOfStream()
     const CAutoLock lock(m_receiveLock);
     if (const HRESULT hr = CheckStreaming(); hr != S_OK)
         return hr;
-    if (!m_active)
-        return VFW_E_NOT_CONNECTED;
-    EndInput();
+    // A pin that takes no part in this run has nothing to end.
+    if (m_active)
+        EndTrack();
     kMuxerLog.Progress("CMuxerInputPin::EndOfStream exit");
     return S_OK;
-}
-
-void CMuxerInputPin::EndInput()
-{
-    if (m_queued)
-        m_queue.EndOfStream(); // if a flush or Stop overtakes it, the stream has not ended
-    else
-        EndTrack();
 }
 
 void CMuxerInputPin::EndTrack()
 {
     if (const HRESULT hr = Guarded([&] { return m_track->Flush(); }); FAILED(hr))
         m_owner.AbortStreaming(hr);
+    m_track->Expect(false);
     m_ended = true;
     m_owner.OnEndOfStream();
 }
 
 STDMETHODIMP CMuxerInputPin::BeginFlush()
 {
-    return Guarded([&] {
-        if (m_queued)
-            m_queue.BeginFlush();
-        return CBaseInputPin::BeginFlush();
-    });
+    RETURN_IF_FAILED(CBaseInputPin::BeginFlush());
+    m_owner.BeginFlush();
+    return S_OK;
 }
 
 STDMETHODIMP CMuxerInputPin::EndFlush()
 {
-    if (m_queued)
-        m_queue.EndFlush();
-    // The mux thread does not return to an input that has ended, so that one now writes by itself.
-    if (m_ended) {
-        m_queued = false;
-        m_ended = false;
-    }
+    // After a seek the stream plays again, up to an end of its own.
+    if (m_ended.exchange(false))
+        ExpectMore();
+    m_owner.EndFlush();
     return CBaseInputPin::EndFlush();
 }
 

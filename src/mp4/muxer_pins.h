@@ -1,13 +1,12 @@
-// The muxer's pins. An input hands its samples to its track writer, either at once on the upstream
-// filter's thread or, when it is queued, on the mux thread. The output never delivers a sample: it
-// only holds the stream of the pin downstream.
+// The muxer's pins. An input hands its samples to its track writer at once, on the upstream
+// filter's thread, and never makes that thread wait for another input. The output never delivers a
+// sample: it only holds the stream of the pin downstream.
 //
 // The lock order is: the filter's state lock, an input's receive lock, the muxer core's lock.
 #pragma once
 
 #include "baseclasses/input_pin.h"
 #include "baseclasses/output_pin.h"
-#include "core/input_pin_queue.h"
 #include "mp4/muxer_seeking.h"
 #include "mp4/track.h"
 
@@ -23,10 +22,8 @@ public:
     STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* required) override;
 
     HRESULT Active() override;
-    /// Refuses new samples and ends the upstream filter's wait for room. What is queued stays for
-    /// the mux thread.
-    void RefuseInput();
-    /// Also ends the mux thread's wait.
+    /// Refuses new samples.
+    void RefuseInput() { m_active = false; }
     HRESULT Inactive() override;
 
     STDMETHODIMP Receive(IMediaSample* sample) override;
@@ -42,31 +39,29 @@ public:
                      DWORD dataSize, DWORD* returned) override;
     STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
 
-    bool IsQueued() const { return m_queued; }
     /// Whether the end of the stream has reached the track writer.
     bool HasEnded() const { return m_ended; }
     /// The sum of the durations of the samples received in this run.
     REFERENCE_TIME ReceivedDuration() const { return m_receivedDuration; }
-
-    // For the mux thread.
-    REFERENCE_TIME TrackTime() const { return m_track->CurrentTime(); }
-    /// Waits for a sample and writes it. False once no more will come.
-    bool WriteNextQueued();
+    /// How many samples were received in this run.
+    int64_t SamplesReceived() const { return m_samplesReceived; }
+    MuxerTrackType Kind() const { return m_track->GetTrackType(); }
+    bool IsSparse() const { return m_track->IsSparse(); }
 
 private:
     HRESULT Accept(IMediaSample* sample);
     HRESULT Write(IMediaSample* sample);
-    void EndInput();
     void EndTrack();
+    /// With the sync setting, the other inputs' samples wait for this one's.
+    void ExpectMore();
 
     CMpeg4Mux& m_owner;
     CMuxerBaseTrack* m_track = nullptr; // the core's, while connected
     CCritSec m_receiveLock;
-    CInputPinQueue m_queue;
     std::atomic<bool> m_active = false;
-    std::atomic<bool> m_queued = false;
     std::atomic<bool> m_ended = false;
     std::atomic<REFERENCE_TIME> m_receivedDuration = 0;
+    std::atomic<int64_t> m_samplesReceived = 0;
 };
 
 class CMuxerOutputPin final : public Implements<CBaseOutputPin, CMuxerSeeking> {

@@ -35,24 +35,40 @@ std::optional<LONGLONG> Ask(IPin* pin, const TimeGetters& getters)
     return AskInSeconds(pin, getters.inSeconds);
 }
 
-// The latest answer of the pins that feed a filter; for one that has none, its filter's inputs are
-// asked in turn.
-LONGLONG LatestUpstream(IBaseFilter* filter, const TimeGetters& getters)
+// The filter of an upstream pin. A pin that cannot say ends the walk upstream with its failure, and
+// one without a filter with S_OK.
+HRESULT FilterUpstream(IPin* pin, ComPtr<IBaseFilter>& filter)
 {
-    LONGLONG latest = 0;
-    for (const ComPtr<IPin>& pin : UpstreamPins(filter)) {
-        if (const auto time = Ask(pin, getters))
-            latest = std::max(latest, *time);
-        else if (const auto upstream = FilterOf(pin))
-            latest = std::max(latest, LatestUpstream(upstream, getters));
-    }
-    return latest;
+    PIN_INFO info{};
+    RETURN_IF_FAILED(pin->QueryPinInfo(&info));
+    filter = ComPtr<IBaseFilter>::Adopt(info.pFilter);
+    return filter ? S_OK : S_FALSE;
 }
 
-HRESULT GetLatestUpstream(IBaseFilter* filter, const TimeGetters& getters, LONGLONG* time)
+// The latest answer of the pins that feed a filter; for one that has none, its filter's inputs are
+// asked in turn.
+HRESULT LatestUpstream(IBaseFilter* filter, const TimeGetters& getters, LONGLONG& latest)
 {
+    for (const ComPtr<IPin>& pin : UpstreamPins(filter)) {
+        if (const auto time = Ask(pin, getters)) {
+            latest = std::max(latest, *time);
+            continue;
+        }
+        ComPtr<IBaseFilter> upstream;
+        if (const HRESULT hr = FilterUpstream(pin, upstream); hr != S_OK)
+            return SUCCEEDED(hr) ? S_OK : hr;
+        LONGLONG time = 0;
+        RETURN_IF_FAILED(LatestUpstream(upstream, getters, time));
+        latest = std::max(latest, time);
+    }
+    return S_OK;
+}
+
+HRESULT GetLatestUpstream(CMpeg4Mux& muxer, const TimeGetters& getters, LONGLONG* time)
+{
+    const CAutoLock lock(muxer.SeekingLock());
     RETURN_IF_FAILED(SetOut(time, 0));
-    return Guarded([&] { return SetOut(time, LatestUpstream(filter, getters)); });
+    return Guarded([&] { return LatestUpstream(&muxer, getters, *time); });
 }
 
 HRESULT SetUpstreamPositions(IBaseFilter* filter, LONGLONG* current, DWORD currentFlags,
@@ -63,9 +79,11 @@ HRESULT SetUpstreamPositions(IBaseFilter* filter, LONGLONG* current, DWORD curre
             continue;
         if (!(current && stop) && Query<IMediaSeeking>(pin) && Query<IMediaPosition>(pin))
             return E_POINTER;
+        ComPtr<IBaseFilter> upstream;
+        if (const HRESULT hr = FilterUpstream(pin, upstream); hr != S_OK)
+            return SUCCEEDED(hr) ? S_OK : hr;
         // A branch that cannot seek doesn't keep the others from it.
-        if (const auto upstream = FilterOf(pin))
-            SetUpstreamPositions(upstream, current, currentFlags, stop, stopFlags);
+        SetUpstreamPositions(upstream, current, currentFlags, stop, stopFlags);
     }
     return S_OK;
 }
@@ -117,14 +135,14 @@ STDMETHODIMP CMuxerSeeking::SetTimeFormat(const GUID* format)
 
 STDMETHODIMP CMuxerSeeking::GetDuration(LONGLONG* duration)
 {
-    return GetLatestUpstream(&Muxer(), {&IMediaSeeking::GetDuration, &IMediaPosition::get_Duration},
+    return GetLatestUpstream(Muxer(), {&IMediaSeeking::GetDuration, &IMediaPosition::get_Duration},
                              duration);
 }
 
 STDMETHODIMP CMuxerSeeking::GetStopPosition(LONGLONG* stop)
 {
     return GetLatestUpstream(
-        &Muxer(), {&IMediaSeeking::GetStopPosition, &IMediaPosition::get_StopTime}, stop);
+        Muxer(), {&IMediaSeeking::GetStopPosition, &IMediaPosition::get_StopTime}, stop);
 }
 
 STDMETHODIMP CMuxerSeeking::GetCurrentPosition(LONGLONG* current)
@@ -135,12 +153,16 @@ STDMETHODIMP CMuxerSeeking::GetCurrentPosition(LONGLONG* current)
 STDMETHODIMP CMuxerSeeking::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
                                          DWORD stopFlags)
 {
-    return Guarded(
+    Muxer().BeginSeek();
+    const HRESULT hr = Guarded(
         [&] { return SetUpstreamPositions(&Muxer(), current, currentFlags, stop, stopFlags); });
+    Muxer().EndSeek();
+    return hr;
 }
 
 STDMETHODIMP CMuxerSeeking::GetPositions(LONGLONG* current, LONGLONG* stop)
 {
+    const CAutoLock lock(Muxer().SeekingLock());
     RETURN_IF_FAILED(SetOut(current, 0));
     RETURN_IF_FAILED(SetOut(stop, 0));
     return Guarded([&] {

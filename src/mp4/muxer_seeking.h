@@ -1,6 +1,7 @@
 // The muxer's IMediaSeeking, for the list of Implements: the length is that of the sources, the
 // position is how much has arrived, and seeks only go upstream. It has no state; the host's threads
-// call it, on the filter or, through the file writer, on the output pin.
+// call it, on the filter or, through the file writer, on the output pin, and the filter's seeking
+// lock lets one query at a time walk upstream.
 #pragma once
 
 #include "baseclasses/unknown.h"

@@ -9,7 +9,9 @@ void CRingQueue::Init(uint32_t timescale, REFERENCE_TIME start, HeadEdge edge)
     m_timescale = timescale;
     m_start = start;
     m_edge = edge;
-    m_first = m_count = 0;
+    for (; m_count > 0; --m_count)
+        Release(m_slots[(m_first + m_count - 1) % m_slots.size()]);
+    m_first = m_bytes = 0;
     m_pushed = m_popped = 0;
 }
 
@@ -26,14 +28,23 @@ void CRingQueue::Push(const ZM4F_Sample& sample)
     slot.sample = sample;
     slot.sample.data = slot.bytes;
     ++m_count;
+    m_bytes += sample.data.size();
     m_pushed += sample.duration;
 }
 
 void CRingQueue::Pop()
 {
     m_popped += Front().duration;
+    m_bytes -= Front().data.size();
+    Release(m_slots[m_first]);
     m_first = (m_first + 1) % m_slots.size();
     --m_count;
+}
+
+void CRingQueue::Release(Slot& slot)
+{
+    slot.bytes = {};
+    slot.sample.data = {};
 }
 
 REFERENCE_TIME CRingQueue::HeadTime() const

@@ -1,5 +1,6 @@
 // A track's samples on their way to the file, and the times that they span. The ring grows as
-// needed, and its slots keep their buffers. The muxer core's lock guards it.
+// needed; a sample's copy lives only while it is queued, so what the ring holds is what it counts.
+// The muxer core's lock guards it.
 #pragma once
 
 #include "mp4/media.h"
@@ -15,6 +16,9 @@ public:
     void Init(uint32_t timescale, REFERENCE_TIME start, HeadEdge edge = HeadEdge::Start);
 
     bool IsEmpty() const { return m_count == 0; }
+    size_t Count() const { return m_count; }
+    /// Of the queued samples' data.
+    size_t Bytes() const { return m_bytes; }
     /// Copies the sample and its data.
     void Push(const ZM4F_Sample& sample);
     /// These two are not for an empty queue.
@@ -31,6 +35,7 @@ private:
         ByteVector bytes;
     };
 
+    static void Release(Slot& slot);
     REFERENCE_TIME Units(int64_t ticks) const
     {
         return Rescale(ticks, m_timescale, kUnitsPerSecond);
@@ -39,6 +44,7 @@ private:
     std::vector<Slot> m_slots;
     size_t m_first = 0;
     size_t m_count = 0;
+    size_t m_bytes = 0;
     uint32_t m_timescale = 1;
     REFERENCE_TIME m_start = 0;
     HeadEdge m_edge = HeadEdge::Start;

@@ -36,6 +36,12 @@ HRESULT CMuxerBaseTrack::WriteSample(IMediaSample* sample)
     return Write(input);
 }
 
+void CMuxerBaseTrack::Expect(bool expected)
+{
+    const CAutoLock lock(m_owner.Lock());
+    m_expected = expected;
+}
+
 HRESULT CMuxerBaseTrack::AddTrack(ZM4F_TrackDesc desc, uint32_t part)
 {
     desc.name = m_info.name;

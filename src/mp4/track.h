@@ -70,6 +70,12 @@ public:
     /// How far the track has come; for the thread that writes to it.
     REFERENCE_TIME CurrentTime() const { return m_queue.PushedEndTime(); }
 
+    /// While a track is expected to go on, the core writes nothing of the others that lies after
+    /// its end, unless the queues are full.
+    void Expect(bool expected);
+    /// For the core, which holds its lock.
+    bool IsExpected() const { return m_expected; }
+
     /// These two are for the core, which holds its lock.
     CRingQueue& GetQueue() { return m_queue; }
     virtual bool WriteToFile(const ZM4F_Sample& sample) { return WriteToTrack(0, sample); }
@@ -106,6 +112,7 @@ private:
     bool m_hasTrack = false;
     int64_t m_initialOffset = 0;
     int64_t m_samplesWritten = 0;
+    bool m_expected = false;
     CRingQueue m_queue;
 };
 

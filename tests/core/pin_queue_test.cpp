@@ -1,5 +1,5 @@
 #include "core/filter_bases.h"
-#include "core/input_pin_queue.h"
+#include "core/output_pin_queue.h"
 #include "tests/support/graph_rig.h"
 
 #include <zelto/foreign/media_subtypes.h>
@@ -57,95 +57,6 @@ std::future<HRESULT> Blocked(Call call)
     EXPECT_TRUE(WaitUntil([&] { return started->load(); }));
     EXPECT_EQ(result.wait_for(50ms), std::future_status::timeout);
     return result;
-}
-
-class InputQueue : public testing::Test {
-protected:
-    std::future<HRESULT> Overfill()
-    {
-        for (LONG i = 0; i < 128; ++i)
-            EXPECT_OK(queue.Receive(samples(i)));
-        return Blocked([&] { return queue.Receive(samples(128)); });
-    }
-
-    // The next sample's number, or the result when there is none.
-    LONG Take()
-    {
-        ComPtr<IMediaSample> sample;
-        const HRESULT hr = queue.GetSample(sample.Put());
-        return sample ? sample->GetActualDataLength() : hr;
-    }
-
-    Samples samples;
-    CInputPinQueue queue;
-};
-
-TEST_F(InputQueue, TheProducerWaitsForRoomAndForItsEndToBeTaken)
-{
-    auto last = Overfill();
-    EXPECT_EQ(Take(), 0);
-    EXPECT_OK(last.get());
-    for (LONG i = 1; i <= 128; ++i)
-        EXPECT_EQ(Take(), i);
-
-    EXPECT_OK(queue.NewSegment(0, 1, 1.0));
-    auto end = Blocked([&] { return queue.EndOfStream(); });
-    EXPECT_HR(Take(), E_FAIL);
-    EXPECT_OK(end.get());
-    EXPECT_OK(queue.EndOfStream());
-    EXPECT_HR(queue.Receive(samples(1)), S_FALSE);
-    EXPECT_EQ(samples.Out(), 0);
-}
-
-TEST_F(InputQueue, AbortWakesTheProducerAndWhatIsLeftIsNotReplayed)
-{
-    auto last = Overfill();
-    queue.Abort();
-    EXPECT_HR(last.get(), E_ABORT);
-    queue.Deactivate();
-    EXPECT_EQ(Take(), 0);
-    EXPECT_EQ(Take(), 1);
-
-    queue.Activate();
-    EXPECT_EQ(samples.Out(), 0);
-    EXPECT_OK(queue.Receive(samples(500)));
-    EXPECT_EQ(Take(), 500);
-}
-
-TEST_F(InputQueue, DeactivateRefusesTheWaitingProducerAndLeavesTheRestToTheConsumer)
-{
-    auto last = Overfill();
-    queue.Deactivate();
-    EXPECT_EQ(Take(), 0);
-    EXPECT_HR(last.get(), S_FALSE);
-    for (LONG i = 1; i < 128; ++i)
-        EXPECT_EQ(Take(), i);
-    queue.Abort();
-    EXPECT_HR(Take(), E_ABORT);
-}
-
-TEST_F(InputQueue, AbortEndsTheOtherWaitsToo)
-{
-    auto consumer = Blocked([&] { return Take(); });
-    queue.Abort();
-    EXPECT_HR(consumer.get(), E_ABORT);
-
-    queue.Activate();
-    auto end = Blocked([&] { return queue.EndOfStream(); });
-    queue.Abort();
-    EXPECT_HR(end.get(), E_ABORT);
-}
-
-TEST_F(InputQueue, AFlushFreesTheProducerAndTheSamplesWithoutTheConsumer)
-{
-    auto last = Overfill();
-    queue.BeginFlush();
-    EXPECT_HR(last.get(), S_FALSE);
-    EXPECT_EQ(samples.Out(), 0);
-    auto consumer = Blocked([&] { return Take(); });
-    queue.EndFlush();
-    EXPECT_OK(queue.Receive(samples(500)));
-    EXPECT_EQ(consumer.get(), 500);
 }
 
 class PassThrough final : public CYV12TransInPlaceFilter {

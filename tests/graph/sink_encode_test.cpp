@@ -66,19 +66,22 @@ TEST(SinkEncode, AFileThatCannotBeWrittenFailsPauseAndTheNextRunWorks)
 
 TEST(SinkEncode, FailuresInThePrivateGraphReachTheHostWithTheirResult)
 {
-    // Nothing but the event tells of its first failure.
+    // Nothing but the event tells of its first failure. The pictures go on, so that the file has
+    // all it needs.
     struct FailingTee : PassThrough {
         using PassThrough::PassThrough;
         HRESULT Transform(IMediaSample*) override
         {
-            AbortStreaming(kDiskFull);
-            return S_FALSE;
+            if (!m_failed.exchange(true))
+                AbortStreaming(kDiskFull);
+            return S_OK;
         }
         STDMETHODIMP Stop() override
         {
             PassThrough::Stop();
             return E_ACCESSDENIED;
         }
+        std::atomic<bool> m_failed = false;
     };
     const RegisteredClass tee(kPassThroughClass, Create<FailingTee>);
     SinkRig rig(kStandardAvc);
@@ -88,6 +91,7 @@ TEST(SinkEncode, FailuresInThePrivateGraphReachTheHostWithTheirResult)
     const GraphEvent end = rig.graph.WaitForEnd().value();
     EXPECT_EQ(end.code, EC_ERRORABORT);
     EXPECT_HR(end.result, kDiskFull);
+    EXPECT_EQ(rig.graph.WaitForEnd().value().code, EC_COMPLETE);
     EXPECT_HR(rig.graph.Stop(), E_ACCESSDENIED);
 }
 
@@ -122,7 +126,9 @@ void StopAndFlushAtRandom(GraphRig& graph, TestSource& source, const std::filesy
         if (random() % 2 == 0) {
             ASSERT_TRUE(SUCCEEDED(graph.Pause()));
         }
-        ASSERT_OK(graph.Stop());
+        // Stopped before a stream reached the muxer, the file lacks that track.
+        const HRESULT stopped = graph.Stop();
+        ASSERT_TRUE(stopped == S_OK || (!judged && stopped == E_FAIL)) << std::hex << stopped;
         if (const auto end = graph.WaitForEnd({}))
             FAIL() << "event " << end->code << " with " << std::hex << end->result;
         if (judged) {

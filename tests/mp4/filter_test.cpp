@@ -67,20 +67,35 @@ TEST_P(Muxer, StopInMidStreamKeepsEverySampleTaken)
     EXPECT_THAT(Column(report.streams, "nb_frames"), ElementsAre(video.Taken(), audio.Taken()));
 }
 
-TEST(MuxerSync, StopWithAFullQueueFreesTheSourceAndWritesTheQueue)
+TEST_P(Muxer, AnInputThatDeliversNothingHoldsUpNoOtherAndFailsStop)
 {
-    constexpr int kRoom = CInputPinQueue::kCapacity - 1; // the new segment takes a place
-    std::atomic<bool> open = false;
-    Stream audio = FakeAudio(1000);
-    audio.buffers.cBuffers = 200;
-    MuxerRig rig({Gated(FakeVideo(10), 0, open), audio}, Sync::On);
-    ASSERT_OK(rig.Run());
-    ASSERT_TRUE(WaitUntil([&] { return rig.source->Pin(1).Taken() == kRoom; }));
-    EXPECT_OK(rig.muxer->Stop());
-    open = true;
-    EXPECT_OK(rig.Stop());
-    EXPECT_FALSE(rig.WaitForEnd({}));
-    EXPECT_EQ(rig.PacketCounts().back(), kRoom);
+    // More than the queues may hold, in samples or in bytes, from a source with few buffers.
+    const struct {
+        int count;
+        size_t size;
+    } kCases[] = {{CMuxer::kMostQueuedSamples + 500, 100},
+                  {static_cast<int>(CMuxer::kMostQueuedBytes / 40'000 + 300), 40'000}};
+    for (const auto [count, size] : kCases) {
+        SCOPED_TRACE(size);
+        Stream sound = FakeAudio(count);
+        sound.buffers.cbBuffer = static_cast<long>(size);
+        sound.packet = [size, packet = sound.packet](int index, const CMediaType& type) {
+            Packet made = packet(index, type);
+            made.data.resize(size);
+            return made;
+        };
+        std::atomic<bool> open = false;
+        MuxerRig rig({Gated(FakeVideo(10), 0, open), sound}, GetParam());
+        ASSERT_OK(rig.Run());
+        ASSERT_TRUE(WaitUntil([&] { return rig.Input(1).HasEnded(); }));
+        // What the queues cannot hold is in the file already.
+        const size_t queued = std::min(CMuxer::kMostQueuedSamples * size, CMuxer::kMostQueuedBytes);
+        EXPECT_GE(rig.File().bytes.size(), count * size - queued);
+        EXPECT_HR(rig.muxer->Stop(), E_FAIL);
+        open = true;
+        rig.Stop();
+        EXPECT_THAT(rig.PacketCounts(), ElementsAre(0, count));
+    }
 }
 
 TEST_P(Muxer, AFlushDoesNotEndAnInput)
@@ -98,7 +113,7 @@ TEST_P(Muxer, AFlushDoesNotEndAnInput)
     rig.Input(1).EndFlush();
     EXPECT_OK(rig.Input(1).EndOfStream());
     ASSERT_OK(rig.Stop());
-    EXPECT_EQ(rig.File().ends, 1);
+    EXPECT_EQ(rig.File().ends, 2);
     EXPECT_THAT(rig.PacketCounts(), ElementsAre(100, 2));
 }
 
@@ -124,6 +139,19 @@ TEST_P(Muxer, AnInputThatHasEndedGoesOnAfterAFlush)
     ExpectEnd(rig, EC_COMPLETE);
     ASSERT_OK(rig.Stop());
     EXPECT_THAT(rig.PacketCounts(), ElementsAre(3, 100));
+}
+
+TEST_P(Muxer, ASeekAfterTheEndCompletesOnceTheStreamsEndAgain)
+{
+    MuxerRig rig({FakeVideo(50), FakeAudio(100)}, GetParam());
+    ASSERT_OK(rig.Run());
+    ExpectEnd(rig, EC_COMPLETE);
+    LONGLONG start = kUnitsPerSecond;
+    ASSERT_OK(Query<IMediaSeeking>(rig.Graph())
+                  ->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, 0));
+    ExpectEnd(rig, EC_COMPLETE);
+    EXPECT_EQ(rig.File().ends, 2);
+    EXPECT_OK(rig.Stop());
 }
 
 TEST_P(Muxer, AStreamThatLeavesNoTraceIsAnError)
@@ -232,10 +260,20 @@ TEST_P(Muxer, SubpicturesKeepTheirBytesAndTimes)
     EXPECT_HR(rig.RunToCompletion(), E_FAIL);
 }
 
-TEST(MuxerSync, SoundLiesHalfASecondAheadInRunsOfAQuarter)
+class MuxerSync : public testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(SoundAheadBy, MuxerSync, testing::Values(0, 5));
+
+TEST_P(MuxerSync, SoundLiesHalfASecondAheadInRunsOfAQuarterHoweverItArrives)
 {
-    MuxerRig rig({FakeVideo(250), FakeAudio(468)}, Sync::On);
-    ASSERT_OK(rig.RunToCompletion());
+    const int soundAhead = GetParam() * 48000 / 1024; // packets
+    std::atomic<bool> open = soundAhead == 0;
+    MuxerRig rig({Gated(FakeVideo(250), 0, open), FakeAudio(468)}, Sync::On);
+    ASSERT_OK(rig.Run());
+    ASSERT_TRUE(WaitUntil([&] { return rig.source->Pin(1).Taken() >= soundAhead; }));
+    open = true;
+    ExpectEnd(rig, EC_COMPLETE);
+    ASSERT_OK(rig.Stop());
+
     auto packets = ProbeMovie(rig.File().bytes).packets;
     std::ranges::sort(packets, {}, [](const ProbeSection& packet) { return packet.Int("pos"); });
     double sound = 0;
@@ -312,6 +350,50 @@ TEST(MuxerPins, TheOutputNeedsAStream)
     const auto muxer = rig.Add<CMpeg4Mux>();
     EXPECT_HR(rig.Connect(muxer, rig.Add<RecordingSink>()), E_NOINTERFACE);
     EXPECT_HR(muxer->Pause(), VFW_E_NOT_CONNECTED);
+}
+
+// An upstream pin without seeking that cannot name its filter, once told so.
+class NamelessPin : public CBaseOutputPin {
+public:
+    using CBaseOutputPin::CBaseOutputPin;
+
+    HRESULT CheckMediaType(const CMediaType& type) override
+    {
+        return type == FakeAudio(1).types[0] ? S_OK : S_FALSE;
+    }
+    HRESULT GetMediaType(int position, CMediaType& type) override
+    {
+        if (position != 0)
+            return VFW_S_NO_MORE_ITEMS;
+        type = FakeAudio(1).types[0];
+        return S_OK;
+    }
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES&) override
+    {
+        return RequireBuffers(allocator, {.cBuffers = 1, .cbBuffer = 100});
+    }
+    STDMETHODIMP QueryPinInfo(PIN_INFO* info) override
+    {
+        return nameless ? E_FAIL : CBaseOutputPin::QueryPinInfo(info);
+    }
+
+    std::atomic<bool> nameless = false;
+};
+
+TEST(MuxerSeeking, AnUpstreamPinThatCannotNameItsFilterEndsTheWalkWithItsFailure)
+{
+    MuxerRig rig({FakeVideo(50)}, Sync::On);
+    const auto source = rig.Add<CSource>(nullptr, GUID_NULL);
+    NamelessPin& pin = source->AddStream<NamelessPin>(L"Out");
+    ASSERT_OK(rig.Connect(source, rig.muxer));
+    pin.nameless = true;
+    const auto seeking = Query<IMediaSeeking>(rig.muxer);
+    LONGLONG time = 0, start = 0;
+    EXPECT_HR(seeking->GetDuration(&time), E_FAIL);
+    EXPECT_EQ(time, 2 * kUnitsPerSecond);
+    EXPECT_HR(seeking->GetStopPosition(&time), E_FAIL);
+    EXPECT_HR(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, 0), E_FAIL);
+    pin.nameless = false;
 }
 
 TEST(MuxerSeeking, TheLongestSourceGivesTheLengthAndWhatArrivedThePosition)

@@ -55,7 +55,8 @@ private:
     size_t m_position = 0;
 };
 
-class MemoryFile : public Implements<CBaseFilter, IAMFilterMiscFlags> {
+// Seeks go upstream, as from a file writer.
+class MemoryFile : public Implements<CBaseFilter, IAMFilterMiscFlags, CPosPassThru> {
 public:
     MemoryFile() : Implements(nullptr, GUID_NULL) {}
 
@@ -64,6 +65,9 @@ public:
     STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
 
     MemoryFilePin pin{*this};
+
+private:
+    IPin* UpstreamPin() override { return pin.GetConnected(); }
 };
 
 enum class Sync { Off, On };

@@ -1,0 +1,126 @@
+// Whole encodes fed as a splitter feeds them: one thread for all streams, in the order of a file,
+// with few buffers. Judged by ffprobe.
+
+#include "tests/graph/builder_rig.h"
+#include "tests/graph/sink_rig.h"
+#include "tests/support/probe.h"
+#include "tests/support/splitter_source.h"
+
+#include <zelto/profile_views.h>
+
+namespace zelto::test {
+namespace {
+
+constexpr int kSeconds = 7;
+constexpr int kPackets = kSeconds * 25; // of pictures and of sound, 40 ms each
+
+const struct {
+    GUID profile;
+    int soundStreams;
+    REFERENCE_TIME soundAhead;
+} kCases[] = {
+    {kStandardMpeg4, 1, 0}, {kStandardMpeg4, 1, 5 * kUnitsPerSecond},
+    {kStandardAvc, 1, 0},   {kStandardAvc, 1, 5 * kUnitsPerSecond},
+    {kStandardAvc, 2, 0},   {kStandardAvc, 2, 5 * kUnitsPerSecond},
+};
+
+std::vector<SplitStream> Clip(int soundStreams, REFERENCE_TIME soundAhead)
+{
+    std::vector<SplitStream> streams{{Pictures({.count = kPackets})}};
+    for (int i = 0; i < soundStreams; ++i)
+        streams.push_back({Tone({.count = kPackets, .frequency = 440.0 * (i + 1)}), soundAhead});
+    return streams;
+}
+
+void ExpectEverySample(IZDProfile* profile, const std::filesystem::path& file, int soundStreams)
+{
+    ULONG increment = 0, resolution = 0;
+    ASSERT_OK(Query<IZDProfileVideo>(profile)->GetFramerate(&increment, &resolution, 0));
+    const ProbeReport report = Probe(file);
+    ASSERT_EQ(report.streams.size(), 1u + soundStreams);
+    EXPECT_NEAR(report.PacketsOf(0).size(), 1.0 * kSeconds * resolution / increment, 1);
+    for (int i = 1; i <= soundStreams; ++i) {
+        const ProbeSection& sound = report.streams[i];
+        const double perPacket = 1024.0 / sound.Int("sample_rate");
+        EXPECT_NEAR(report.PacketsOf(i).size() * perPacket, kSeconds, 0.1) << "sound " << i;
+    }
+}
+
+TEST(OneThreadEncode, ThroughTheBuilderEveryStreamComesOutWhole)
+{
+    for (const auto& [profile, soundStreams, soundAhead] : kCases) {
+        SCOPED_TRACE(testing::Message()
+                     << soundStreams << " sound streams " << soundAhead / 10'000
+                     << " ms ahead, profile " << testing::PrintToString(profile));
+        BuilderRig rig(profile);
+        rig.Set(kSmallPictures);
+        const auto source = rig.graph.Add<SplitterSource>(Clip(soundStreams, soundAhead));
+        std::vector<ZDRenderPin> pins;
+        for (int i = 0; i < source->GetPinCount(); ++i)
+            pins.push_back({&source->Pin(i)});
+        ASSERT_OK(rig.Render(pins));
+        ASSERT_OK(rig.graph.RunToCompletion());
+        ExpectEverySample(rig.profile, rig.file, soundStreams);
+    }
+}
+
+TEST(OneThreadEncode, ThroughTheSinkEveryStreamComesOutWhole)
+{
+    for (const auto& [profile, soundStreams, soundAhead] : kCases) {
+        SCOPED_TRACE(testing::Message()
+                     << soundStreams << " sound streams " << soundAhead / 10'000
+                     << " ms ahead, profile " << testing::PrintToString(profile));
+        SinkRig rig(profile);
+        const auto source = rig.graph.Add<SplitterSource>(Clip(soundStreams, soundAhead));
+        while (FreePin(source, PINDIR_OUTPUT))
+            ASSERT_OK(rig.graph.Connect(source, rig.sink));
+        ASSERT_OK(rig.graph.RunToCompletion());
+        ExpectEverySample(rig.profile, rig.file, soundStreams);
+    }
+}
+
+std::vector<SplitStream> PicturesMissing()
+{
+    return {{Pictures({.count = 0})}, {Tone({.count = 25})}};
+}
+
+// What Stop gives once the graph has come to an end.
+HRESULT StopAtTheEnd(GraphRig& graph)
+{
+    RETURN_IF_FAILED(graph.Run());
+    EXPECT_TRUE(graph.WaitForEnd());
+    return graph.Stop();
+}
+
+void ExpectSoundAlone(const std::filesystem::path& file)
+{
+    const ProbeReport report = Probe(file);
+    ASSERT_EQ(report.streams.size(), 2u);
+    EXPECT_EQ(report.PacketsOf(0).size(), 0u);
+    const double perPacket = 1024.0 / report.streams[1].Int("sample_rate");
+    EXPECT_NEAR(report.PacketsOf(1).size() * perPacket, 1, 0.1);
+}
+
+TEST(OneThreadEncode, AStreamWithoutSamplesFailsStopOnBothRoadsAndTheFileStillOpens)
+{
+    for (const GUID& profile : {kStandardMpeg4, kStandardAvc}) {
+        SCOPED_TRACE(testing::PrintToString(profile));
+        {
+            BuilderRig builder(profile);
+            builder.Set(kSmallPictures);
+            const auto source = builder.graph.Add<SplitterSource>(PicturesMissing());
+            ASSERT_OK(builder.Render({{&source->Pin(0)}, {&source->Pin(1)}}));
+            EXPECT_HR(StopAtTheEnd(builder.graph), E_FAIL);
+            ExpectSoundAlone(builder.file);
+        }
+        SinkRig sink(profile);
+        const auto source = sink.graph.Add<SplitterSource>(PicturesMissing());
+        while (FreePin(source, PINDIR_OUTPUT))
+            ASSERT_OK(sink.graph.Connect(source, sink.sink));
+        EXPECT_HR(StopAtTheEnd(sink.graph), E_FAIL);
+        ExpectSoundAlone(sink.file);
+    }
+}
+
+} // namespace
+} // namespace zelto::test

@@ -66,7 +66,14 @@ const std::string kOursAvc = kOurs + "60000005";
 struct Cost {
     double seconds = 0;
     double megabytes = 0;
+    double processorSeconds = 0; // of all threads, user and system
 };
+
+double ProcessorSeconds(const rusage& usage)
+{
+    const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // Runs a command to its end, with its output thrown away.
 Cost Run(const std::string& command)
@@ -88,7 +95,7 @@ Cost Run(const std::string& command)
     if (status != 0 || wait4(child, &status, 0, &usage) != child || status != 0)
         throw std::runtime_error("failed: " + command);
     const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
-    return {taken.count(), static_cast<double>(usage.ru_maxrss) / 1024};
+    return {taken.count(), static_cast<double>(usage.ru_maxrss) / 1024, ProcessorSeconds(usage)};
 }
 
 void RequireSameSizes(const char* first, const char* second)
@@ -232,9 +239,11 @@ struct Race {
 
 void Measure(const Race& race)
 {
-    std::vector<double> ours, peer, ratios;
+    std::vector<double> ours, peer, ratios, oursProcessor, peerProcessor;
     for (int turn = 0; turn < race.turns; ++turn) {
         const Cost our = race.ours(), their = race.peer();
+        oursProcessor.push_back(our.processorSeconds);
+        peerProcessor.push_back(their.processorSeconds);
         ours.push_back(race.memory ? our.megabytes : kPictures / our.seconds);
         peer.push_back(race.memory ? their.megabytes : kPictures / their.seconds);
         ratios.push_back(race.memory ? their.megabytes / our.megabytes
@@ -251,11 +260,17 @@ void Measure(const Race& race)
     std::fflush(stdout);
 }
 
+// The bench's own threads are idle meanwhile, so the process's processor time is x264's.
 Cost EncodeAlone(const Pictures& pictures)
 {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
     pictures.Encode();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+    getrusage(RUSAGE_SELF, &after);
+    return {.seconds = taken.count(),
+            .processorSeconds = ProcessorSeconds(after) - ProcessorSeconds(before)};
 }
 
 } // namespace

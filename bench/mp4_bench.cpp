@@ -221,7 +221,7 @@ bench::Contest Over(Work ours, Work peer, uint32_t samples)
             .peer = [=] { peer(*memory, samples); },
             .units = samples / 1000.0,
             .note = std::to_string(samples / 1'000'000) + " million samples",
-            .turns = samples > kSamples ? 3 : 0};
+            .turns = samples > kSamples ? 3 : 5};
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // A source filter for any file that FFmpeg's libraries read. Each stream has its own pin, thread
 // and reader: the muxer holds back a stream that is ahead, so one thread for all would deadlock.
+// A video stream decodes on one more thread, so that decoding runs beside the filters downstream.
 #pragma once
 
 #include "baseclasses/seeking.h"

@@ -252,11 +252,13 @@ void Measure(const Race& race)
     if (race.sameSizes)
         RequireSameSizes("ours.mp4", race.sameSizes);
     const double oursMedian = Median(ours), peerMedian = Median(peer);
-    std::printf("%s %.1f %.1f %.2f  median of %d turns; best turn %.2f, best of each %.1f %.1f\n",
+    std::printf("%s %.1f %.1f %.2f  median of %d turns; best turn %.2f, best of each %.1f %.1f; "
+                "processor seconds %.1f %.1f\n",
                 race.name, oursMedian, peerMedian, oursMedian / peerMedian, race.turns,
                 std::ranges::max(ratios),
                 race.memory ? std::ranges::min(ours) : std::ranges::max(ours),
-                race.memory ? std::ranges::min(peer) : std::ranges::max(peer));
+                race.memory ? std::ranges::min(peer) : std::ranges::max(peer),
+                Median(oursProcessor), Median(peerProcessor));
     std::fflush(stdout);
 }
 
@@ -284,20 +286,21 @@ int main(int argc, char** argv)
             Run(kMakeInput);
         const auto command = [](const std::string& text) { return [=] { return Run(text); }; };
         std::unique_ptr<Pictures> pictures;
+        // The limit comes last: a child started after the pictures have filled this process
+        // would count them in its peak resident size.
         const Race races[] = {
             {"encode-avc", command(kOursAvc), command(kPeerAvc), kTurns, false, "peer.mp4"},
-            {"encode-avc-limit", command(kOursAvc),
-             [&] {
-                 if (!pictures)
-                     pictures = std::make_unique<Pictures>();
-                 return EncodeAlone(*pictures);
-             }},
             {"encode-mpeg4", command(kOurs + "50000005"),
              command(kPeer + "-c:v mpeg4 -threads 1 -b:v 9800k -bt 19600k -qmin 1 -lmin 118 "
                              "-mblmin 118 -g 300 -bf 1 -flags +mv4 -mbd bits -subcmp satd "
                              "peer.mp4"),
              kTurns, false, "peer.mp4"},
-            {"encode-memory", command(kOursAvc), command(kPeerAvc), kMemoryTurns, true}};
+            {"encode-memory", command(kOursAvc), command(kPeerAvc), kMemoryTurns, true},
+            {"encode-avc-limit", command(kOursAvc), [&] {
+                 if (!pictures)
+                     pictures = std::make_unique<Pictures>();
+                 return EncodeAlone(*pictures);
+             }}};
         for (const Race& race : races) {
             if (std::string_view(race.name).starts_with(prefix))
                 Measure(race);

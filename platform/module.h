@@ -26,6 +26,9 @@ std::wstring ModuleFileName(std::wstring_view stem);
 // The file of the module or program that this code is linked into.
 std::filesystem::path ThisModulePath();
 
+// The absolute name of an existing file or folder, with every link on the way followed.
+std::filesystem::path ResolvedPath(const std::filesystem::path& path, std::error_code& error);
+
 // Keeps a module loaded. Empty when it could not be loaded; GetLastError then says why.
 class Library {
 public:

@@ -103,6 +103,11 @@ std::wstring FromUtf16(std::u16string_view text)
     return Recode<wchar_t>(text);
 }
 
+std::u16string Utf16FromUtf8(std::string_view text)
+{
+    return Recode<char16_t>(text);
+}
+
 std::filesystem::path ToPath(std::wstring_view text)
 {
     return Recode<std::filesystem::path::value_type>(text);

@@ -18,6 +18,7 @@ std::wstring FromAnsi(std::string_view text);
 
 std::u16string ToUtf16(std::wstring_view text);
 std::wstring FromUtf16(std::u16string_view text);
+std::u16string Utf16FromUtf8(std::string_view text);
 
 // std::filesystem's own conversions depend on the locale; these do not.
 std::filesystem::path ToPath(std::wstring_view text);

@@ -16,7 +16,8 @@ public:
     static constexpr wchar_t kFontFamily[] = L"Arial";
     static constexpr int kFontHeight = 28;
 
-    // Null after a failure. Without a font, and always on Linux, it draws in the standard one.
+    // Null after a failure. Without a font it draws in the standard one. On Linux a font chooses
+    // the nearest installed face by its name, weight, slant and height.
     static std::unique_ptr<TextCanvas> Create(int width, int height, HFONT font);
     virtual ~TextCanvas() = default;
 

@@ -19,7 +19,8 @@ static_assert(sizeof(SubtitleEntry) == 552);
 ZELTO_INTERFACE_ID(ISubtitle, 7CCAB478, FF9A, 4C9D, 8E59, F22D90D20233);
 struct ISubtitle : IUnknown {
     // Replaces the entries with those of a SubRip (.srt), MicroDVD or SubViewer (.sub) file. They
-    // are black. Only MicroDVD needs the frame rate.
+    // are black. Only MicroDVD needs the frame rate. A file over 16 MiB is refused with
+    // HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE), and the entries stay.
     virtual HRESULT STDMETHODCALLTYPE LoadFile(LPCWSTR path, double framesPerSecond) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetCount(LONG* count) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddEntry(const SubtitleEntry* entry) = 0;

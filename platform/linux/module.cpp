@@ -25,6 +25,11 @@ std::filesystem::path ThisModulePath()
     return std::filesystem::absolute(module->l_name);
 }
 
+std::filesystem::path ResolvedPath(const std::filesystem::path& path, std::error_code& error)
+{
+    return std::filesystem::canonical(path, error);
+}
+
 Library::Library(const std::filesystem::path& file) : m_module{LoadLibraryW(FromPath(file).c_str())}
 {
 }

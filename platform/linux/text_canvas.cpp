@@ -6,6 +6,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <cwchar>
 #include <map>
 
 namespace zelto {
@@ -21,22 +23,59 @@ using Owned = std::unique_ptr<T, Destroy<T, kDestroy>>;
 // FreeType measures in 64ths of a pixel.
 constexpr int kSubpixels = 64;
 
-// The installed font that is most like the standard one, then others for the letters it lacks.
+// What a host's font asks for, or the standard one. Its width, angles, underline and strike-out
+// are not drawn.
+struct FontChoice {
+    std::string family; // empty for fontconfig's default
+    int weight = FW_BOLD;
+    bool italic = false;
+    // In pixels: of the cell (ascent and descent), or else of the em.
+    int height = TextCanvas::kFontHeight;
+    bool cellHeight = true;
+
+    static FontChoice Standard() { return {.family = ToUtf8(TextCanvas::kFontFamily)}; }
+
+    // As GDI reads it: a negative height is the em's, and 0 the standard height.
+    static FontChoice Of(const LOGFONTW& font)
+    {
+        const LONGLONG height = std::abs(LONGLONG{font.lfHeight});
+        return {.family = ToUtf8(
+                    std::wstring_view(font.lfFaceName, wcsnlen(font.lfFaceName, LF_FACESIZE))),
+                .weight = font.lfWeight == FW_DONTCARE ? FW_NORMAL
+                                                       : std::clamp<LONG>(font.lfWeight, 1, 1000),
+                .italic = font.lfItalic != 0,
+                .height = height == 0 ? TextCanvas::kFontHeight
+                                      : static_cast<int>(std::min<LONGLONG>(height, kTallest)),
+                .cellHeight = font.lfHeight >= 0};
+    }
+
+    // Taller than any picture that a subtitle is drawn on.
+    static constexpr int kTallest = 4096;
+};
+
+// The installed font that is most like the one chosen, then others for the letters it lacks.
 class Fonts {
 public:
-    Fonts()
+    explicit Fonts(const FontChoice& choice) : m_choice(choice)
     {
-        const std::string name = ToUtf8(TextCanvas::kFontFamily) + ":bold:scalable";
-        const Owned<FcPattern, FcPatternDestroy> wanted(
-            FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str())));
+        const Owned<FcPattern, FcPatternDestroy> wanted(FcPatternCreate());
         FT_Library library = nullptr;
-        if (!m_config || !wanted || FT_Init_FreeType(&library) != 0)
+        if (!m_config || !wanted || !Describe(wanted.get()) || FT_Init_FreeType(&library) != 0)
             return;
         m_library.reset(library);
         FcConfigSubstitute(m_config.get(), wanted.get(), FcMatchPattern);
         FcDefaultSubstitute(wanted.get());
         FcResult result;
         m_candidates.reset(FcFontSort(m_config.get(), wanted.get(), FcTrue, nullptr, &result));
+    }
+
+    // The distance from one line to the next.
+    int LineHeight()
+    {
+        if (m_choice.cellHeight)
+            return m_choice.height;
+        const FT_Size_Metrics& metrics = First()->size->metrics;
+        return static_cast<int>((metrics.ascender - metrics.descender) / kSubpixels);
     }
 
     // Null if there is no font at all.
@@ -52,6 +91,16 @@ public:
     }
 
 private:
+    bool Describe(FcPattern* pattern) const
+    {
+        const auto family = reinterpret_cast<const FcChar8*>(m_choice.family.c_str());
+        return (m_choice.family.empty() || FcPatternAddString(pattern, FC_FAMILY, family)) &&
+               FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(m_choice.weight)) &&
+               FcPatternAddInteger(pattern, FC_SLANT,
+                                   m_choice.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN) &&
+               FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    }
+
     FT_Face FaceFor(wchar_t letter)
     {
         for (int i = 0; i < m_candidates->nfont; ++i) {
@@ -77,14 +126,16 @@ private:
         int index = 0;
         FcPatternGetString(font, FC_FILE, 0, &file);
         FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        FT_Size_RequestRec size{.type = FT_SIZE_REQUEST_TYPE_REAL_DIM,
-                                .height = TextCanvas::kFontHeight * kSubpixels};
+        FT_Size_RequestRec size{.type = m_choice.cellHeight ? FT_SIZE_REQUEST_TYPE_REAL_DIM
+                                                            : FT_SIZE_REQUEST_TYPE_NOMINAL,
+                                .height = m_choice.height * kSubpixels};
         FT_Face face = nullptr;
         if (!file || FT_New_Face(m_library.get(), reinterpret_cast<char*>(file), index, &face) != 0)
             return nullptr;
         return FT_Request_Size(face, &size) == 0 ? face : nullptr;
     }
 
+    const FontChoice m_choice;
     const Owned<FcConfig, FcConfigDestroy> m_config{FcInitLoadConfigAndFonts()};
     Owned<FcFontSet, FcFontSetDestroy> m_candidates;
     Owned<FT_LibraryRec_, FT_Done_FreeType> m_library;
@@ -93,7 +144,10 @@ private:
 
 class FreeTypeCanvas final : public TextCanvas {
 public:
-    FreeTypeCanvas(int width, int height) : TextCanvas(width, height) {}
+    FreeTypeCanvas(int width, int height, const FontChoice& font)
+        : TextCanvas(width, height), m_fonts(font)
+    {
+    }
 
     bool HasFont() { return m_fonts.First(); }
 
@@ -101,7 +155,8 @@ public:
     {
         m_picture.FillWhite();
         const int ascent = m_fonts.First()->size->metrics.ascender / kSubpixels;
-        for (int top = area.top; !text.empty() && top < area.bottom; top += kFontHeight) {
+        const int lineHeight = std::max(m_fonts.LineHeight(), 1);
+        for (int top = area.top; !text.empty() && top < area.bottom; top += lineHeight) {
             const std::wstring_view line = FirstLine(text, area.right - area.left);
             POINT pen{(area.left + area.right - WidthOf(line)) / 2, top + ascent};
             for (const wchar_t letter : line)
@@ -164,9 +219,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<TextCanvas> TextCanvas::Create(int width, int height, HFONT)
+std::unique_ptr<TextCanvas> TextCanvas::Create(int width, int height, HFONT font)
 {
-    auto canvas = std::make_unique<FreeTypeCanvas>(width, height);
+    LOGFONTW description;
+    if (font && GetObjectW(font, sizeof description, &description) != sizeof description)
+        return nullptr;
+    auto canvas = std::make_unique<FreeTypeCanvas>(
+        width, height, font ? FontChoice::Of(description) : FontChoice::Standard());
     return canvas->HasFont() ? std::move(canvas) : nullptr;
 }
 

@@ -41,6 +41,40 @@ std::filesystem::path ThisModulePath()
     return path;
 }
 
+std::filesystem::path ResolvedPath(const std::filesystem::path& path, std::error_code& error)
+{
+    // Windows XP lacks it, and has no links but junctions.
+    using FinalName = DWORD WINAPI(HANDLE file, LPWSTR name, DWORD capacity, DWORD flags);
+    const auto finalName = reinterpret_cast<FinalName*>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+    if (!finalName)
+        return std::filesystem::canonical(path, error);
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    // Backup semantics open folders too. The handle asks for no access, so nothing is refused.
+    const HANDLE file = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error.assign(static_cast<int>(GetLastError()), std::system_category());
+        return {};
+    }
+    constexpr DWORD kLongestPath = 32768;
+    std::wstring name(kLongestPath, L'\0');
+    name.resize(finalName(file, name.data(), kLongestPath, FILE_NAME_NORMALIZED));
+    error.assign(name.empty() ? static_cast<int>(GetLastError()) : 0, std::system_category());
+    CloseHandle(file);
+    if (error || name.size() >= kLongestPath) {
+        if (!error)
+            error = std::make_error_code(std::errc::filename_too_long);
+        return {};
+    }
+    // The name comes in its long form, which other calls give without the prefix.
+    if (name.starts_with(L"\\\\?\\UNC\\"))
+        name.replace(0, 8, L"\\\\");
+    else if (name.starts_with(L"\\\\?\\"))
+        name.erase(0, 4);
+    return name;
+}
+
 Library::Library(const std::filesystem::path& file) : m_module{LoadQuietly(file)} {}
 
 } // namespace zelto

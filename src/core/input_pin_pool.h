@@ -1,5 +1,6 @@
-// The input pins of a filter that takes any number of streams: "Input0", "Input1" and so on. One is
-// always free, and a second free one goes away when the last outside reference to it does.
+// The input pins of a filter that takes any number of streams: "Input0", "Input1" and so on. Each
+// new connection adds a free pin, and a free one beside another goes away when the last outside
+// reference to it does.
 //
 // Any thread may look at the pool. Pins are removed only under the filter's state lock, so indexes
 // and plain pointers hold while that is held, and for as long as a pin is connected.
@@ -18,7 +19,7 @@ namespace zelto {
 template <class Pin, class Owner>
 class InputPinPool {
 public:
-    explicit InputPinPool(Owner& owner) : m_owner(owner) { OfferFreePin(); }
+    explicit InputPinPool(Owner& owner) : m_owner(owner) { AddPin(); }
 
     int Count() const
     {
@@ -71,9 +72,10 @@ private:
 
         STDMETHODIMP ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) override
         {
+            const bool wasConnected = this->IsConnected();
             RETURN_IF_FAILED(Pin::ReceiveConnection(connector, type));
-            return Guarded([&] {
-                m_pool.OfferFreePin();
+            return wasConnected ? S_OK : Guarded([&] {
+                m_pool.AddPin();
                 return S_OK;
             });
         }
@@ -88,12 +90,11 @@ private:
         return std::ranges::count_if(m_pins, [](const auto& pin) { return !pin->IsConnected(); });
     }
 
-    void OfferFreePin()
+    void AddPin()
     {
         const std::lock_guard lock(m_mutex);
-        if (CountFree() == 0)
-            m_pins.push_back(
-                std::make_unique<PooledPin>(*this, L"Input" + std::to_wstring(m_nextNumber++)));
+        m_pins.push_back(
+            std::make_unique<PooledPin>(*this, L"Input" + std::to_wstring(m_nextNumber++)));
     }
 
     // A connected pin is referenced by its peer, so streaming never gets here.

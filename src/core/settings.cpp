@@ -19,8 +19,8 @@ std::wstring TempFolder()
 const std::wstring& CRegistrySettings::Get(const std::wstring& name)
 {
     const auto [entry, isNew] = m_cache.try_emplace(name);
-    if (isNew && m_key) {
-        const auto stored = m_key.ReadString(name.c_str());
+    if (isNew) {
+        const auto stored = m_key ? m_key.ReadString(name.c_str()) : std::nullopt;
         entry->second = stored ? *stored : GetDefaultSetting(name);
     }
     return entry->second;

@@ -14,9 +14,10 @@ inline constexpr wchar_t kProductKey[] = L"Software\\ZeltoDigital";
 
 class CRegistrySettings {
 public:
-    CRegistrySettings() { m_key.Create(HKEY_CURRENT_USER, kProductKey, KEY_READ); }
+    /// Only opens the key: reading settings leaves the registry as it was.
+    CRegistrySettings() { m_key.Open(HKEY_CURRENT_USER, kProductKey); }
 
-    /// Empty when there is neither value nor default, and when the key could not be opened.
+    /// The default when the value or the whole key is missing; empty for a name without one.
     const std::wstring& Get(const std::wstring& name);
 
 private:

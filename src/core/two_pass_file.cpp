@@ -7,8 +7,38 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
+#include <set>
 
 namespace zelto {
+namespace {
+
+// The names of the files that EnsureTwoPassTempFile made, which no host has chosen.
+class MadeFiles {
+public:
+    static MadeFiles& Instance()
+    {
+        static MadeFiles made;
+        return made;
+    }
+
+    void Add(std::wstring name)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_names.insert(std::move(name));
+    }
+    bool Remove(const std::wstring& name)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_names.erase(name) != 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<std::wstring> m_names;
+};
+
+} // namespace
 
 bool IsTwoPassPlaceholder(std::wstring_view name)
 {
@@ -35,6 +65,7 @@ HRESULT EnsureTwoPassTempFile(std::wstring& name)
     wchar_t created[MAX_PATH];
     if (folder.empty() || GetTempFileNameW(folder.c_str(), L"zd", 0, created) == 0)
         return E_FAIL;
+    MadeFiles::Instance().Add(created);
     name = created;
     return S_OK;
 }
@@ -50,6 +81,17 @@ HRESULT EnsureTwoPassTempFile(BSTR* name)
             SysFreeString(std::exchange(*name, Bstr(text).Detach()));
         return S_OK;
     });
+}
+
+void SpentTwoPassFile::Reset(std::wstring_view name)
+{
+    if (name == m_name)
+        return;
+    if (!m_name.empty() && MadeFiles::Instance().Remove(m_name)) {
+        std::error_code ignored;
+        std::filesystem::remove(ToPath(m_name), ignored);
+    }
+    m_name = name;
 }
 
 } // namespace zelto

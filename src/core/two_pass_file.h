@@ -24,4 +24,20 @@ bool IsUsableTwoPassFile(std::wstring_view name);
 HRESULT EnsureTwoPassTempFile(std::wstring& name);
 HRESULT EnsureTwoPassTempFile(BSTR* name);
 
+/// Held by what runs a second pass, for as long as it may read the file. When it lets go, the file
+/// goes too if EnsureTwoPassTempFile made it in this process; a file that the host named stays.
+class SpentTwoPassFile {
+public:
+    SpentTwoPassFile() = default;
+    SpentTwoPassFile(const SpentTwoPassFile&) = delete;
+    SpentTwoPassFile& operator=(const SpentTwoPassFile&) = delete;
+    ~SpentTwoPassFile() { Reset(); }
+
+    /// Lets go of the file held until now, unless it has this name.
+    void Reset(std::wstring_view name = {});
+
+private:
+    std::wstring m_name;
+};
+
 } // namespace zelto

@@ -26,18 +26,15 @@ std::vector<ComPtr<IMediaSeeking>> UpstreamSeeking(IBaseFilter* filter)
     return found;
 }
 
-HRESULT SetPositionsOnPin(IPin* upstream, LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
-                          DWORD stopFlags)
-{
-    ComPtr<IMediaSeeking> seeking;
-    RETURN_IF_FAILED(Query(upstream, seeking));
-    const HRESULT hr = seeking->SetPositions(current, currentFlags, stop, stopFlags);
-    if (SUCCEEDED(hr))
-        return S_OK;
+namespace {
 
+// What IMediaPosition can do once `refusal` came from IMediaSeeking, or from the lack of it.
+HRESULT SetPositionsInSeconds(IPin* upstream, LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                              DWORD stopFlags, HRESULT refusal)
+{
     const auto position = Query<IMediaPosition>(upstream);
     if (!position)
-        return hr;
+        return refusal;
     if (!current || !stop)
         return E_POINTER;
     const auto put = [&](auto method, LONGLONG time, DWORD flags) {
@@ -47,7 +44,29 @@ HRESULT SetPositionsOnPin(IPin* upstream, LONGLONG* current, DWORD currentFlags,
     return put(&IMediaPosition::put_CurrentPosition, *current, currentFlags) &&
                    put(&IMediaPosition::put_StopTime, *stop, stopFlags)
                ? S_OK
-               : hr;
+               : refusal;
+}
+
+} // namespace
+
+HRESULT SetPositionsOnPin(IPin* upstream, LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                          DWORD stopFlags)
+{
+    ComPtr<IMediaSeeking> seeking;
+    RETURN_IF_FAILED(Query(upstream, seeking));
+    const HRESULT hr = seeking->SetPositions(current, currentFlags, stop, stopFlags);
+    return SUCCEEDED(hr)
+               ? S_OK
+               : SetPositionsInSeconds(upstream, current, currentFlags, stop, stopFlags, hr);
+}
+
+HRESULT SetPositionsOnAnyPin(IPin* upstream, LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                             DWORD stopFlags)
+{
+    return Query<IMediaSeeking>(upstream)
+               ? SetPositionsOnPin(upstream, current, currentFlags, stop, stopFlags)
+               : SetPositionsInSeconds(upstream, current, currentFlags, stop, stopFlags,
+                                       E_NOINTERFACE);
 }
 
 } // namespace zelto

@@ -22,4 +22,8 @@ std::vector<ComPtr<IMediaSeeking>> UpstreamSeeking(IBaseFilter* filter);
 HRESULT SetPositionsOnPin(IPin* upstream, LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
                           DWORD stopFlags);
 
+/// The same, but a pin without IMediaSeeking is positioned through IMediaPosition alone.
+HRESULT SetPositionsOnAnyPin(IPin* upstream, LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                             DWORD stopFlags);
+
 } // namespace zelto

@@ -13,13 +13,13 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <sstream>
 
 namespace zelto {
 namespace {
 
 namespace fs = std::filesystem;
 
+constexpr char kRoot[] = "ZeltoDigital";
 constexpr char kProfile[] = "Profile";
 constexpr char kValue[] = "value";
 constexpr char kType[] = "type";
@@ -90,12 +90,13 @@ HRESULT ParseProfiles(pugi::xml_node root, IZDEnumParamSets* sets)
     });
 }
 
-HRESULT ParseDocument(std::string_view text, IZDEnumParamSets* sets)
+/// The tree keeps pointers into the text, which it changes.
+HRESULT ParseDocument(std::string& text, IZDEnumParamSets* sets)
 {
     // As a fragment, whatever stands beside the document element is kept, and so can be refused.
     constexpr unsigned kOptions = pugi::parse_default | pugi::parse_doctype | pugi::parse_fragment;
     pugi::xml_document document;
-    if (!document.load_buffer(text.data(), text.size(), kOptions))
+    if (!document.load_buffer_inplace(text.data(), text.size(), kOptions))
         return E_FAIL;
     const pugi::xml_node root = document.document_element();
     if (!root)
@@ -105,12 +106,31 @@ HRESULT ParseDocument(std::string_view text, IZDEnumParamSets* sets)
     return ParseProfiles(root, sets);
 }
 
+HRESULT TooLarge()
+{
+    return kParamSetLog.Fail(HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE),
+                             "CXMLParser::Open: FAILED - more than %u bytes", kLargestProfileFile);
+}
+
 HRESULT ReadToEnd(IStream* stream, std::string& text)
 {
+    // A stream that knows its size is refused or read into one allocation at once.
+    STATSTG status{};
+    ULARGE_INTEGER position{};
+    if (SUCCEEDED(stream->Stat(&status, STATFLAG_NONAME)) &&
+        SUCCEEDED(stream->Seek({}, STREAM_SEEK_CUR, &position))) {
+        const ULONGLONG left =
+            status.cbSize.QuadPart - std::min(position.QuadPart, status.cbSize.QuadPart);
+        if (left > kLargestProfileFile)
+            return TooLarge();
+        text.reserve(static_cast<size_t>(left));
+    }
     char block[16384];
     for (ULONG count = 1; count != 0; text.append(block, count)) {
         count = 0;
         RETURN_IF_FAILED(stream->Read(block, sizeof block, &count));
+        if (count > kLargestProfileFile - text.size())
+            return TooLarge();
     }
     return S_OK;
 }
@@ -192,22 +212,42 @@ HRESULT WriteParamSet(pugi::xml_node profile, IZDParamSet* set)
                 [&] { return ForEachParam(set, write); });
 }
 
+class TextWriter final : public pugi::xml_writer {
+public:
+    explicit TextWriter(std::string& text) : m_text(text) {}
+    void write(const void* data, size_t size) override
+    {
+        m_text.append(static_cast<const char*>(data), size);
+    }
+
+private:
+    std::string& m_text;
+};
+
+// Each profile is a tree of its own, printed and dropped before the next, so that only the text
+// grows with the list.
 HRESULT WriteDocument(IZDEnumParamSets* sets, std::string& text)
 {
-    pugi::xml_document document;
-    const pugi::xml_node root = AppendElement(document, "ZeltoDigital");
+    constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
+    TextWriter writer(text);
     LONG count = 0;
     RETURN_IF_FAILED(sets->Count(&count));
+    if (count == 0) {
+        pugi::xml_document document;
+        AppendElement(document, kRoot);
+        document.save(writer, "", kFormat, pugi::encoding_utf8);
+        return S_OK;
+    }
+    text = Format("<%s>", kRoot);
     for (LONG index = 0; index < count; ++index) {
         ComPtr<IZDParamSet> set;
         RETURN_IF_FAILED(sets->Get(index, set.Put()));
-        RETURN_IF_FAILED(WriteParamSet(AppendElement(root, kProfile), set));
+        pugi::xml_document tree;
+        const pugi::xml_node profile = AppendElement(tree, kProfile);
+        RETURN_IF_FAILED(WriteParamSet(profile, set));
+        profile.print(writer, "", kFormat, pugi::encoding_utf8);
     }
-    std::ostringstream out;
-    document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    if (!out)
-        return E_OUTOFMEMORY;
-    text = std::move(out).str();
+    text += Format("</%s>", kRoot);
     return S_OK;
 }
 

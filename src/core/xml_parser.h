@@ -15,6 +15,11 @@
 
 namespace zelto {
 
+/// A profile takes some 20 KB, so this holds hundreds. A larger text is refused with
+/// ERROR_FILE_TOO_LARGE, so that a file from elsewhere cannot take all memory: opening takes
+/// several times the text's size.
+inline constexpr size_t kLargestProfileFile = 16 << 20;
+
 class CXMLParser {
 public:
     explicit CXMLParser(IZDEnumParamSets* sets) : m_sets(sets) {}

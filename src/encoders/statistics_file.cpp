@@ -12,6 +12,8 @@ bool StatisticsFile::Open(Access access)
         return false;
     const auto direction = access == Access::Write ? std::ios::out : std::ios::in;
     m_file.open(ToPath(m_name), direction | std::ios::binary);
+    if (IsOpen() && access == Access::Read)
+        m_spent.Reset(m_name);
     return IsOpen();
 }
 

@@ -2,6 +2,8 @@
 // is stopped, and used by the kit's callbacks, one at a time.
 #pragma once
 
+#include "core/two_pass_file.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -17,7 +19,8 @@ public:
     void SetName(std::wstring_view name) { m_name = name; }
     const std::wstring& Name() const { return m_name; }
 
-    /// Writing starts with an empty file.
+    /// Writing starts with an empty file. A file that has been read, as by a second pass, is
+    /// spent: it goes with this object if the system made it.
     bool Open(Access access);
     bool IsOpen() const { return m_file.is_open(); }
     /// True also when no file is open.
@@ -32,6 +35,7 @@ public:
 
 private:
     std::wstring m_name = L"zd_2pass_stat.log";
+    SpentTwoPassFile m_spent; // goes after the file is closed
     std::fstream m_file;
 };
 

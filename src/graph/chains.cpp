@@ -3,7 +3,10 @@
 #include "baseclasses/task_memory.h"
 #include "core/trace.h"
 #include "core/video_format.h"
+#include "graph/plugins/loader.h"
 #include "graph/plugins/plugin_list.h"
+#include "platform/module.h"
+#include "platform/text.h"
 
 #include <zelto/classes.h>
 #include <zelto/dmo_wrapper.h>
@@ -45,15 +48,25 @@ ComPtr<IBaseFilter> create_plugin_filter(IZDParamSet* set, const std::wstring& n
     return filter;
 }
 
+/// Null for a plug-in that is not installed, which stays out of the chain.
 ComPtr<IBaseFilter> insert_plugin(GraphEditor& editor, IPin* tail, const std::string& list,
                                   int index)
 try {
     const auto read = [&](const char* key) {
         return GetParamString(editor.ParamSet(), MakeIndexedName(key, index), list);
     };
-    const std::wstring name = read(kPluginNameKey);
-    const ComPtr<IBaseFilter> filter = create_plugin_filter(
-        editor.ParamSet(), name, ParseClsid(read(kPluginClassKey)), read(kPluginPathKey));
+    const std::wstring name = read(kPluginNameKey), path = read(kPluginPathKey);
+    const CLSID clsid = ParseClsid(read(kPluginClassKey));
+    // A profile may come from anyone, so its path alone never decides what code runs.
+    const auto module = FindInstalledModule(PluginFolderOf(ThisModulePath()), ToPath(path), clsid);
+    if (!module) {
+        kGraphBuilderLog.Error("CZDGraphBuilder::render_plugins: %s left out - no plug-in of the "
+                               "plug-in folder is at %s or has the class %s",
+                               name, path, clsid);
+        return nullptr;
+    }
+    const ComPtr<IBaseFilter> filter =
+        create_plugin_filter(editor.ParamSet(), name, clsid, FromPath(*module));
     ThrowHError(editor.Graph().AddFilter(filter, name.c_str()));
     editor.connect_pin_to_filter(tail, filter, Link::Intelligent);
     return filter;
@@ -69,8 +82,10 @@ FilterList render_plugins(GraphEditor& editor, ComPtr<IPin>& tail, const char* l
     const ULONG count = GetParamUI4(editor.ParamSet(), kPluginCountKey, list);
     FilterList filters;
     for (ULONG i = 0; i < count; ++i) {
-        filters.push_back(insert_plugin(editor, tail, list, static_cast<int>(i)));
-        tail = find_pin(filters.back(), PINDIR_OUTPUT);
+        if (ComPtr<IBaseFilter> filter = insert_plugin(editor, tail, list, static_cast<int>(i))) {
+            tail = find_pin(filter, PINDIR_OUTPUT);
+            filters.push_back(std::move(filter));
+        }
     }
     return filters;
 }

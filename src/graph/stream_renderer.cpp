@@ -44,6 +44,20 @@ HRESULT SetOutputFile(IBaseFilter* writer, LPCWSTR name)
     return sink->SetFileName(name, nullptr);
 }
 
+/// The muxers write through an IStream on the writer's input pin, which Wine's File Writer lacks.
+void ConnectMuxerToWriter(GraphEditor& editor, IBaseFilter* muxer, const Stage& writer,
+                          const std::wstring& clsid)
+{
+    const HRESULT hr = editor.TryConnect(find_pin(muxer, PINDIR_OUTPUT), writer.filter);
+    if (const ComPtr<IPin> input = FreePin(writer.filter, PINDIR_INPUT);
+        FAILED(hr) && input && !Query<IStream>(input))
+        kLog.Error("CZDGraphBuilder::add_muxer_and_sink: FAILED - %s - the file writer %s has no "
+                   "IStream on its input pin, as Wine's File Writer has none: register one that "
+                   "has, such as ZeltoCompanion's, in the process with CoRegisterClassObject",
+                   HResultText(hr), clsid);
+    ThrowHError(hr);
+}
+
 } // namespace
 
 StreamRenderer::StreamRenderer(IGraphBuilder& graph, IZDProfile& profile, LPCWSTR fileName,
@@ -127,7 +141,7 @@ ComPtr<IBaseFilter> StreamRenderer::add_muxer_and_sink()
     const Stage writer = m_editor.add_filter(writerRole);
     ThrowHError(SetOutputFile(writer.filter, m_fileName));
     m_editor.set_filter_params(muxer);
-    m_editor.connect_filters(muxer.filter, writer.filter);
+    ConnectMuxerToWriter(m_editor, muxer.filter, writer, writerRole.clsid);
     return muxer.filter;
 }
 

@@ -115,18 +115,20 @@ bool CMuxer::Open(IStream* stream, const MovieSettings& settings)
         return false;
 
     uint32_t trackId = settings.options & filelib::kOptionStreamingExtension ? 2 : 1;
-    for (size_t i = 0; i < m_tracks.size(); ++i) {
+    bool tracksBegun = true;
+    for (size_t i = 0; i < m_tracks.size() && tracksBegun; ++i) {
         const auto& infos = settings.trackInfos;
-        if (FAILED(m_tracks[i]->InitTrack(trackId, i < infos.size() ? infos[i] : MuxerTrackInfo{})))
-            return false;
+        tracksBegun = SUCCEEDED(
+            m_tracks[i]->InitTrack(trackId, i < infos.size() ? infos[i] : MuxerTrackInfo{}));
         trackId += m_tracks[i]->TrackIdCount();
     }
+    // The file stays open for Close, and keeps its chapters whatever its tracks did.
     for (const MuxerChapter& chapter : settings.chapters) {
         // The list in the file has a limit, and the movie is good without the rest.
         if (ZM4F_AddChapter(m_file, chapter.time, chapter.name.c_str()) != Status::Ok)
             kMuxerLog.Warning("CMuxer::Open chapter \"%s\" left out", chapter.name);
     }
-    return true;
+    return tracksBegun;
 }
 
 bool CMuxer::Close() noexcept

@@ -47,6 +47,7 @@ HRESULT CMuxerInputPin::Active()
     m_ended = false;
     m_receivedDuration = 0;
     m_samplesReceived = 0;
+    m_interleaved = m_owner.IsSyncOn() && !m_track->IsSparse();
     ExpectMore();
     m_active = true;
     return CBaseInputPin::Active();
@@ -54,7 +55,7 @@ HRESULT CMuxerInputPin::Active()
 
 void CMuxerInputPin::ExpectMore()
 {
-    m_track->Expect(m_owner.IsSyncOn() && !m_track->IsSparse());
+    m_track->Expect(m_interleaved);
 }
 
 HRESULT CMuxerInputPin::Inactive()

@@ -59,6 +59,7 @@ private:
     CMuxerBaseTrack* m_track = nullptr; // the core's, while connected
     CCritSec m_receiveLock;
     std::atomic<bool> m_active = false;
+    std::atomic<bool> m_interleaved = false; // the others wait for it, in this run
     std::atomic<bool> m_ended = false;
     std::atomic<REFERENCE_TIME> m_receivedDuration = 0;
     std::atomic<int64_t> m_samplesReceived = 0;

@@ -294,7 +294,10 @@ STDMETHODIMP CProfileCalculator::OptimizeToTargetWithSource(const ZDSource* sour
     kProfileLog.Progress("CProfileCalculator::OptimizeToTarget");
     return Guarded([&] {
         const Job job{"OptimizeToTarget", *source, *target, *result, write};
-        RETURN_IF_FAILED(OptimizeAudio(job));
+        const HRESULT audio = OptimizeAudio(job);
+        // The result describes the source's streams, also those that a failure left undone.
+        result->audioCount = source->audioCount;
+        RETURN_IF_FAILED(audio);
         result->videoCount = source->videoCount;
         for (const ULONG i : VideoStreams(*source))
             RETURN_IF_FAILED(

@@ -68,6 +68,21 @@ TEST_F(Settings, AValueIsReadOnceAndABadOneGivesTheDefault)
     EXPECT_EQ(CRegistrySettings().Get(L"Debug.Level"), L"3");
 }
 
+TEST_F(Settings, WithoutTheKeyEveryDefaultHoldsAndNothingIsCreated)
+{
+    CRegistrySettings settings;
+    EXPECT_EQ(settings.Get(L"Debug.Level"), L"0");
+    wchar_t temp[MAX_PATH + 1];
+    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+    EXPECT_EQ(settings.Get(L"Encoding.Temp"), temp);
+    std::wstring name = L"avc";
+    ASSERT_OK(EnsureTwoPassTempFile(name));
+    EXPECT_EQ(ToPath(name).parent_path(), ToPath(temp).parent_path());
+    fs::remove(ToPath(name));
+    EXPECT_HR(RegistryKey().Open(HKEY_CURRENT_USER, kProductKey),
+              HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
 TEST_F(Settings, ATwoPassFileIsKeptOnlyIfItIsARealOne)
 {
     const fs::path before = fs::current_path();

@@ -1,5 +1,6 @@
 #include "core/param_set.h"
 #include "core/param_set_list.h"
+#include "core/xml_parser.h"
 #include "tests/core/param_dump.h"
 #include "tests/support/files.h"
 #include "tests/support/tool.h"
@@ -139,6 +140,18 @@ TEST_F(ProfileFile, AMalformedFileGivesAnErrorAndNoList)
         EXPECT_TRUE(FAILED(Open(text))) << text;
         EXPECT_FALSE(opened) << text;
     }
+}
+
+TEST_F(ProfileFile, AFileLargerThanItsLimitIsRefused)
+{
+    constexpr std::string_view kEmpty = "<r><Profile/></r>";
+    const std::string filled =
+        "<r><Profile/>" + std::string(kLargestProfileFile - kEmpty.size(), ' ') + "</r>";
+    EXPECT_EQ(Open(filled), S_OK);
+    EXPECT_THAT(DumpAll(opened), ElementsAre(Lines{}));
+    opened.Reset();
+    EXPECT_EQ(Open(filled + " "), HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+    EXPECT_FALSE(opened);
 }
 
 TEST_F(ProfileFile, DeepNestingDoesNotExhaustTheStack)

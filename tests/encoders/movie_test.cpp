@@ -197,29 +197,38 @@ TEST_F(Movie, InterlacedPicturesKeepTheirFieldOrder)
     }
 }
 
-TEST_F(Movie, TwoPassesShareOneStatisticsFileAndLeaveNoOther)
+TEST_F(Movie, TwoPassesShareOneStatisticsFileThatGoesAfterwardsUnlessTheHostNamedIt)
 {
     const PrivateRegistry registry;
     const Stream stream = Pictures({.count = 20});
     for (const Codec& codec : {kAvc, kMpeg4}) {
-        SCOPED_TRACE(codec.name);
-        const TempFolder temp;
-        Require(WriteRegistryString(HKEY_CURRENT_USER, kProductKey, L"Encoding.Temp",
-                                    FromPath(temp.Path())));
-        const auto set = Settings(codec.keys, kFirstPass);
-        Require(SetParamString(set, L"avc", kTwoPassFileKey, kGroup));
-        Encode(codec, stream, set);
-        const fs::path statistics = ToPath(GetParamString(set, kTwoPassFileKey, kGroup));
-        const Bytes written = ReadBytes(statistics);
-        EXPECT_FALSE(written.empty());
+        for (const bool hostsOwn : {false, true}) {
+            SCOPED_TRACE(Format("%s, host's own file: %d", codec.name, hostsOwn));
+            const TempFolder temp;
+            Require(WriteRegistryString(HKEY_CURRENT_USER, kProductKey, L"Encoding.Temp",
+                                        FromPath(temp.Path())));
+            const auto set = Settings(codec.keys, kFirstPass);
+            const fs::path own = temp / "own.stats";
+            if (hostsOwn)
+                WriteText(own, "");
+            Require(
+                SetParamString(set, hostsOwn ? FromPath(own) : L"avc", kTwoPassFileKey, kGroup));
+            Encode(codec, stream, set);
+            const fs::path statistics = ToPath(GetParamString(set, kTwoPassFileKey, kGroup));
+            const Bytes written = ReadBytes(statistics);
+            EXPECT_FALSE(written.empty());
+            EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 1);
 
-        Require(SetParamInt(set, kSecondPass, "rate_control"));
-        Encode(codec, stream, set);
-        ExpectPictures(stream);
-        EXPECT_EQ(ToPath(GetParamString(set, kTwoPassFileKey, kGroup)), statistics);
-        EXPECT_EQ(ReadBytes(statistics), written);
-        EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), {}), 1);
-        EXPECT_FALSE(fs::exists("zd_2pass_stat.log"));
+            Require(SetParamInt(set, kSecondPass, "rate_control"));
+            Encode(codec, stream, set);
+            ExpectPictures(stream);
+            EXPECT_EQ(ToPath(GetParamString(set, kTwoPassFileKey, kGroup)), statistics);
+            if (hostsOwn)
+                EXPECT_EQ(ReadBytes(own), written);
+            else
+                EXPECT_TRUE(fs::is_empty(temp.Path()));
+            EXPECT_FALSE(fs::exists("zd_2pass_stat.log"));
+        }
     }
 }
 

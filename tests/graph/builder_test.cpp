@@ -279,27 +279,56 @@ TEST(GraphBuilder, AnAudioPreviewThatFailsLosesOnlyItsOwnStream)
     EXPECT_THAT(rig.Names(), UnorderedElementsAre("aacenc.0", "AudioPreview"));
 }
 
+ZELTO_CLSID(kGenericAvi, 80000002);
+
+TEST(GraphBuilder, AFileWriterWithoutAStreamIsNamedAsTheCause)
+{
+    const RegisteredClass writer(kStreamlessWriterClass, Create<StreamlessWriter>);
+    const std::pair<GUID, HRESULT> cases[] = {{kStandardAvc, E_NOINTERFACE},
+                                              {kGenericAvi, VFW_E_NO_TRANSPORT}};
+    for (const auto& [profile, refusal] : cases) {
+        const RecordedLog log;
+        BuilderRig rig(profile);
+        rig.Set(Format("filtergraph:filewriter.clsid=%s", kStreamlessWriterClass));
+        EXPECT_HR(rig.Render(rig.Source({Pictures()})), refusal);
+        EXPECT_THAT(log.Text(),
+                    HasSubstr(Format("the file writer %s has no IStream on its input pin",
+                                     kStreamlessWriterClass)));
+        EXPECT_THAT(log.Text(), HasSubstr("ZeltoCompanion's"));
+    }
+}
+
 TEST(GraphBuilder, PluginsComeLastInTheirOrder)
 {
-    LayoutRig rig;
-    const ComPtr<IZDParamSet> set = ParamSetOf(rig.profile);
     const std::filesystem::path library = BrightnessModule();
-    rig.Set(Format("video.plugingraph.0:plugingraph.count=2 plugingraph.name.0=first "
-                   "plugingraph.name.1=second plugingraph.clsid.0=%s plugingraph.clsid.1=%s",
-                   kBrightnessClass, kBrightnessClass));
-    const auto setPath = [&](const char* key, const std::filesystem::path& path) {
-        Require(SetParamString(set, FromPath(path), key, "video.plugingraph.0"));
+    // Two entries of the example plug-in, the first with that path and class.
+    const auto render = [&](LayoutRig& rig, const std::filesystem::path& path, GUID clsid) {
+        rig.Set(Format("video.plugingraph.0:plugingraph.count=2 plugingraph.name.0=first "
+                       "plugingraph.name.1=second plugingraph.clsid.0=%s plugingraph.clsid.1=%s",
+                       clsid, kBrightnessClass));
+        const ComPtr<IZDParamSet> set = ParamSetOf(rig.profile);
+        Require(SetParamString(set, FromPath(path), "plugingraph.path.0", "video.plugingraph.0"));
+        Require(
+            SetParamString(set, FromPath(library), "plugingraph.path.1", "video.plugingraph.0"));
+        const auto pins = rig.Source({Pictures()});
+        const HRESULT hr = rig.Render(pins);
+        return SUCCEEDED(hr) ? rig.PathFrom(pins[0].pin) : Format("failed with %08X", hr);
     };
-    setPath("plugingraph.path.0", library);
-    setPath("plugingraph.path.1", library);
-    const auto pins = rig.Source({Pictures()});
-    ASSERT_OK(rig.Render(pins));
-    EXPECT_THAT(rig.PathFrom(pins[0].pin), HasSubstr("frame_rate.0 first second preview.0"));
-    ASSERT_OK(rig.builder->Reset());
-    EXPECT_THAT(rig.Names(), UnorderedElementsAre("first", "second"));
-
-    setPath("plugingraph.path.0", rig.folder / "missing.dll");
-    EXPECT_HR(rig.Render(pins), HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
+    const std::string kChain = "frame_rate.0 first second preview.0";
+    {
+        LayoutRig rig;
+        EXPECT_THAT(render(rig, library, kBrightnessClass), HasSubstr(kChain));
+        ASSERT_OK(rig.builder->Reset());
+        EXPECT_THAT(rig.Names(), UnorderedElementsAre("first", "second"));
+    }
+    // Installed, a plug-in is found by its class wherever the path points. A module of the
+    // folder that fails fails the render.
+    {
+        LayoutRig rig;
+        EXPECT_THAT(render(rig, rig.folder / "missing.dll", kBrightnessClass), HasSubstr(kChain));
+    }
+    LayoutRig rig;
+    EXPECT_EQ(render(rig, library, GUID{1}), Format("failed with %08X", CLASS_E_CLASSNOTAVAILABLE));
 }
 
 } // namespace

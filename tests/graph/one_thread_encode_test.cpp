@@ -14,23 +14,37 @@ namespace {
 constexpr int kSeconds = 7;
 constexpr int kPackets = kSeconds * 25; // of pictures and of sound, 40 ms each
 
-const struct {
+struct Case {
+    const char* name;
     GUID profile;
     int soundStreams;
     REFERENCE_TIME soundAhead;
-} kCases[] = {
-    {kStandardMpeg4, 1, 0}, {kStandardMpeg4, 1, 5 * kUnitsPerSecond},
-    {kStandardAvc, 1, 0},   {kStandardAvc, 1, 5 * kUnitsPerSecond},
-    {kStandardAvc, 2, 0},   {kStandardAvc, 2, 5 * kUnitsPerSecond},
+
+    std::vector<SplitStream> Clip() const
+    {
+        std::vector<SplitStream> streams{{Pictures({.count = kPackets})}};
+        for (int i = 0; i < soundStreams; ++i)
+            streams.push_back(
+                {Tone({.count = kPackets, .frequency = 440.0 * (i + 1)}), soundAhead});
+        return streams;
+    }
 };
 
-std::vector<SplitStream> Clip(int soundStreams, REFERENCE_TIME soundAhead)
+void PrintTo(const Case& c, std::ostream* out)
 {
-    std::vector<SplitStream> streams{{Pictures({.count = kPackets})}};
-    for (int i = 0; i < soundStreams; ++i)
-        streams.push_back({Tone({.count = kPackets, .frequency = 440.0 * (i + 1)}), soundAhead});
-    return streams;
+    *out << c.name << " with " << c.soundStreams << " sound streams " << c.soundAhead / 10'000
+         << " ms ahead";
 }
+
+const Case kCases[] = {
+    {"MPEG-4", kStandardMpeg4, 1, 0},
+    {"MPEG-4", kStandardMpeg4, 1, 5 * kUnitsPerSecond},
+    {"AVC", kStandardAvc, 1, 0},
+    {"AVC", kStandardAvc, 1, 5 * kUnitsPerSecond},
+    {"AVC", kStandardAvc, 2, 0},
+    {"AVC", kStandardAvc, 2, 5 * kUnitsPerSecond},
+    {"AVC", kStandardAvc, 8, 5 * kUnitsPerSecond},
+};
 
 void ExpectEverySample(IZDProfile* profile, const std::filesystem::path& file, int soundStreams)
 {
@@ -48,34 +62,30 @@ void ExpectEverySample(IZDProfile* profile, const std::filesystem::path& file, i
 
 TEST(OneThreadEncode, ThroughTheBuilderEveryStreamComesOutWhole)
 {
-    for (const auto& [profile, soundStreams, soundAhead] : kCases) {
-        SCOPED_TRACE(testing::Message()
-                     << soundStreams << " sound streams " << soundAhead / 10'000
-                     << " ms ahead, profile " << testing::PrintToString(profile));
-        BuilderRig rig(profile);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        BuilderRig rig(c.profile);
         rig.Set(kSmallPictures);
-        const auto source = rig.graph.Add<SplitterSource>(Clip(soundStreams, soundAhead));
+        const auto source = rig.graph.Add<SplitterSource>(c.Clip());
         std::vector<ZDRenderPin> pins;
         for (int i = 0; i < source->GetPinCount(); ++i)
             pins.push_back({&source->Pin(i)});
         ASSERT_OK(rig.Render(pins));
         ASSERT_OK(rig.graph.RunToCompletion());
-        ExpectEverySample(rig.profile, rig.file, soundStreams);
+        ExpectEverySample(rig.profile, rig.file, c.soundStreams);
     }
 }
 
 TEST(OneThreadEncode, ThroughTheSinkEveryStreamComesOutWhole)
 {
-    for (const auto& [profile, soundStreams, soundAhead] : kCases) {
-        SCOPED_TRACE(testing::Message()
-                     << soundStreams << " sound streams " << soundAhead / 10'000
-                     << " ms ahead, profile " << testing::PrintToString(profile));
-        SinkRig rig(profile);
-        const auto source = rig.graph.Add<SplitterSource>(Clip(soundStreams, soundAhead));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        SinkRig rig(c.profile);
+        const auto source = rig.graph.Add<SplitterSource>(c.Clip());
         while (FreePin(source, PINDIR_OUTPUT))
             ASSERT_OK(rig.graph.Connect(source, rig.sink));
         ASSERT_OK(rig.graph.RunToCompletion());
-        ExpectEverySample(rig.profile, rig.file, soundStreams);
+        ExpectEverySample(rig.profile, rig.file, c.soundStreams);
     }
 }
 

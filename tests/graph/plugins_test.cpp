@@ -1,6 +1,7 @@
 // Finding plug-ins, listing them in a profile, and encoding with them.
 
 #include "graph/plugins/loader.h"
+#include "platform/module.h"
 #include "tests/graph/plugin_rig.h"
 #include "tests/support/probe.h"
 
@@ -51,6 +52,67 @@ TEST(PluginLoader, LooksBesideTheModuleUnlessThereIsAFolderForPlugins)
     EXPECT_EQ(PluginFolderOf(folder / "module"), folder / "plug-ins");
 }
 
+// The answer for the module at that path, in the form that the answer takes.
+std::optional<fs::path> Resolved(const std::optional<fs::path>& module)
+{
+    std::error_code error;
+    return module ? std::optional(ResolvedPath(*module, error)) : std::nullopt;
+}
+
+TEST(PluginLoader, GivesAProfilesPluginOnlyFromItsFolder)
+{
+    const TempFolder folder, elsewhere;
+    const fs::path faulty = ThisModulePath().parent_path() / ModuleFileName(L"FaultyPlugin");
+    const std::wstring name = ModuleFileName(L"faulty");
+    const fs::path inside = folder / "deep" / name, outside = elsewhere / name;
+    fs::create_directory(folder / "deep");
+    for (const fs::path& copy : {inside, outside, folder / "x.DLL", folder / "x.SO"})
+        fs::copy_file(faulty, copy);
+    const CLSID installed{3}, unknown{99};
+    const struct {
+        fs::path module;
+        CLSID clsid;
+        std::optional<fs::path> found;
+    } cases[] = {
+        {inside, unknown, inside},
+        {folder / "deep" / ".." / "deep" / name, unknown, inside},
+        {outside, unknown, std::nullopt},
+        {folder / ".." / elsewhere.Path().filename() / name, unknown, std::nullopt},
+        {folder / "x.DLL", unknown, std::nullopt},
+        {folder / "x.SO", unknown, std::nullopt},
+        {folder / "deep", unknown, std::nullopt},
+        {folder / name, unknown, std::nullopt},
+        {outside, installed, inside},
+        {folder / "missing", installed, inside},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(FindInstalledModule(folder.Path(), entry.module, entry.clsid),
+                  Resolved(entry.found))
+            << entry.module;
+}
+
+TEST(PluginLoader, FollowsLinksToWhereTheyLead)
+{
+    const TempFolder folder, elsewhere;
+    const fs::path faulty = ThisModulePath().parent_path() / ModuleFileName(L"FaultyPlugin");
+    const fs::path inside = folder / ModuleFileName(L"in"), outside = elsewhere / "out";
+    fs::copy_file(faulty, inside);
+    fs::copy_file(faulty, outside);
+    std::error_code error;
+    fs::create_symlink(inside, elsewhere / ModuleFileName(L"to-in"), error);
+    if (error)
+        GTEST_SKIP() << "This system makes no symbolic links: " << error.message();
+    fs::create_symlink(outside, folder / ModuleFileName(L"to-out"));
+    fs::create_directory_symlink(elsewhere.Path(), folder / "linked");
+
+    const CLSID unknown{99};
+    EXPECT_EQ(FindInstalledModule(folder.Path(), elsewhere / ModuleFileName(L"to-in"), unknown),
+              Resolved(inside));
+    EXPECT_EQ(FindInstalledModule(folder.Path(), folder / ModuleFileName(L"to-out"), unknown),
+              std::nullopt);
+    EXPECT_EQ(FindInstalledModule(folder.Path(), folder / "linked" / "out", unknown), std::nullopt);
+}
+
 TEST(PluginProxy, EveryEntryKeepsASettingsObjectOfItsOwn)
 {
     PluginRig rig;
@@ -90,6 +152,52 @@ TEST(PluginProxy, DropsWhatIsNotInstalledAndRefusesADamagedList)
     EXPECT_EQ(GetParamUI4(ParamSetOf(rig.profile), "plugingraph.count", kVideoList), 1u);
     rig.Set(Format("%s:plugingraph.count=2000000000", kVideoList));
     EXPECT_HR(rig.proxy->CountInstalled(&count), CO_E_CLASSSTRING);
+}
+
+ZELTO_GUID(kStrangerClass, 0D6A3F17, 5C2B, 4E80, 9A41, 7F3C2B18E605);
+
+ComPtr<IZDProfile> ThroughFile(IZDProfile* profile, const fs::path& file)
+{
+    ComPtr<IZDEnumProfiles> saved, opened;
+    Require(CreateObjectInstance(CLSID_ZDEnumProfiles, saved));
+    Require(saved->Insert(0, profile));
+    Require(saved->Save(FromPath(file).c_str()));
+    Require(CreateObjectInstance(CLSID_ZDEnumProfiles, opened));
+    Require(opened->Open(FromPath(file).c_str()));
+    ComPtr<IZDProfile> received;
+    Require(opened->Get(0, received.Put()));
+    return received;
+}
+
+TEST(Plugins, AProfileOrAProfileFileLoadsNoModuleFromElsewhereAndTheEncodeGoesOn)
+{
+    const TempFolder elsewhere;
+    const fs::path stranger = elsewhere / ModuleFileName(L"stranger");
+    fs::copy_file(ThisModulePath().parent_path() / ModuleFileName(L"MarkingModule"), stranger);
+    fs::path mark = stranger;
+    mark += ".loaded";
+    for (const bool received : {false, true}) {
+        const RecordedLog log;
+        PluginRig rig;
+        rig.Set(Format("%s:plugingraph.count=1 plugingraph.name.0=stranger plugingraph.clsid.0=%s "
+                       "resizer.0:video.size.width=64 video.size.height=48",
+                       kVideoList, kStrangerClass));
+        Require(SetParamString(ParamSetOf(rig.profile), FromPath(stranger), "plugingraph.path.0",
+                               kVideoList));
+        if (received) {
+            rig.profile = ThroughFile(rig.profile, elsewhere / "received.xml");
+            Require(rig.builder->SetProfile(rig.profile));
+        }
+        ASSERT_OK(rig.Render(rig.Source({Pictures({.count = 5})})));
+        ASSERT_OK(rig.graph.RunToCompletion());
+        EXPECT_EQ(Probe(rig.file).PacketsOf(0).size(), 5u) << "received: " << received;
+        EXPECT_FALSE(fs::exists(mark)) << "received: " << received;
+        EXPECT_THAT(log.Text(), testing::HasSubstr("stranger left out"));
+        EXPECT_THAT(log.Text(), testing::HasSubstr(ToUtf8(FromPath(stranger))));
+    }
+    // What the test would have seen, had the module been loaded.
+    EXPECT_TRUE(Library(stranger));
+    EXPECT_TRUE(fs::exists(mark));
 }
 
 class UnwritableSet final : public ComObject<IZDParamSet> {

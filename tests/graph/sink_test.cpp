@@ -131,6 +131,18 @@ TEST(Sink, OffersOneFreePinAndTakesWhatTheProfileLists)
     EXPECT_THAT(PinNames(rig.sink), ElementsAre(L"Input0", L"Input2", L"Input3"));
 }
 
+TEST(Sink, AddsAFreePinWithEveryConnection)
+{
+    SinkRig rig;
+    const auto source = rig.Feed({Pictures()});
+    const ComPtr<IPin> held = rig.Pin(0), spare = rig.Pin(1);
+    ASSERT_OK(held->Disconnect());
+    ASSERT_OK(source->Pin(0).Disconnect());
+    ASSERT_OK(rig.graph.Connect(source, rig.sink));
+    EXPECT_THAT(PinNames(rig.sink), ElementsAre(L"Input0", L"Input1", L"Input2"));
+    EXPECT_THAT(PinNames(rig.sink), ElementsAre(L"Input0", L"Input1")) << "one free pin is enough";
+}
+
 TEST(Sink, APinOrThePrivateGraphThatTheHostKeepsOutlivesTheSink)
 {
     ComPtr<IPin> pin = FreePin(NewSink(), PINDIR_INPUT);
@@ -226,6 +238,11 @@ TEST(Sink, WhileEncodingPassesOnEverythingButFlushesAndASecondEnd)
     CMediaType type;
     ASSERT_OK(pin->ConnectionMediaType(type.Put()));
     EXPECT_EQ(type, changed.type);
+    // The stand-in cannot reconnect, so it finds the type on the sample, and the private source
+    // offers the new type alone.
+    IPin* stream = rig.MuxerPin(0).GetConnected();
+    EXPECT_OK(stream->QueryAccept(&*changed.type));
+    EXPECT_HR(stream->QueryAccept(&Subpictures().types[0]), S_FALSE);
 }
 
 TEST(Sink, LendsThePrivateGraphsBuffersAndAFlushGetsPastAWaitForOne)
@@ -249,6 +266,19 @@ TEST(Sink, LendsThePrivateGraphsBuffersAndAFlushGetsPastAWaitForOne)
     EXPECT_OK(rig.sink->Stop());
     waiter.join();
     EXPECT_HR(rig.source->Pin(0).Deliver(first), VFW_E_WRONG_STATE);
+}
+
+TEST(Sink, RunsAlsoWhenUpstreamAsksForNoBuffers)
+{
+    // An allocator without buffers could not be committed, and the private graph not paused.
+    SinkRig rig;
+    rig.Set("filtergraph:muxer.clsid=" + ToUtf8(GuidText(kStandInMuxerClass)));
+    const RegisteredClass muxerClass{kStandInMuxerClass, Create<StandInMuxer>};
+    Stream asksNothing = Subpictures();
+    asksNothing.buffers = {};
+    rig.Feed({asksNothing});
+    EXPECT_OK(rig.sink->Pause());
+    EXPECT_OK(rig.sink->Stop());
 }
 
 TEST(Sink, TellsThePrivateGraphWhetherUpstreamStillReadsItsBuffers)
@@ -289,11 +319,19 @@ TEST(Sink, ItsPositionIsThatOfTheSlowestStream)
 
 TEST(Sink, SeeksAudioFirstAndAnswersForTheLongestStream)
 {
-    // Notes when it is positioned, which only IMediaPosition can do.
+    // Notes when it is positioned, which only IMediaPosition can do. The video has no other.
     struct OldPin : Implements<CSourceStream, CPosPassThru> {
         OldPin(CSource& source, CMediaType type, std::vector<std::string>& calls)
             : Implements(source, L"Out"), type(type), calls(calls)
         {
+        }
+        HRESULT NonDelegatingQueryInterface(REFIID iid, void** object) override
+        {
+            if (iid == IID_IMediaSeeking && type.majortype == MEDIATYPE_Video) {
+                *object = nullptr;
+                return E_NOINTERFACE;
+            }
+            return Implements::NonDelegatingQueryInterface(iid, object);
         }
         HRESULT GetMediaType(int position, CMediaType& offered) override
         {

@@ -12,6 +12,7 @@ namespace zelto::test {
 
 ZELTO_GUID(kPassThroughClass, 7E570001, 0000, 0000, 0000, 000000000000);
 ZELTO_GUID(kStandInMuxerClass, 7E570002, 0000, 0000, 0000, 000000000000);
+ZELTO_GUID(kStreamlessWriterClass, 7E570003, 0000, 0000, 0000, 000000000000);
 ZELTO_GUID(kUnknownClass, 7E57FFFF, 0000, 0000, 0000, 000000000000);
 
 class PassThrough : public CTransInPlaceFilter {
@@ -56,6 +57,20 @@ private:
 
     std::deque<RecordingPin> m_inputs;
     Output m_output{*this, L"Out"};
+};
+
+// A file writer such as Wine's: it takes a name, but its pin has no IStream.
+class StreamlessWriter : public Implements<CBaseFilter, IFileSinkFilter> {
+public:
+    explicit StreamlessWriter(IUnknown* outer) : Implements(outer, kStreamlessWriterClass) {}
+
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int index) override { return index == 0 ? &m_pin : nullptr; }
+    STDMETHODIMP SetFileName(LPCOLESTR, const AM_MEDIA_TYPE*) override { return S_OK; }
+    STDMETHODIMP GetCurFile(LPOLESTR*, AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+
+private:
+    RecordingPin m_pin{*this, SinkOptions{}};
 };
 
 } // namespace zelto::test

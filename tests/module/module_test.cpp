@@ -10,7 +10,9 @@
 #include "tests/support/classes.h"
 #include "tests/support/private_registry.h"
 
+#include <zelto/built_in_profiles.h>
 #include <zelto/factory.h>
+#include <zelto/profile.h>
 
 #include <gmock/gmock.h>
 
@@ -221,6 +223,26 @@ TEST_F(Module, RegistersEveryClassAndThirteenFiltersAndTakesThemOutAgain)
     ASSERT_OK(module.Export<Plain>("DllUnregisterServer")());
     EXPECT_EQ(servers(), 0);
     EXPECT_EQ(filters(), 0);
+}
+
+TEST(Settings, LoadingTheModuleAndMakingAProfileWriteNothing)
+{
+    const PrivateRegistry registry;
+    const TempFolder folder;
+    const std::wstring name = ModuleFileName(L"ZeltoDigital");
+    // A copy of its own, so that it loads afresh and reads its settings now.
+    std::filesystem::copy_file(ThisModulePath().replace_filename(name), folder / name);
+    {
+        const Library module(folder / name);
+        std::remove_pointer_t<ZDCreateObjectFunction>* create;
+        ASSERT_TRUE(module.Bind(create, "CreateObject"));
+        ComPtr<IUnknown> object;
+        ASSERT_OK(create(CLSID_ZDEnumProfiles, object.Put()));
+        ComPtr<IZDProfile> profile;
+        EXPECT_OK(Query<IZDEnumProfiles>(object)->CreateProfile(kZDStandardProfile, profile.Put()));
+    }
+    EXPECT_HR(RegistryKey().Open(HKEY_CURRENT_USER, kProductKey),
+              HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(Registration, AFilterLandsInThePrivateCategoryAloneAndLeavesWithTheSettings)

@@ -78,7 +78,7 @@ TEST_P(Muxer, AnInputThatDeliversNothingHoldsUpNoOtherAndFailsStop)
     for (const auto [count, size] : kCases) {
         SCOPED_TRACE(size);
         Stream sound = FakeAudio(count);
-        sound.buffers.cbBuffer = static_cast<long>(size);
+        sound.buffers.cbBuffer = static_cast<LONG>(size);
         sound.packet = [size, packet = sound.packet](int index, const CMediaType& type) {
             Packet made = packet(index, type);
             made.data.resize(size);
@@ -152,6 +152,27 @@ TEST_P(Muxer, ASeekAfterTheEndCompletesOnceTheStreamsEndAgain)
     ExpectEnd(rig, EC_COMPLETE);
     EXPECT_EQ(rig.File().ends, 2);
     EXPECT_OK(rig.Stop());
+}
+
+TEST_P(Muxer, AnInputThatStopsTakingTakesNeitherSamplesNorAnEnd)
+{
+    std::atomic<bool> open = false;
+    MuxerRig rig({Gated(FakeVideo(10), 0, open), FakeAudio(10)}, GetParam());
+    CMuxerInputPin& input = rig.Input(0);
+    ASSERT_OK(rig.Run());
+    ComPtr<IMemAllocator> allocator;
+    ComPtr<IMediaSample> sample;
+    ASSERT_OK(input.GetAllocator(allocator.Put()));
+    ASSERT_OK(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0));
+    // As Stop does first, before it waits for the state lock.
+    input.RefuseInput();
+    EXPECT_HR(input.Receive(sample), S_FALSE);
+    EXPECT_OK(input.EndOfStream());
+    EXPECT_FALSE(input.HasEnded());
+    sample.Reset();
+    open = true;
+    EXPECT_HR(rig.muxer->Stop(), E_FAIL);
+    rig.Stop();
 }
 
 TEST_P(Muxer, AStreamThatLeavesNoTraceIsAnError)

@@ -231,6 +231,23 @@ TEST_F(Tracks, AStreamOfWhichNothingCanBeUsedFailsTheFile)
     }
 }
 
+TEST_F(Tracks, ATrackThatCannotBeginFailsTheOpeningButNotTheChapters)
+{
+    CMuxerBaseTrack* sound = core.AddTrack(AudioType(kSubtypeMP4A, 48000, kAacConfig));
+    const ByteVector sliceAlone{0, 1, 0x65};
+    ASSERT_TRUE(
+        core.AddTrack(VideoType(kSubtypeAVC1, FORMAT_MPEG2Video, {.sequenceHeader = sliceAlone})));
+    ASSERT_TRUE(sound);
+    EXPECT_FALSE(core.Open(&file->pin, {.chapters = {{kUnitsPerSecond, "Zwei"}}}))
+        << "no parameter sets";
+    EXPECT_OK(sound->Write({Bytes(10), 0}));
+    const ProbeReport report = Finish();
+    ASSERT_EQ(report.chapters.size(), 1u);
+    EXPECT_EQ(report.chapters[0].Real("start_time"), 1);
+    EXPECT_EQ(report.chapters[0]["TAG:title"], "Zwei");
+    EXPECT_EQ(report.packets.size(), 1u);
+}
+
 TEST_F(Tracks, AnOversizedSubpictureIsRefusedAndTheNextOneKept)
 {
     auto& track = Open(SubpictureType(MEDIATYPE_Video));

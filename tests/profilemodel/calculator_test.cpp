@@ -65,6 +65,31 @@ TEST(Calculator, SharesOutAFileSize)
     EXPECT_THAT(std::pair(result.videoCount, result.audioCount), FieldsAre(1, 1));
 }
 
+TEST(Calculator, ToATargetCountsTheSourcesStreamsEvenWhenOneFails)
+{
+    const RoundProfile p;
+    p.Put("filtergraph", "audio.stream.count", 2);
+    p.Put("filtergraph", "audio.stream.codec.1", L"pcm");
+    p.Put("filtergraph", "audio.encoder.name.pcm.1", L"pcmenc.1");
+    p.Put("pcmenc.1", "auto.automatic", 1);
+    ZDSource source = Movie(10 * kUnitsPerSecond);
+    source.audio[source.audioCount++] = source.audio[0];
+    const ZDTarget target{.audio = {{.bitrate = 128'000}, {.bitrate = 128'000}}};
+    ZDTarget result{};
+    EXPECT_HR(p.calculator->OptimizeToTargetWithSource(&source, &target, &result, FALSE), E_FAIL)
+        << "uncompressed sound has no bit rate to fit";
+    EXPECT_EQ(result.audioCount, 2u);
+
+    // A record that held a movie before keeps no picture for a source without one.
+    ZDSource sound = source;
+    sound.audioCount = 1;
+    sound.videoCount = 0;
+    sound.video[0] = {};
+    result.videoCount = 1;
+    EXPECT_OK(p.calculator->OptimizeToTargetWithSource(&sound, &target, &result, FALSE));
+    EXPECT_THAT(std::pair(result.videoCount, result.audioCount), FieldsAre(0, 1));
+}
+
 TEST(Calculator, RefusesBadRecords)
 {
     const TestProfile p;

@@ -4,6 +4,7 @@
 #include "win32/types.h"
 
 #include "win32/errors.h"
+#include "win32/fonts.h"
 #include "win32/system.h"
 
 #include "win32/com.h"

@@ -51,8 +51,8 @@ private:
         LoadChapters(group.set);
         kAvcEncoderLog.Progress("CAvcEncParamSet::SetParamSet (param set=%p)", group.set);
         const EAVC_Configuration record = kit_avc_1_4::ParamSetToConfiguration(group);
-        const RateControl mode = RateControlOf(group.set, RateControl::Average);
-        if (mode == RateControl::Average || IsTwoPass(mode)) {
+        // Only two passes need a file: one made for every encode would be left for the host.
+        if (IsTwoPass(RateControlOf(group.set, RateControl::Average))) {
             RETURN_IF_FAILED(SettleTwoPassFile(*this, group));
         } else {
             const std::wstring name =

@@ -20,16 +20,17 @@ SubtitleParser* ParserFor(const std::filesystem::path& file)
     return extension == L".sub" ? ParseSubFile : nullptr;
 }
 
-std::optional<std::string> ContentOf(const std::filesystem::path& file)
+HRESULT ReadContent(const std::filesystem::path& file, std::string& bytes)
 {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size > std::string().max_size())
-        return {};
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (!std::ifstream(file, std::ios::binary).read(bytes.data(), std::ssize(bytes)))
-        return {};
-    return bytes;
+    if (error)
+        return E_FAIL;
+    if (size > kLargestSubtitleFile)
+        return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    bytes.assign(static_cast<size_t>(size), '\0');
+    return std::ifstream(file, std::ios::binary).read(bytes.data(), std::ssize(bytes)) ? S_OK
+                                                                                       : E_FAIL;
 }
 
 HRESULT CheckEntry(const SubtitleEntry* entry)
@@ -60,13 +61,12 @@ STDMETHODIMP CSubpic::LoadFile(LPCWSTR path, double framesPerSecond)
     return Guarded([&] {
         const std::filesystem::path file = ToPath(path);
         SubtitleParser* const parse = ParserFor(file);
-        const std::optional<std::string> bytes = parse ? ContentOf(file) : std::nullopt;
-        if (!bytes)
-            return E_FAIL;
+        std::string bytes;
+        RETURN_IF_FAILED(parse ? ReadContent(file, bytes) : E_FAIL);
         CAutoLock lock(m_lock);
         m_entries.clear();
         m_needsSorting = true;
-        return parse(*bytes, framesPerSecond, m_entries);
+        return parse(bytes, framesPerSecond, m_entries);
     });
 }
 

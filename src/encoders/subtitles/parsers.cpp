@@ -31,9 +31,9 @@ std::u16string Decode(std::string_view bytes)
     if (bytes.starts_with("\xFE\xFF"))
         return DecodeUtf16(bytes.substr(2), 0);
     if (bytes.starts_with("\xEF\xBB\xBF"))
-        return ToUtf16(FromUtf8(bytes.substr(3)));
+        return Utf16FromUtf8(bytes.substr(3));
     if (IsUtf8(bytes))
-        return ToUtf16(FromUtf8(bytes));
+        return Utf16FromUtf8(bytes);
     const auto* latin1 = reinterpret_cast<const BYTE*>(bytes.data());
     return {latin1, latin1 + bytes.size()};
 }
@@ -158,7 +158,13 @@ HRESULT ParseMicroDvd(std::u16string_view text, double framesPerSecond,
 
 HRESULT ParseSrtFile(std::string_view bytes, double, std::vector<SubtitleEntry>& entries)
 {
-    ParseClockCues(TextOf(bytes), kSubRip, entries);
+    const std::u16string text = TextOf(bytes);
+    // An entry is large beside its cue, so the list takes the room of the cues at once.
+    size_t cues = 0;
+    for (size_t at = text.find(u"-->"); at != text.npos; at = text.find(u"-->", at + 3))
+        ++cues;
+    entries.reserve(cues);
+    ParseClockCues(text, kSubRip, entries);
     return S_OK;
 }
 
@@ -166,7 +172,9 @@ HRESULT ParseSubFile(std::string_view bytes, double framesPerSecond,
                      std::vector<SubtitleEntry>& entries)
 {
     const std::u16string text = TextOf(bytes);
-    RETURN_IF_FAILED(ParseMicroDvd(text, framesPerSecond, entries));
+    // MicroDVD's frames cannot be timed without a frame rate, but SubViewer's cues can.
+    if (FAILED(ParseMicroDvd(text, framesPerSecond, entries)))
+        entries.clear();
     if (entries.empty())
         ParseClockCues(text, kSubViewer, entries);
     return entries.empty() ? E_FAIL : S_OK;

@@ -5,6 +5,7 @@
 
 #include "core/param_set_proxy.h"
 #include "core/params.h"
+#include "core/two_pass_file.h"
 
 namespace zelto {
 
@@ -25,18 +26,30 @@ private:
 };
 
 ConfigureFunction ConfigureResizer, ConfigureColorspace, ConfigureFrameRate, ConfigureDeinterlacer;
-ConfigureFunction ConfigureAudioEncoder, ConfigureSoundProcessor;
+ConfigureFunction ConfigureSoundProcessor;
 ConfigureFunction ConfigureFlvMuxer, ConfigureAviMux, ConfigureZeAviMux;
 
 using CResizerProxy = Adapter<ConfigureResizer>;
 using CColorspaceProxy = Adapter<ConfigureColorspace>;
 using CFrameRateProxy = Adapter<ConfigureFrameRate>;
 using CDeinterlaceProxy = Adapter<ConfigureDeinterlacer>;
-using CAudioEncProxy = Adapter<ConfigureAudioEncoder>;
 using CSoundProcProxy = Adapter<ConfigureSoundProcessor>;
 using CFlvMuxerProxy = Adapter<ConfigureFlvMuxer>;
 using CAviMuxProxy = Adapter<ConfigureAviMux>;
 using CZeAviMuxProxy = Adapter<ConfigureZeAviMux>;
+
+/// The audio encoder's adapter also holds the statistics file of a second pass, for as long as the
+/// encoder may read it.
+class CAudioEncProxy final : public CParamSetProxy {
+public:
+    explicit CAudioEncProxy(IUnknown* outer) : CParamSetProxy(outer) {}
+    ~CAudioEncProxy() override { SetFilter(nullptr); } // which may have the file open
+
+private:
+    HRESULT ApplyParamSet(IZDParamSet* set, const char* object) override;
+
+    SpentTwoPassFile m_secondPassFile;
+};
 
 HRESULT CreateAtiEncoderAdapter(IUnknown* outer, ComPtr<IUnknown>& object);
 

@@ -52,7 +52,7 @@ constexpr AudioRateControl kAacRateControls[] = {
     {AudioRateMode::Average, AudioPass::Second},
 };
 
-HRESULT SetAacRateControl(IAudioEncoder& encoder, SettingsGroup group)
+HRESULT SetAacRateControl(IAudioEncoder& encoder, SettingsGroup group, SpentTwoPassFile& spent)
 {
     const auto index = static_cast<unsigned>(GetParamInt(group.set, "rate_control"));
     const auto [mode, pass] = kAacRateControls[index < std::size(kAacRateControls) ? index : 0];
@@ -65,7 +65,12 @@ HRESULT SetAacRateControl(IAudioEncoder& encoder, SettingsGroup group)
         RETURN_IF_FAILED(SetParamString(group.set, file, kTwoPassFileKey, group.name));
     }
     RETURN_IF_FAILED(encoder.SetTwoPassFile(file.c_str()));
-    return pass == AudioPass::Second && !IsUsableTwoPassFile(file) ? E_FAIL : S_OK;
+    if (pass != AudioPass::Second)
+        return S_OK;
+    if (!IsUsableTwoPassFile(file))
+        return E_FAIL;
+    spent.Reset(file);
+    return S_OK;
 }
 
 HRESULT SetOutputFormat(IUnknown* filter, SettingsGroup group)
@@ -79,9 +84,7 @@ HRESULT SetOutputFormat(IUnknown* filter, SettingsGroup group)
     return S_OK;
 }
 
-} // namespace
-
-HRESULT ConfigureAudioEncoder(IUnknown* filter, SettingsGroup group)
+HRESULT ConfigureAudioEncoder(IUnknown* filter, SettingsGroup group, SpentTwoPassFile& spent)
 {
     ComPtr<IAudioEncoder> encoder;
     RETURN_IF_FAILED(Query(filter, encoder));
@@ -103,12 +106,22 @@ HRESULT ConfigureAudioEncoder(IUnknown* filter, SettingsGroup group)
     encoder->SetBitRate(bitRate);
     encoder->SetQuality(static_cast<float>(GetParamDouble(group.set, "audio.quality", group.name)));
     if (codec->codec == "aac") {
-        RETURN_IF_FAILED(SetAacRateControl(*encoder, group));
+        RETURN_IF_FAILED(SetAacRateControl(*encoder, group, spent));
     } else {
         encoder->SetRateMode(AudioRateMode::Constant);
         encoder->SetPass(AudioPass::Only);
     }
     return SetOutputFormat(filter, group);
+}
+
+} // namespace
+
+HRESULT CAudioEncProxy::ApplyParamSet(IZDParamSet* set, const char* object)
+{
+    if (!WrappedFilter())
+        return E_FAIL;
+    return set ? ConfigureAudioEncoder(WrappedFilter(), {set, object}, m_secondPassFile)
+               : E_POINTER;
 }
 
 } // namespace zelto

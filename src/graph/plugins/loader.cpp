@@ -75,6 +75,19 @@ HRESULT _get_plugin_file_names(const fs::path& folder, PluginList& list)
                      error.value());
 }
 
+// Resolved, so that a link that changes afterwards cannot lead elsewhere.
+std::optional<fs::path> ModuleWithin(const fs::path& folder, const fs::path& module)
+{
+    std::error_code error;
+    const fs::path home = ResolvedPath(folder, error);
+    fs::path file = error ? fs::path() : ResolvedPath(module, error);
+    const fs::path relative = file.lexically_relative(home);
+    if (error || relative.empty() || *relative.begin() == ".." ||
+        FromPath(file.extension()) != kModuleExtension || !fs::is_regular_file(file, error))
+        return std::nullopt;
+    return file;
+}
+
 class CPluginLoaderImpl final : public ComObject<IZDEnumPlugins> {
 public:
     using ComObject::ComObject;
@@ -134,6 +147,20 @@ PluginList BuildPlugInList(const fs::path& folder)
     PluginList list;
     ThrowHError(_get_plugin_file_names(folder, list));
     return list;
+}
+
+std::optional<fs::path> FindInstalledModule(const fs::path& folder, const fs::path& module,
+                                            REFCLSID clsid)
+{
+    if (auto within = ModuleWithin(folder, module))
+        return within;
+    PluginList installed;
+    const HRESULT hr = Guarded([&] {
+        installed = BuildPlugInList(folder);
+        return S_OK;
+    });
+    const PluginInfo* info = SUCCEEDED(hr) ? FindPluginInfo(installed, clsid) : nullptr;
+    return info ? ModuleWithin(folder, ToPath(BstrView(info->path))) : std::nullopt;
 }
 
 HRESULT CreatePluginLoader(IUnknown* outer, ComPtr<IUnknown>& object)

@@ -152,7 +152,7 @@ STDMETHODIMP CZeltoDigitalInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_T
     if (const StreamLink::Loan stream(m_link); stream)
         stream->DeliverNewSegment(start, stop, rate);
     m_latestTime = 0;
-    return S_OK;
+    return CRenderedInputPin::NewSegment(start, stop, rate);
 }
 
 STDMETHODIMP CZeltoDigitalInputPin::EndOfStream()
@@ -171,10 +171,9 @@ STDMETHODIMP CZeltoDigitalInputPin::BeginFlush()
 {
     if (m_renderer.IsEncodingEnabled())
         return S_OK;
-    const HRESULT hr = CRenderedInputPin::BeginFlush();
     if (const StreamLink::Loan stream(m_link); stream)
         stream->DeliverBeginFlush();
-    return hr;
+    return CRenderedInputPin::BeginFlush();
 }
 
 STDMETHODIMP CZeltoDigitalInputPin::EndFlush()

@@ -143,10 +143,8 @@ STDMETHODIMP CZeltoDigitalRendererSeeking::SetPositions(LONGLONG* current, DWORD
         std::vector<ComPtr<IPin>> pins = UpstreamPins(SeekingFilter());
         std::ranges::stable_partition(pins, CarriesAudio);
         Answers answers;
-        for (IPin* pin : pins) {
-            if (Query<IMediaSeeking>(pin))
-                answers.Add(SetPositionsOnPin(pin, current, currentFlags, stop, stopFlags));
-        }
+        for (IPin* pin : pins)
+            answers.Add(SetPositionsOnAnyPin(pin, current, currentFlags, stop, stopFlags));
         return answers.Result();
     });
 }

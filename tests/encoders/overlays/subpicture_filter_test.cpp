@@ -119,6 +119,20 @@ TEST(SubpictureEncoder, ARefusedSubpictureDoesNotStopTheVideo)
     EXPECT_EQ(pictures->Packets().size(), 10u);
 }
 
+TEST(SubpictureEncoder, TakesANewPictureTypeWhilePaused)
+{
+    // Remaking the video's output connection then would fail, and with it the change.
+    SubpictureRig rig(Pictures({.count = 1}));
+    rig.AddSink();
+    ASSERT_OK(rig.Pause());
+    const CMediaType larger = Pictures({.width = 128, .height = 96}).types[0];
+    EXPECT_OK(rig.Pin(L"In")->ReceiveConnection(&rig.source->Pin(), &larger));
+    CMediaType taken;
+    ASSERT_OK(rig.Pin(L"In")->ConnectionMediaType(taken.Put()));
+    EXPECT_EQ(taken, larger);
+    EXPECT_OK(rig.Stop());
+}
+
 TEST(SubpictureEncoder, ItsVideoPinsHaveNamesThatAreNotTheirIds)
 {
     const SubpictureRig rig;

@@ -1,4 +1,5 @@
 #include "encoders/subtitles/engine.h"
+#include "encoders/subtitles/parsers.h"
 #include "encoders/subtitles/unit_coder.h"
 #include "platform/text.h"
 #include "tests/support/check.h"
@@ -55,7 +56,10 @@ TEST(SubtitleFiles, GiveTheirCues)
          {{10'427'094, 10'427'094, "{y:i}é\nb\n"}},
          23.976},
         {"long.sub", "{0}{25}" + long200 + long200, {{0, 10'000'000, std::string(255, 'a')}}, 25},
-        {"rateless.sub", "{25}{50}a", {}, 0, E_INVALIDARG},
+        {"rateless.sub", "{25}{50}a", {}, 0, E_FAIL},
+        {"rateless both.sub",
+         "{25}{50}a\n00:00:01.50,00:00:03.00\nb\n",
+         {{15'000'000, 15'000'000, "b\n"}}},
         {"viewer.sub",
          "[INFORMATION]\n\n00:00:01.50,00:00:03.00\nä[br]b\n",
          {{15'000'000, 15'000'000, "ä\nb\n"}}},
@@ -70,6 +74,23 @@ TEST(SubtitleFiles, GiveTheirCues)
         EXPECT_HR(engine->LoadFile(FromPath(folder / c.name).c_str(), c.rate), c.result);
         EXPECT_EQ(CuesOf(engine), c.cues);
     }
+}
+
+TEST(SubtitleEngine, AFileLargerThanItsLimitIsRefusedAndTheEntriesStay)
+{
+    const TempFolder folder;
+    const std::filesystem::path file = folder / "large.srt";
+    const auto engine = MakeObject<CSubpic>();
+    const SubtitleEntry entry{0, 10, {u"kept"}};
+    ASSERT_OK(engine->AddEntry(&entry));
+    WriteText(file, "");
+    std::filesystem::resize_file(file, kLargestSubtitleFile + 1);
+    EXPECT_HR(engine->LoadFile(FromPath(file).c_str(), 25),
+              HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+    EXPECT_EQ(CuesOf(engine), (Cues{{0, 10, "kept"}}));
+    std::filesystem::resize_file(file, kLargestSubtitleFile);
+    EXPECT_OK(engine->LoadFile(FromPath(file).c_str(), 25));
+    EXPECT_EQ(CuesOf(engine), Cues{});
 }
 
 TEST(SubtitleEngine, SortsItsEntriesAndEndsEachBeforeTheNext)
@@ -155,21 +176,39 @@ TEST(SubpictureUnit, IsEmptyForAPictureThatIsTooBusy)
     EXPECT_EQ(unit.size(), 0u);
 }
 
+struct Ink {
+    RECT box{INT32_MAX, INT32_MAX, 0, 0};
+    int pixels = 0;
+    std::vector<bool> picture;
+
+    int Height() const { return box.bottom - box.top; }
+};
+
+Ink InkOf(TextCanvas& canvas, std::wstring_view text, RECT area)
+{
+    EXPECT_TRUE(canvas.Draw(text, area));
+    Ink ink;
+    const MonoBitmap& picture = canvas.Picture();
+    for (LONG y = 0; y < picture.Height(); ++y) {
+        for (LONG x = 0; x < picture.Width(); ++x) {
+            const bool white = picture.IsWhite(x, y);
+            ink.picture.push_back(white);
+            if (white)
+                continue;
+            ++ink.pixels;
+            ink.box = {std::min(ink.box.left, x), std::min(ink.box.top, y),
+                       std::max(ink.box.right, x + 1), y + 1};
+        }
+    }
+    return ink;
+}
+
 TEST(TextCanvas, CentresAndBreaksItsLines)
 {
     const auto canvas = TextCanvas::Create(200, 120, nullptr);
     ASSERT_TRUE(canvas);
     const auto inkOf = [&](std::wstring_view text) {
-        EXPECT_TRUE(canvas->Draw(text, {10, 10, 190, 110}));
-        RECT ink{200, 120, 0, 0};
-        for (LONG y = 0; y < 120; ++y) {
-            for (LONG x = 0; x < 200; ++x) {
-                if (!canvas->Picture().IsWhite(x, y))
-                    ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
-                           y + 1};
-            }
-        }
-        return ink;
+        return InkOf(*canvas, text, {10, 10, 190, 110}).box;
     };
     const RECT one = inkOf(L"HHHHHH");
     EXPECT_NEAR(one.left + one.right, 200, 4);
@@ -180,6 +219,41 @@ TEST(TextCanvas, CentresAndBreaksItsLines)
     const RECT clipped = inkOf(std::wstring(40, L'H') + L"\nH\nH\nH\nH");
     EXPECT_TRUE(clipped.left >= 10 && clipped.right <= 190 && clipped.bottom <= 110);
     EXPECT_EQ(inkOf(L"").bottom, 0);
+}
+
+TEST(TextCanvas, DrawsInTheFontThatItIsGiven)
+{
+    struct Font {
+        int height;
+        int weight = FW_NORMAL;
+        BOOL italic = FALSE;
+        const wchar_t* face = L"DejaVu Sans";
+    };
+    const auto inkIn = [](const Font& font, std::wstring_view text) {
+        const HFONT handle = CreateFontW(
+            font.height, 0, 0, 0, font.weight, font.italic, FALSE, FALSE, DEFAULT_CHARSET,
+            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, font.face);
+        EXPECT_TRUE(handle);
+        auto canvas = TextCanvas::Create(400, 240, handle);
+        EXPECT_TRUE(canvas);
+        Ink ink = canvas ? InkOf(*canvas, text, {10, 10, 390, 230}) : Ink{};
+        canvas.reset();
+        DeleteObject(handle);
+        return ink;
+    };
+    const Ink plain = inkIn({28}, L"Hag");
+    EXPECT_NEAR(inkIn({56}, L"Hag").Height(), 2 * plain.Height(), 4);
+    EXPECT_NEAR(inkIn({56}, L"H\nH").box.bottom, inkIn({56}, L"H").box.bottom + 56, 1);
+    EXPECT_GT(inkIn({-28}, L"Hag").Height(), plain.Height()) << "the em is less than the cell";
+    EXPECT_GT(inkIn({28, FW_BOLD}, L"Hag").pixels, plain.pixels);
+    EXPECT_NE(inkIn({28, FW_NORMAL, TRUE}, L"Hag").picture, plain.picture) << "not slanted";
+    EXPECT_NE(inkIn({28, FW_NORMAL, FALSE, L"DejaVu Serif"}, L"Hag").picture, plain.picture);
+
+    const HFONT gone =
+        CreateFontW(28, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial");
+    ASSERT_TRUE(DeleteObject(gone));
+    EXPECT_FALSE(TextCanvas::Create(400, 240, gone));
 }
 
 } // namespace

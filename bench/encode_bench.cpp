@@ -252,10 +252,11 @@ void Measure(const Race& race)
     if (race.sameSizes)
         RequireSameSizes("ours.mp4", race.sameSizes);
     const double oursMedian = Median(ours), peerMedian = Median(peer);
+    // Less memory is better, and more pictures a second.
+    const double ratio = race.memory ? peerMedian / oursMedian : oursMedian / peerMedian;
     std::printf("%s %.1f %.1f %.2f  median of %d turns; best turn %.2f, best of each %.1f %.1f; "
                 "processor seconds %.1f %.1f\n",
-                race.name, oursMedian, peerMedian, oursMedian / peerMedian, race.turns,
-                std::ranges::max(ratios),
+                race.name, oursMedian, peerMedian, ratio, race.turns, std::ranges::max(ratios),
                 race.memory ? std::ranges::min(ours) : std::ranges::max(ours),
                 race.memory ? std::ranges::min(peer) : std::ranges::max(peer),
                 Median(oursProcessor), Median(peerProcessor));

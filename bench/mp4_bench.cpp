@@ -1,5 +1,6 @@
-// The file library against libavformat on a movie of a million samples, in memory: video with
-// reordered frames and sound, alternating. The rates are thousands of samples a second.
+// The file library against libavformat on movies of one and ten million samples, in memory: video
+// with reordered frames and sound, alternating. The rates are thousands of samples a second.
+// Reading opens the movie and walks every sample's time, size and offset.
 
 #include "bench/compare.h"
 #include "tests/mp4/filelib/memory_file.h"
@@ -14,6 +15,7 @@ namespace zelto::filelib {
 namespace {
 
 constexpr uint32_t kSamples = 1'000'000;
+constexpr uint32_t kManySamples = 10'000'000;
 constexpr uint32_t kTimescale = 48000;
 constexpr uint32_t kDuration = 1024;
 constexpr uint8_t kAacConfig[] = {0x11, 0x90};
@@ -36,7 +38,7 @@ ZM4F_Sample SampleAt(uint32_t index)
             .sync = !video || index % 96 == 0};
 }
 
-void WriteOurs(MemoryFile& memory)
+void WriteOurs(MemoryFile& memory, uint32_t samples)
 {
     memory.bytes.clear();
     FilePtr file;
@@ -48,18 +50,62 @@ void WriteOurs(MemoryFile& memory)
         .codec = AacDesc{0, kAacConfig}, .channels = 2, .timescale = kTimescale};
     const uint32_t tracks[] = {ZM4F_AddTrack(file.get(), &video),
                                ZM4F_AddTrack(file.get(), &sound)};
-    for (uint32_t i = 0; i < kSamples; ++i) {
+    for (uint32_t i = 0; i < samples; ++i) {
         const ZM4F_Sample sample = SampleAt(i);
         Require(ZM4F_WriteSample(file.get(), tracks[i % 2], &sample) == Status::Ok);
     }
     Require(ZM4F_Close(file.release()) == Status::Ok);
 }
 
-void ReadOurs(MemoryFile& memory)
+// What a walk over the samples finds, summed so that none of it can be left out.
+struct Walk {
+    uint64_t samples = 0;
+    int64_t time = 0;
+    uint64_t bytes = 0;
+    uint64_t offsets = 0;
+
+    void Visit(int64_t start, uint64_t size, uint64_t offset)
+    {
+        ++samples;
+        time += start;
+        bytes += size;
+        offsets += offset;
+    }
+};
+
+void Check(const Walk& walk, uint32_t samples)
+{
+    Require(walk.samples == samples && walk.time > 0 && walk.bytes > 0 && walk.offsets > 0);
+}
+
+void WalkTrack(const SampleTables& tables, Walk& walk)
+{
+    RunCursor durations(tables.durations);
+    std::optional<RunCursor> delays;
+    if (tables.compositionOffsets)
+        delays.emplace(*tables.compositionOffsets);
+    int64_t decoding = 0;
+    uint32_t sample = 0;
+    tables.ForEachChunk([&](const Chunk& chunk) {
+        uint64_t offset = tables.chunkOffsets[chunk.index];
+        for (uint32_t i = 0; i < chunk.samples && sample < tables.SampleCount(); ++i, ++sample) {
+            const uint32_t size = tables.sizes.At(sample);
+            walk.Visit(decoding + (delays ? delays->Next() : 0), size, offset);
+            decoding += durations.Next();
+            offset += size;
+        }
+        return true;
+    });
+}
+
+void ReadOurs(MemoryFile& memory, uint32_t samples)
 {
     FilePtr file;
     Require(memory.Open(file, OpenMode::Read) == Status::Ok);
-    Require(file->movie.tracks.at(1).tables.SampleCount() == kSamples / 2);
+    Walk walk;
+    for (const Track& track : file->movie.tracks)
+        WalkTrack(track.tables, walk);
+    Check(walk, samples);
 }
 
 // A memory file as libavformat wants it.
@@ -121,7 +167,7 @@ void AddPeerStreams(AVFormatContext* format)
         format->streams[stream]->time_base = {1, kTimescale};
 }
 
-void WritePeer(MemoryFile& memory)
+void WritePeer(MemoryFile& memory, uint32_t samples)
 {
     memory.bytes.clear();
     const PeerIo io{memory, true};
@@ -132,7 +178,7 @@ void WritePeer(MemoryFile& memory)
     format->pb = io.Get();
     AddPeerStreams(format);
     Require(avformat_write_header(format, nullptr) >= 0);
-    for (uint32_t i = 0; i < kSamples; ++i) {
+    for (uint32_t i = 0; i < samples; ++i) {
         const ZM4F_Sample sample = SampleAt(i);
         const int64_t time = int64_t{i / 2} * kDuration;
         AVPacket packet{.pts = time + sample.compositionOffset,
@@ -147,22 +193,35 @@ void WritePeer(MemoryFile& memory)
     Require(av_write_trailer(format) >= 0);
 }
 
-void ReadPeer(MemoryFile& memory)
+void ReadPeer(MemoryFile& memory, uint32_t samples)
 {
     const PeerIo io{memory, false};
     AVFormatContext* format = avformat_alloc_context();
     format->pb = io.Get();
     Require(avformat_open_input(&format, nullptr, av_find_input_format("mp4"), nullptr) >= 0);
-    const int samples = avformat_index_get_entries_count(format->streams[1]);
+    Walk walk;
+    for (AVStream* stream : std::span(format->streams, format->nb_streams)) {
+        const int count = avformat_index_get_entries_count(stream);
+        for (int i = 0; i < count; ++i) {
+            const AVIndexEntry& entry = *avformat_index_get_entry(stream, i);
+            walk.Visit(entry.timestamp, entry.size, entry.pos);
+        }
+    }
     avformat_close_input(&format);
-    Require(samples == kSamples / 2);
+    Check(walk, samples);
 }
 
-bench::Contest Over(void (*ours)(MemoryFile&), void (*peer)(MemoryFile&))
+using Work = void (*)(MemoryFile&, uint32_t samples);
+
+bench::Contest Over(Work ours, Work peer, uint32_t samples)
 {
     const auto memory = std::make_shared<MemoryFile>();
-    WriteOurs(*memory);
-    return {[=] { ours(*memory); }, [=] { peer(*memory); }, kSamples / 1000.0};
+    WriteOurs(*memory, samples);
+    return {.ours = [=] { ours(*memory, samples); },
+            .peer = [=] { peer(*memory, samples); },
+            .units = samples / 1000.0,
+            .note = std::to_string(samples / 1'000'000) + " million samples",
+            .turns = samples > kSamples ? 3 : 5};
 }
 
 } // namespace
@@ -172,7 +231,10 @@ int main(int argc, char** argv)
 {
     using namespace zelto::filelib;
     av_log_set_level(AV_LOG_ERROR);
-    return zelto::bench::Compare(argc, argv,
-                                 {{"mp4-write", [] { return Over(WriteOurs, WritePeer); }},
-                                  {"mp4-read", [] { return Over(ReadOurs, ReadPeer); }}});
+    return zelto::bench::Compare(
+        argc, argv,
+        {{"mp4-write", [] { return Over(WriteOurs, WritePeer, kSamples); }},
+         {"mp4-write-10m", [] { return Over(WriteOurs, WritePeer, kManySamples); }},
+         {"mp4-read", [] { return Over(ReadOurs, ReadPeer, kSamples); }},
+         {"mp4-read-10m", [] { return Over(ReadOurs, ReadPeer, kManySamples); }}});
 }

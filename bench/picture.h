@@ -31,16 +31,19 @@ inline Frame BlankFrame(AVPixelFormat format)
     return frame;
 }
 
-// With libswscale's fastest settings, which repeat chroma as we do.
-inline std::function<void()> PeerConversion(const Frame& from, const Frame& to)
+using Conversion = std::function<void(const Frame& from, const Frame& to)>;
+
+// With libswscale's fastest settings, which repeat chroma as we do. The pictures are those given
+// here, or any others of the same formats and strides.
+inline Conversion PeerConversion(const Frame& from, const Frame& to)
 {
     const std::shared_ptr<SwsContext> context(
         sws_getContext(kWidth, kHeight, AVPixelFormat(from->format), kWidth, kHeight,
                        AVPixelFormat(to->format), SWS_POINT, nullptr, nullptr, nullptr),
         sws_freeContext);
-    return [=] {
-        if (sws_scale(context.get(), from->data, from->linesize, 0, kHeight, to->data,
-                      to->linesize) != kHeight)
+    return [=](const Frame& source, const Frame& target) {
+        if (sws_scale(context.get(), source->data, source->linesize, 0, kHeight, target->data,
+                      target->linesize) != kHeight)
             throw std::runtime_error("libswscale failed");
     };
 }
@@ -56,7 +59,7 @@ inline Frame CameraFrame(AVPixelFormat format)
                             width, height);
     }
     const Frame frame = BlankFrame(format);
-    PeerConversion(planar, frame)();
+    PeerConversion(planar, frame)(planar, frame);
     return frame;
 }
 

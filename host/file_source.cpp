@@ -3,6 +3,11 @@
 #include <dvdmedia.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -13,6 +18,9 @@ namespace {
 
 // Enough for the decoder to run beside the encoder when the pictures pass through unchanged.
 constexpr LONG kBuffers = 8;
+// Decoded pictures waiting for the stream's thread: enough to even out a decoder that delivers in
+// bursts, few enough that they take little memory.
+constexpr std::size_t kPicturesAhead = 4;
 constexpr LONG kAlignment = 64;
 constexpr LONG kSoundBufferBytes = 64 * 1024;
 
@@ -24,6 +32,75 @@ std::string TagOf(const AVStream& stream, const char* key)
 
 } // namespace
 
+class FilePin::PicturesAhead {
+public:
+    explicit PicturesAhead(Decoder& decoder) : m_thread([this, &decoder] { Decode(decoder); }) {}
+    PicturesAhead(const PicturesAhead&) = delete;
+    PicturesAhead& operator=(const PicturesAhead&) = delete;
+
+    ~PicturesAhead()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    /// The next picture, or null at the end. Throws what the decoder threw.
+    Av<AVFrame> Next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_pictures.empty() || m_ended; });
+        if (m_pictures.empty()) {
+            if (m_failure)
+                std::rethrow_exception(std::exchange(m_failure, nullptr));
+            return nullptr;
+        }
+        Av<AVFrame> picture = std::move(m_pictures.front());
+        m_pictures.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        return picture;
+    }
+
+private:
+    void Decode(Decoder& decoder)
+    {
+        std::exception_ptr failure;
+        try {
+            while (const AVFrame* decoded = decoder.Next()) {
+                Av<AVFrame> picture = Own(av_frame_clone(decoded));
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock,
+                               [&] { return m_pictures.size() < kPicturesAhead || m_stopping; });
+                if (m_stopping)
+                    return;
+                m_pictures.push_back(std::move(picture));
+                lock.unlock();
+                m_changed.notify_all();
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ended = true;
+            m_failure = failure;
+        }
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Av<AVFrame>> m_pictures;
+    bool m_ended = false;
+    bool m_stopping = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread; // last, so that it starts when all else is there
+};
+
 FilePin::FilePin(CSource& source, std::string path, StreamPlan plan, std::unique_ptr<Reader> reader)
     : Implements(source, L"Stream " + std::to_wstring(plan.stream)), m_path(std::move(path)),
       m_plan(std::move(plan)), m_isFirst(source.GetPinCount() == 0)
@@ -34,8 +111,11 @@ FilePin::FilePin(CSource& source, std::string path, StreamPlan plan, std::unique
     SetSegment({.stop = m_reader->Duration(), .duration = m_reader->Duration()});
 }
 
+FilePin::~FilePin() = default;
+
 void FilePin::Open(std::unique_ptr<Reader> reader)
 {
+    m_ahead.reset();
     m_decoder.reset();
     m_reader = reader ? std::move(reader) : std::make_unique<Reader>(m_path);
     if (m_plan.stream >= std::ssize(m_reader->Streams()))
@@ -58,8 +138,17 @@ HRESULT FilePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES
     return RequireBuffers(allocator, Covering(request, {kBuffers, bytes, kAlignment}));
 }
 
+HRESULT FilePin::Inactive()
+{
+    const HRESULT hr = Implements::Inactive();
+    // The stream's thread has ended, and no picture is wanted until the next start.
+    m_ahead.reset();
+    return hr;
+}
+
 HRESULT FilePin::OnThreadStartPlay()
 {
+    m_ahead.reset();
     // Not every format can seek back to its very first packet.
     if (std::exchange(m_started, true))
         Open(nullptr);
@@ -118,7 +207,9 @@ FilePin::Interval FilePin::Place(int64_t stamp, REFERENCE_TIME duration)
 
 std::optional<FilePin::Interval> FilePin::FillPicture(IMediaSample* sample)
 {
-    const AVFrame* frame = m_decoder->Next();
+    if (!m_ahead)
+        m_ahead = std::make_unique<PicturesAhead>(*m_decoder);
+    const Av<AVFrame> frame = m_ahead->Next();
     if (!frame)
         return {};
     // YV12 has its colour planes the other way round.

@@ -1,5 +1,6 @@
 // A source filter for any file that FFmpeg's libraries read. Each stream has its own pin, thread
 // and reader: the muxer holds back a stream that is ahead, so one thread for all would deadlock.
+// A video stream decodes on one more thread, so that decoding runs beside the filters downstream.
 #pragma once
 
 #include "baseclasses/seeking.h"
@@ -15,6 +16,7 @@ enum class Damage { None, PartsSkipped, EndedEarly };
 class FilePin : public Implements<CSourceStream, CSourceSeeking> {
 public:
     FilePin(CSource& source, std::string path, StreamPlan plan, std::unique_ptr<Reader> reader);
+    ~FilePin() override;
 
     const CMediaType& Type() const { return m_plan.type; }
     /// As the file names them; empty if it does not.
@@ -27,8 +29,11 @@ public:
 
     HRESULT GetMediaType(int position, CMediaType& type) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES& request) override;
+    HRESULT Inactive() override;
 
 private:
+    class PicturesAhead;
+
     struct Interval {
         REFERENCE_TIME start;
         REFERENCE_TIME stop;
@@ -57,6 +62,9 @@ private:
     // These belong to the stream's thread while there is one.
     std::unique_ptr<Reader> m_reader;
     std::optional<Decoder> m_decoder;
+    // Decodes a video stream's next pictures beside the stream's thread, which is busy with the
+    // filters downstream. It has the decoder and the reader to itself while it runs.
+    std::unique_ptr<PicturesAhead> m_ahead;
     bool m_started = false;
     REFERENCE_TIME m_origin = 0; // the time in the file that is delivered as 0
     REFERENCE_TIME m_next = 0;   // in the file

@@ -45,6 +45,27 @@ TEST(FileSource, PlaysFromWhereItWasPositionedToWhereItIsToStop)
     EXPECT_EQ(rig.source->Found(), host::Damage::None);
 }
 
+TEST(FileSource, AStopInMidStreamLeavesNothingDecodedAheadForTheNextRun)
+{
+    const TempFolder folder;
+    SourceRig rig(MakeClip(folder / "in.mp4", kPictures + "-t 3 -c:v mpeg4 -g 10 -bf 2"));
+    ASSERT_OK(rig.graph.RunToCompletion());
+    const std::vector<Packet> whole = rig.sinks[0]->Packets();
+    ASSERT_EQ(whole.size(), 75u);
+
+    ASSERT_OK(rig.graph.Run());
+    ASSERT_OK(rig.graph.Stop());
+    const std::size_t cut = rig.sinks[0]->Packets().size();
+    ASSERT_OK(rig.graph.RunToCompletion());
+    const std::vector<Packet> all = rig.sinks[0]->Packets();
+    ASSERT_EQ(all.size(), cut + whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(all[cut + i].start, whole[i].start) << "picture " << i;
+        EXPECT_TRUE(all[cut + i].data == whole[i].data) << "picture " << i;
+    }
+    EXPECT_EQ(rig.source->Found(), host::Damage::None);
+}
+
 TEST(FileSource, GivesThePicturesThatAPlayerShows)
 {
     const TempFolder folder;

@@ -97,6 +97,9 @@ TEST(Graph, CompletesWhenTheLastRendererHas)
 // As a splitter does when a host seeks one of its pins, not the graph.
 TEST(Graph, ASourceThatSeeksItselfAfterCompletionCompletesAgain)
 {
+    if (!ZELTO_OWN_GRAPH_MANAGER)
+        GTEST_SKIP()
+            << "Wine's graph manager reports completion once, until the graph itself is seeked";
     Pipeline rig(Pictures());
     ASSERT_OK(rig.Run());
     EXPECT_EQ(rig.WaitForEnd().value().code, EC_COMPLETE);

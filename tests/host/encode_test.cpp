@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::AllOf;
-using testing::ContainsRegex;
+using testing::AnyOf;
 using testing::DoubleNear;
 using testing::ElementsAre;
 using testing::Ge;
@@ -216,7 +216,9 @@ TEST_F(Host, SaysWhatHoldsAFileBelowItsTargetSize)
     ASSERT_EQ(result.status, 0) << result.errors;
     // Two seconds of its most video, and of its sound, come to about 520,000 bytes.
     EXPECT_THAT(result.errors, HasSubstr("no more than 2000000 bit/s of video"));
-    EXPECT_THAT(result.errors, ContainsRegex("a file of 52[0-9]{4} bytes is planned"));
+    EXPECT_TRUE(
+        std::regex_search(result.errors, std::regex("a file of 52[0-9]{4} bytes is planned")))
+        << result.errors;
     EXPECT_LT(file_size(output), 600'000u);
 }
 
@@ -488,7 +490,7 @@ TEST_F(Host, AForgedAsfHeaderNeitherCrashesNorCallsACutFileWhole)
         WriteBytes(clip, forged);
         const ToolResult result = Run(kSmall + Command{clip, output});
         EXPECT_EQ(result.status, 1) << result.errors;
-        EXPECT_THAT(result.errors, ContainsRegex("cut short|not valid"));
+        EXPECT_THAT(result.errors, AnyOf(HasSubstr("cut short"), HasSubstr("not valid")));
     }
 }
 

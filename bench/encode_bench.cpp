@@ -55,7 +55,8 @@ constexpr char kX264Preset[] = "fast";
 constexpr int kX264Kilobits = 2000;
 constexpr int kX264PeakKilobits = 14000;
 const std::string kX264Options =
-    "ref=1:bframes=3:b-pyramid=none:8x8dct=0:weightp=1:deblock=-2,-2:keyint=300:min-keyint=1";
+    "ref=1:bframes=3:b-pyramid=none:8x8dct=0:weightp=1:deblock=-2,-2:keyint=300:min-keyint=1:"
+    "ratetol=0.1";
 
 const std::string kPeerAvc =
     kPeer + "-c:v libx264 -preset " + kX264Preset + " -b:v " + std::to_string(kX264Kilobits) +

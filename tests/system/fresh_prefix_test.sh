@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# fresh_prefix_test.sh PROGRAM: in a Wine prefix that nothing has used yet, zelto-encode --list
-# loads both modules and leaves no settings key behind.
+# fresh_prefix_test.sh PROGRAM WIDTH: in a Wine prefix of that width (win32 or win64) that nothing
+# has used yet, zelto-encode --list loads both modules and leaves no settings key behind.
 set -euo pipefail
-program=$1
+program=$1 width=$2
 prefix=$(mktemp -d)
-export WINEPREFIX=$prefix WINEDEBUG=-all
+export WINEPREFIX=$prefix WINEARCH=$width WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml,winegstreamer=;winedbg.exe,winemenubuilder.exe=d'
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
 

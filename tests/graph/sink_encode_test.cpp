@@ -139,6 +139,7 @@ struct HoldingTee : PassThrough {
     static inline std::binary_semaphore held{0}, letGo{0};
 };
 
+// The pages fill in the profile as a run's preparation does, so they wait for a state change.
 TEST(SinkEncode, TheHostsOtherCallsNeedNotWaitWhileThePrivateGraphPausesOrStops)
 {
     const RegisteredClass tee(kPassThroughClass, Create<HoldingTee>);
@@ -148,23 +149,31 @@ TEST(SinkEncode, TheHostsOtherCallsNeedNotWaitWhileThePrivateGraphPausesOrStops)
     const auto callsOfAnotherThread = [&] {
         ComPtr<IEnumPins> pins;
         ComPtr<IPin> pin;
-        CAUUID pages{};
         const HRESULT results[] = {rig.sink->EnumPins(pins.Put()),
                                    rig.sink->FindPin(L"Input0", pin.Put()),
-                                   Query<ISpecifyPropertyPages>(rig.sink)->GetPages(&pages),
                                    rig.renderer->SetPreview(nullptr, 0, nullptr)};
-        CoTaskMemFree(pages.pElems);
         return std::vector<HRESULT>(std::begin(results), std::end(results));
+    };
+    const auto getPages = [&] {
+        CAUUID pages{};
+        const HRESULT result = Query<ISpecifyPropertyPages>(rig.sink)->GetPages(&pages);
+        CoTaskMemFree(pages.pElems);
+        return result;
     };
     const auto expectPrompt = [&](HRESULT (GraphRig::*change)()) {
         auto changing = std::async(std::launch::async, [&] { return (rig.graph.*change)(); });
         ASSERT_TRUE(HoldingTee::held.try_acquire_for(kPatience / 2));
+        auto pages = std::async(std::launch::async, getPages);
         auto calls = std::async(std::launch::async, callsOfAnotherThread);
         const bool prompt = calls.wait_for(kPatience / 4) == std::future_status::ready;
+        const bool pagesWaited =
+            pages.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready;
         HoldingTee::letGo.release();
         EXPECT_TRUE(prompt) << "the host's calls waited for the private graph";
+        EXPECT_TRUE(pagesWaited) << "the pages wrote the profile during a state change";
         EXPECT_OK(changing.get());
         EXPECT_THAT(calls.get(), testing::Each(S_OK));
+        EXPECT_OK(pages.get());
     };
     {
         SCOPED_TRACE("Pause");

@@ -1,5 +1,6 @@
 // Whole runs of the sink, judged by their files.
 
+#include "graph/sink/message_window.h"
 #include "platform/guid_text.h"
 #include "tests/graph/builder_rig.h"
 #include "tests/graph/sink_rig.h"
@@ -184,6 +185,50 @@ TEST(SinkEncode, TheHostsOtherCallsNeedNotWaitWhileThePrivateGraphPausesOrStops)
     ASSERT_TRUE(WaitUntil([&] { return source->Pin(0).Taken() > 30; }));
     SCOPED_TRACE("Stop");
     expectPrompt(&GraphRig::Stop);
+}
+
+// The private graph posts a message for each event; this thread dispatches them one at a time.
+TEST(SinkEncode, EachMessageOfThePrivateGraphPassesOnOneEndOnly)
+{
+    SinkRig rig(kStandardMpeg4);
+    rig.Feed({Pictures({.count = kEndless})});
+    ASSERT_OK(rig.graph.Pause());
+    ComPtr<IGraphBuilder> inner;
+    ASSERT_OK(rig.renderer->GetInternalGraph(inner.Put()));
+    const auto hostEvents = Query<IMediaEvent>(rig.graph.Graph());
+    const auto dispatchOne = [] {
+        MSG message;
+        const bool found = PeekMessageW(&message, nullptr, MessageWindow::kMessage,
+                                        MessageWindow::kMessage, PM_REMOVE);
+        if (found)
+            DispatchMessageW(&message);
+        return found;
+    };
+    const auto abortsPassedOn = [&] {
+        std::vector<HRESULT> aborts;
+        LONG code;
+        LONG_PTR first, second;
+        while (SUCCEEDED(hostEvents->GetEvent(&code, &first, &second, 0))) {
+            if (code == EC_ERRORABORT)
+                aborts.push_back(static_cast<HRESULT>(first));
+            hostEvents->FreeEventParams(code, first, second);
+        }
+        return aborts;
+    };
+    while (dispatchOne()) {
+    }
+    abortsPassedOn();
+
+    const auto sink = Query<IMediaEventSink>(inner);
+    ASSERT_OK(sink->Notify(EC_ERRORABORT, E_FAIL, 0));
+    ASSERT_OK(sink->Notify(EC_ERRORABORT, E_ABORT, 0));
+    ASSERT_TRUE(dispatchOne());
+    EXPECT_THAT(abortsPassedOn(), testing::ElementsAre(E_FAIL))
+        << "one message passed on more than one end";
+    ASSERT_TRUE(dispatchOne());
+    EXPECT_THAT(abortsPassedOn(), testing::ElementsAre(E_ABORT)) << "the second end was lost";
+    // What Stop says of the file is not what this test is about.
+    rig.graph.Stop();
 }
 
 // Runs the graph again and again, and seeks, pauses and stops it at random moments.

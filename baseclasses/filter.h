@@ -3,6 +3,9 @@
 // Threads and locks, for all filters built on these classes:
 // - State changes come from the graph's thread and hold the state lock. Stop waits for streaming
 //   threads under it, so a streaming thread never takes it; State and NotifyEvent need no lock.
+//   A filter whose change may take long can hold a lock of its own, taken before the state lock,
+//   and take the state lock only where it touches its pins; what it keeps of them past that holds
+//   a reference to each.
 // - The order is: state lock, then a filter's receive lock, then the receive locks downstream.
 // - Pins connect and disconnect without a lock. The graph manager makes those calls one at a time,
 //   and a reconnection runs against the stream, which would turn any lock order around.

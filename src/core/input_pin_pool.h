@@ -3,7 +3,8 @@
 // reference to it does.
 //
 // Any thread may look at the pool. Pins are removed only under the filter's state lock, so indexes
-// and plain pointers hold while that is held, and for as long as a pin is connected.
+// and plain pointers hold while that is held, and for as long as a pin is connected. A pin that is
+// to be used after the lock is let go needs a reference of its own: one held keeps it in the pool.
 #pragma once
 
 #include "baseclasses/input_pin.h"

@@ -1,5 +1,6 @@
 // Whole runs of the sink, judged by their files.
 
+#include "graph/sink/message_window.h"
 #include "platform/guid_text.h"
 #include "tests/graph/builder_rig.h"
 #include "tests/graph/sink_rig.h"
@@ -139,6 +140,7 @@ struct HoldingTee : PassThrough {
     static inline std::binary_semaphore held{0}, letGo{0};
 };
 
+// The pages fill in the profile as a run's preparation does, so they wait for a state change.
 TEST(SinkEncode, TheHostsOtherCallsNeedNotWaitWhileThePrivateGraphPausesOrStops)
 {
     const RegisteredClass tee(kPassThroughClass, Create<HoldingTee>);
@@ -148,23 +150,31 @@ TEST(SinkEncode, TheHostsOtherCallsNeedNotWaitWhileThePrivateGraphPausesOrStops)
     const auto callsOfAnotherThread = [&] {
         ComPtr<IEnumPins> pins;
         ComPtr<IPin> pin;
-        CAUUID pages{};
         const HRESULT results[] = {rig.sink->EnumPins(pins.Put()),
                                    rig.sink->FindPin(L"Input0", pin.Put()),
-                                   Query<ISpecifyPropertyPages>(rig.sink)->GetPages(&pages),
                                    rig.renderer->SetPreview(nullptr, 0, nullptr)};
-        CoTaskMemFree(pages.pElems);
         return std::vector<HRESULT>(std::begin(results), std::end(results));
+    };
+    const auto getPages = [&] {
+        CAUUID pages{};
+        const HRESULT result = Query<ISpecifyPropertyPages>(rig.sink)->GetPages(&pages);
+        CoTaskMemFree(pages.pElems);
+        return result;
     };
     const auto expectPrompt = [&](HRESULT (GraphRig::*change)()) {
         auto changing = std::async(std::launch::async, [&] { return (rig.graph.*change)(); });
         ASSERT_TRUE(HoldingTee::held.try_acquire_for(kPatience / 2));
+        auto pages = std::async(std::launch::async, getPages);
         auto calls = std::async(std::launch::async, callsOfAnotherThread);
         const bool prompt = calls.wait_for(kPatience / 4) == std::future_status::ready;
+        const bool pagesWaited =
+            pages.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready;
         HoldingTee::letGo.release();
         EXPECT_TRUE(prompt) << "the host's calls waited for the private graph";
+        EXPECT_TRUE(pagesWaited) << "the pages wrote the profile during a state change";
         EXPECT_OK(changing.get());
         EXPECT_THAT(calls.get(), testing::Each(S_OK));
+        EXPECT_OK(pages.get());
     };
     {
         SCOPED_TRACE("Pause");
@@ -175,6 +185,50 @@ TEST(SinkEncode, TheHostsOtherCallsNeedNotWaitWhileThePrivateGraphPausesOrStops)
     ASSERT_TRUE(WaitUntil([&] { return source->Pin(0).Taken() > 30; }));
     SCOPED_TRACE("Stop");
     expectPrompt(&GraphRig::Stop);
+}
+
+// The private graph posts a message for each event; this thread dispatches them one at a time.
+TEST(SinkEncode, EachMessageOfThePrivateGraphPassesOnOneEndOnly)
+{
+    SinkRig rig(kStandardMpeg4);
+    rig.Feed({Pictures({.count = kEndless})});
+    ASSERT_OK(rig.graph.Pause());
+    ComPtr<IGraphBuilder> inner;
+    ASSERT_OK(rig.renderer->GetInternalGraph(inner.Put()));
+    const auto hostEvents = Query<IMediaEvent>(rig.graph.Graph());
+    const auto dispatchOne = [] {
+        MSG message;
+        const bool found = PeekMessageW(&message, nullptr, MessageWindow::kMessage,
+                                        MessageWindow::kMessage, PM_REMOVE);
+        if (found)
+            DispatchMessageW(&message);
+        return found;
+    };
+    const auto abortsPassedOn = [&] {
+        std::vector<HRESULT> aborts;
+        LONG code;
+        LONG_PTR first, second;
+        while (SUCCEEDED(hostEvents->GetEvent(&code, &first, &second, 0))) {
+            if (code == EC_ERRORABORT)
+                aborts.push_back(static_cast<HRESULT>(first));
+            hostEvents->FreeEventParams(code, first, second);
+        }
+        return aborts;
+    };
+    while (dispatchOne()) {
+    }
+    abortsPassedOn();
+
+    const auto sink = Query<IMediaEventSink>(inner);
+    ASSERT_OK(sink->Notify(EC_ERRORABORT, E_FAIL, 0));
+    ASSERT_OK(sink->Notify(EC_ERRORABORT, E_ABORT, 0));
+    ASSERT_TRUE(dispatchOne());
+    EXPECT_THAT(abortsPassedOn(), testing::ElementsAre(E_FAIL))
+        << "one message passed on more than one end";
+    ASSERT_TRUE(dispatchOne());
+    EXPECT_THAT(abortsPassedOn(), testing::ElementsAre(E_ABORT)) << "the second end was lost";
+    // What Stop says of the file is not what this test is about.
+    rig.graph.Stop();
 }
 
 // Runs the graph again and again, and seeks, pauses and stops it at random moments.

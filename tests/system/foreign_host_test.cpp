@@ -11,12 +11,21 @@
 #include <zelto/classes.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace zelto::test {
 namespace {
 
 constexpr double kSeconds = 2;
+constexpr double kSourceRate = 25;
+
+// Samples that an encoder puts before the sound, which a file without an edit list hands on to
+// the decoder: AAC encoders prime with 1024 to 2112, and MP3 with 576 and its decoder's 529.
+int PrimingOf(const std::string& codec)
+{
+    return codec == "aac" ? 2112 : codec == "mp3" ? 576 + 529 : 0;
+}
 // Far beyond what any of these encodes takes, and far below a test's deadline.
 constexpr int kLimitSeconds = 60;
 
@@ -78,6 +87,18 @@ protected:
                profile.Get("frame_rate.0", "video.time.increment");
     }
 
+    // The frame-rate converter shows in each place of the output the last picture begun by then,
+    // and counts a place as begun a little past its half (0.5625): so a clip of a whole number of
+    // seconds at the profile's own rate keeps every picture, and at another rate gets the places
+    // up to that rounding. No encoder may drop one.
+    std::size_t ExpectedPictures() const
+    {
+        constexpr double kRounding = 0.5625;
+        return FrameRate() == kSourceRate
+                   ? std::size_t(kSeconds * kSourceRate)
+                   : std::size_t(std::max(std::floor(kSeconds * FrameRate() + kRounding), 1.0));
+    }
+
     const TestProfile profile{GetParam().profile};
 };
 
@@ -103,14 +124,34 @@ TEST_P(ForeignHost, FinishesInTimeWithEveryPictureAndTheWholeSound)
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
 
     const ProbeReport report = Probe(output);
-    const auto video = std::ranges::find(
-        report.streams, "video", [](const ProbeSection& stream) { return stream["codec_type"]; });
-    ASSERT_NE(video, report.streams.end());
-    EXPECT_NEAR(double(report.PacketsOf(int(video->Int("index"))).size()), kSeconds * FrameRate(),
-                1);
-    // Decoded at 8000 samples a second, in one byte each.
-    const Bytes sound = Ffmpeg({"-i", output, "-vn", "-ac", 1, "-ar", 8000, "-f", "u8"});
-    EXPECT_NEAR(double(sound.size()) / 8000, kSeconds, 0.05);
+    const auto streamsOf = [&](const std::string& type) {
+        std::vector<ProbeSection> found;
+        std::ranges::copy_if(
+            report.streams, std::back_inserter(found),
+            [&](const ProbeSection& stream) { return stream["codec_type"] == type; });
+        return found;
+    };
+    const std::vector<ProbeSection> videos = streamsOf("video"), sounds = streamsOf("audio");
+    ASSERT_FALSE(videos.empty());
+    ASSERT_FALSE(sounds.empty());
+    for (const ProbeSection& video : videos) {
+        const auto pictures = report.PacketsOf(int(video.Int("index"))).size();
+        EXPECT_EQ(pictures, ExpectedPictures()) << "video stream " << video.Int("index");
+    }
+    for (const ProbeSection& sound : sounds) {
+        const int index = int(sound.Int("index"));
+        const std::vector<ProbeSection> packets = report.PacketsOf(index);
+        ASSERT_FALSE(packets.empty()) << "audio stream " << index;
+        // The last frame is filled up with silence, and where the file does not say how much an
+        // encoder primed with, the decoder hands that on too; nothing else may be missing or added.
+        const double frame = std::stod(packets.front()["duration_time"]);
+        const double priming = double(PrimingOf(sound["codec_name"])) / sound.Int("sample_rate");
+        // Decoded at 8000 samples a second, in one byte each.
+        const Bytes decoded = Ffmpeg({"-i", output, "-map", "0:" + std::to_string(index), "-ac", 1,
+                                      "-ar", 8000, "-f", "u8"});
+        EXPECT_NEAR(double(decoded.size()) / 8000, kSeconds, frame + priming)
+            << "audio stream " << index << ", " << sound["codec_name"];
+    }
     EXPECT_EQ(DecodeErrors(output), "");
 }
 

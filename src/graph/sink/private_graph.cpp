@@ -51,7 +51,7 @@ HRESULT CZeltoDigitalGraph::BuildGraph(std::span<const Input> inputs, IZDProfile
     RETURN_IF_FAILED(CreateInstance(CLSID_FilterGraph, graph));
 
     const auto source = MakeObject<CSource>(nullptr, kSourceClass);
-    std::vector<CZeltoDigitalInputPin*> pins;
+    std::vector<ComPtr<CZeltoDigitalInputPin>> pins;
     std::vector<CZeltoDigitalInputPin::Preview> previews; // the entries hold no references
     std::vector<ZDRenderPin> entries;
     for (const auto& [pin, index] : inputs) {
@@ -80,7 +80,7 @@ HRESULT CZeltoDigitalGraph::DestroyGraph()
         return S_OK;
     // Stopping also sends home the threads from upstream that wait inside the graph.
     const HRESULT stopped = Control(&IMediaControl::Stop);
-    for (CZeltoDigitalInputPin* pin : std::exchange(m_attached, {}))
+    for (const ComPtr<CZeltoDigitalInputPin>& pin : std::exchange(m_attached, {}))
         pin->AttachStream(nullptr);
     const HRESULT silenced = SendEventsTo(graph, nullptr);
     const std::lock_guard lock(m_graphLock);

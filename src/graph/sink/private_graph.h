@@ -12,7 +12,7 @@ namespace zelto {
 class CZeltoDigitalGraph {
 public:
     struct Input {
-        CZeltoDigitalInputPin* pin;
+        ComPtr<CZeltoDigitalInputPin> pin;
         /// Among all pins of the sink.
         int index;
     };
@@ -36,8 +36,8 @@ private:
     void OnGraphEvent();
 
     CBaseFilter& m_renderer;
-    // They stay connected, and so in the sink's pool, for as long as it is not stopped.
-    std::vector<CZeltoDigitalInputPin*> m_attached;
+    // Counted, so that a pin disconnected during the run stays until the graph lets go of it.
+    std::vector<ComPtr<CZeltoDigitalInputPin>> m_attached;
     std::mutex m_graphLock;
     ComPtr<IGraphBuilder> m_graph;
     MessageWindow m_window; // last, so that its calls end first

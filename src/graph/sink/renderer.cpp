@@ -40,15 +40,18 @@ STDMETHODIMP CZeltoDigitalRenderer::Pause()
 HRESULT CZeltoDigitalRenderer::StartRun()
 {
     const ComPtr<IZDProfile> profile = Profile();
-    const std::vector<CZeltoDigitalInputPin*> pins = m_pins.Connected();
+    const std::vector<CZeltoDigitalGraph::Input> inputs = ConnectedInputs();
+    std::vector<CZeltoDigitalInputPin*> pins;
+    for (const CZeltoDigitalGraph::Input& input : inputs)
+        pins.push_back(input.pin.Get());
     WriteSyncMode(profile, m_syncMode, Graph());
     WriteTrackInfo(profile, pins);
     // Where nothing can be derived, the profile's own values serve.
     PrepareCalculatorSource(profile, pins);
 
     const std::optional<std::wstring> file = m_fileName.Name();
-    RETURN_IF_FAILED(m_privateGraph.BuildGraph(ConnectedInputs(), profile,
-                                               file ? file->c_str() : nullptr, m_previewOnly));
+    RETURN_IF_FAILED(
+        m_privateGraph.BuildGraph(inputs, profile, file ? file->c_str() : nullptr, m_previewOnly));
     ScopeGuard undo([&] { m_privateGraph.DestroyGraph(); });
     RETURN_IF_FAILED(m_privateGraph.PauseGraph());
     RETURN_IF_FAILED(CBaseFilter::Pause());
@@ -58,6 +61,9 @@ HRESULT CZeltoDigitalRenderer::StartRun()
 
 std::vector<CZeltoDigitalGraph::Input> CZeltoDigitalRenderer::ConnectedInputs()
 {
+    // The references keep a pin that is disconnected meanwhile from leaving the pool, so the run
+    // may use it after the state lock is gone.
+    const CAutoLock lock(StateLock());
     std::vector<CZeltoDigitalGraph::Input> inputs;
     for (int i = 0; i < m_pins.Count(); ++i) {
         if (CZeltoDigitalInputPin* pin = m_pins.At(i); pin->IsConnected())
@@ -238,6 +244,8 @@ STDMETHODIMP CZeltoDigitalRenderer::GetPages(CAUUID* pages)
 {
     if (!pages)
         return E_POINTER;
+    // The calculation writes the profile that a run prepares, so it waits for a state change.
+    const std::lock_guard change(m_changeLock);
     const CAutoLock lock(StateLock());
     // The pages show the profile as a run would use it.
     Guarded([&] { return PrepareCalculatorSource(Profile(), m_pins.Connected()); });

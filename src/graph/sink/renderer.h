@@ -1,7 +1,8 @@
 // The encoding sink; <zelto/renderer.h> says what a host sees of it. The host's control thread
 // changes its state. Pause and Stop build, drive and destroy the private graph without the state
-// lock, so that the host's calls that take it (pins, pages, previews) need not wait for a file to
-// be finished. The change lock keeps one state change at a time.
+// lock, so that the host's calls that take it (pins, previews) need not wait for a file to be
+// finished. The change lock keeps one state change at a time, and keeps GetPages, which writes the
+// profile as a run's preparation does, out of one.
 #pragma once
 
 #include "core/file_sink_name.h"
@@ -68,7 +69,7 @@ private:
     std::atomic<bool> m_previewOnly = true;
     std::atomic<int> m_syncMode = ZDSyncAutomatic;
     std::atomic<REFERENCE_TIME> m_position = 0;
-    std::mutex m_changeLock; // taken before the state lock
+    std::mutex m_changeLock; // taken before the state lock; guards the profile's preparation
     FileSinkName m_fileName;
     std::mutex m_profileLock;
     ComPtr<IZDProfile> m_profile;

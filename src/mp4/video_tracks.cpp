@@ -166,11 +166,25 @@ uint64_t Macroblocks(Extent size)
     return uint64_t{(size.width + 15) / 16} * ((size.height + 15) / 16);
 }
 
-// Whether `a` pictures of `blocks` macroblocks take longer than `b` of `bBlocks`.
+// x * y * z, or nothing where that passes 64 bits.
+std::optional<uint64_t> Product(uint64_t x, uint64_t y, uint64_t z)
+{
+    uint64_t xy = 0, xyz = 0;
+    if (__builtin_mul_overflow(x, y, &xy) || __builtin_mul_overflow(xy, z, &xyz))
+        return std::nullopt;
+    return xyz;
+}
+
+// Whether `a` pictures of `blocks` macroblocks take longer than `b` of `bBlocks`. Exact wherever
+// the products fit 64 bits, as they do for every rate and size that a level names.
 bool IsFaster(FrameRate a, uint64_t blocks, FrameRate b, uint64_t bBlocks)
 {
-    using Wide = unsigned __int128;
-    return Wide{a.rate} * blocks * b.scale > Wide{b.rate} * bBlocks * a.scale;
+    const auto left = Product(a.rate, blocks, b.scale), right = Product(b.rate, bBlocks, a.scale);
+    if (left && right)
+        return *left > *right;
+    using Real = long double;
+    return Real(a.rate) * Real(blocks) * Real(b.scale) >
+           Real(b.rate) * Real(bBlocks) * Real(a.scale);
 }
 
 } // namespace

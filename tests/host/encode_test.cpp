@@ -139,6 +139,21 @@ TEST_P(Road, TwoPassesMeetATargetSizeAndLeaveNoFileBehind)
     EXPECT_TRUE(fs::is_empty(temporary.Path()));
 }
 
+TEST_F(Host, TwoPassesHoldATargetSizeWhenThePicturesGrowCostly)
+{
+    // Plain pictures, then heavy noise: what the start leaves over must not run over at the end.
+    const fs::path clip =
+        MakeClip(folder / "in.mkv", "-f lavfi -i testsrc2=320x180:25,noise=alls=60:allf=t:"
+                                    "enable='gte(t,3)' -f lavfi -i anoisesrc=r=24000:seed=1 -t 6 "
+                                    "-c:v ffv1 -c:a pcm_s16le");
+    for (const char* profile : {"Standard AVC", "Generic AVC"}) {
+        const ToolResult result = Run(
+            Command{"--profile", profile, "--two-pass", "--target-size", "800000", clip, output});
+        ASSERT_EQ(result.status, 0) << profile << ' ' << result.errors;
+        EXPECT_THAT(file_size(output), AllOf(Le(800'000u), Ge(776'000u))) << profile;
+    }
+}
+
 TEST_F(Host, ReorderedPicturesStartWithTheSound)
 {
     const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 1 -c:v ffv1");

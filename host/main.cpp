@@ -79,6 +79,20 @@ void CheckFiles(const Options& options)
         throw Failure("the output would overwrite the subtitles", E_INVALIDARG);
 }
 
+// A second pass shares the bits out with the whole input known; one pass can only aim at them.
+void WarnOfSize(const Options& options)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(options.output)), error);
+    if (error || size <= static_cast<std::uintmax_t>(options.targetSize))
+        return;
+    Say("the file is " + std::to_string(size) + " bytes, over the target size of " +
+        std::to_string(options.targetSize) +
+        (options.twoPass ? ": the encoder could not hold the pictures to the planned bit rate"
+                         : ": one pass aims at the size but cannot promise it; --two-pass comes "
+                           "closer"));
+}
+
 void RunPass(const char* label, FileSource& source, IZDProfile* profile, const Options& options)
 {
     // The builder takes a name of under four characters for none.
@@ -151,6 +165,8 @@ void EncodeFile(const Options& options)
         throw Failure(options.input + " has nothing to encode", VFW_E_INVALID_FILE_FORMAT);
     if (source->Found() == Damage::PartsSkipped)
         Say("parts of " + options.input + " could not be decoded");
+    if (options.targetSize != 0)
+        WarnOfSize(options);
 }
 
 void Run(const Options& options)

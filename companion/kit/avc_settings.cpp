@@ -11,7 +11,7 @@ namespace {
 constexpr int kLargestSide = 16'384;
 constexpr int kLargestQuantizer = 51;
 constexpr int kMostFrames = 16; // Of references, and of B-frames in a row.
-constexpr float kOnePassRateTolerance = 0.1f;
+constexpr float kRateTolerance = 0.1f;
 
 // By quality, from 1.
 constexpr const char* kPresets[] = {"superfast", "veryfast", "faster", "fast", "medium", "slow"};
@@ -107,10 +107,10 @@ void SetRate(x264_param_t& x264, const EAVC_Configuration& record)
     x264.rc.i_qp_max =
         record.maxQuantizer == kLargestQuantizer ? x264.rc.i_qp_max : record.maxQuantizer;
     x264.rc.i_bitrate = Kilobits(peak > 0 ? std::min(record.bitRate, peak) : record.bitRate);
-    // In one pass, the bits saved on repeated pictures, as a raised frame rate makes them, come
-    // back too late and as too much: the default tolerance overshoots the rate by a tenth.
-    if (record.rateControl != EAVC_RATE_SECOND_PASS)
-        x264.rc.f_rate_tolerance = kOnePassRateTolerance;
+    // The default tolerance lets the rate drift too far to win it back: in one pass, the bits
+    // saved on repeated pictures, as a raised frame rate makes them, come back too late and as too
+    // much (a tenth over); in a second, pictures that grow costly near the end pass the size.
+    x264.rc.f_rate_tolerance = kRateTolerance;
     if (peak > 0) {
         // A second's worth at the peak fits the buffer of every level that allows that peak.
         const int buffer = record.codedPictureBufferSize;

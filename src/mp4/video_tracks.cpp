@@ -134,9 +134,10 @@ private:
     }
 };
 
-// The levels of ITU-T H.263 Annex X, lowest first, as far as a baseline stream can use them. A
-// level takes pictures up to its size at a rate of its own, smaller ones faster in proportion up to
-// the fastest rate that it allows, and bit rates up to its own.
+// The levels of ITU-T H.263 Annex X, from the one that asks least of a player (so 45, which is 10
+// at twice the bit rate, comes before 20), as far as a baseline stream can use them. A level takes
+// pictures up to its size at a rate of its own, smaller ones faster in proportion up to the fastest
+// rate that it allows, and bit rates up to its own.
 struct H263Level {
     uint8_t level;
     Extent largest;
@@ -153,6 +154,7 @@ constexpr Extent kQcif{176, 144}, kCif{352, 288};
 
 constexpr H263Level kH263Levels[] = {
     {10, kQcif, kHalfPictureClock, kHalfPictureClock, 64'000},
+    {45, kQcif, kHalfPictureClock, kHalfPictureClock, 128'000},
     {20, kCif, kHalfPictureClock, kPictureClock, 128'000},
     {30, kCif, kPictureClock, kPictureClock, 384'000},
     {40, kCif, kPictureClock, kPictureClock, 2'048'000},

@@ -139,6 +139,42 @@ TEST_P(Road, TwoPassesMeetATargetSizeAndLeaveNoFileBehind)
     EXPECT_TRUE(fs::is_empty(temporary.Path()));
 }
 
+// Plain pictures, then heavy noise: what the start leaves over must not run over at the end.
+const std::string kCostlyEnd = "-f lavfi -i testsrc2=320x180:25,noise=alls=60:allf=t:"
+                               "enable='gte(t,3)' -f lavfi -i anoisesrc=r=24000:seed=1 -t 6 "
+                               "-c:v ffv1 -c:a pcm_s16le";
+
+TEST_F(Host, TwoPassesHoldATargetSizeWhenThePicturesGrowCostly)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kCostlyEnd);
+    for (const char* profile : {"Standard AVC", "Generic AVC"}) {
+        const ToolResult result = Run(
+            Command{"--profile", profile, "--two-pass", "--target-size", "800000", clip, output});
+        ASSERT_EQ(result.status, 0) << profile << ' ' << result.errors;
+        EXPECT_THAT(file_size(output), AllOf(Le(800'000u), Ge(776'000u))) << profile;
+    }
+}
+
+TEST_F(Host, AFileLargerThanItsTargetSizeIsSaid)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kCostlyEnd);
+    // One pass cannot see the noise coming; MPEG-4 at its coarsest still needs more for it.
+    const struct {
+        const char* profile;
+        bool twoPass;
+        const char* target;
+    } kCases[] = {{"Standard AVC", false, "800000"}, {"Generic MPEG4", true, "300000"}};
+    for (const auto& [profile, twoPass, target] : kCases) {
+        const Command size{"--profile", profile, "--target-size", target, clip, output};
+        const ToolResult result = Run(twoPass ? Command{"--two-pass"} + size : size);
+        ASSERT_EQ(result.status, 0) << profile << ' ' << result.errors;
+        ASSERT_GT(file_size(output), std::stoull(target)) << profile;
+        EXPECT_THAT(result.errors, HasSubstr("the file is " + std::to_string(file_size(output)) +
+                                             " bytes, over the target size of " + target))
+            << profile;
+    }
+}
+
 TEST_F(Host, ReorderedPicturesStartWithTheSound)
 {
     const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 1 -c:v ffv1");

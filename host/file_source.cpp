@@ -120,6 +120,7 @@ void FilePin::Open(std::unique_ptr<Reader> reader)
     m_reader = reader ? std::move(reader) : std::make_unique<Reader>(m_path);
     if (m_plan.stream >= std::ssize(m_reader->Streams()))
         throw Failure(m_path + " has changed", VFW_E_INVALID_FILE_FORMAT);
+    m_stream = m_reader->Streams()[m_plan.stream];
     if (!m_isFirst)
         m_reader->ReadOnly(m_plan.stream);
     if (!m_plan.conversion.empty())
@@ -198,9 +199,8 @@ HRESULT FilePin::End()
 FilePin::Interval FilePin::Place(int64_t stamp, REFERENCE_TIME duration)
 {
     constexpr REFERENCE_TIME kFar = Segment::kEndless / 2; // keeps a forged stamp from overflowing
-    const AVStream& stream = *m_reader->Streams()[m_plan.stream];
-    const REFERENCE_TIME start =
-        std::clamp(stamp == AV_NOPTS_VALUE ? m_next : m_reader->TimeOf(stream, stamp), -kFar, kFar);
+    const REFERENCE_TIME start = std::clamp(
+        stamp == AV_NOPTS_VALUE ? m_next : m_reader->TimeOf(*m_stream, stamp), -kFar, kFar);
     m_next = start + std::clamp<REFERENCE_TIME>(duration, 0, kFar);
     return {start, m_next};
 }
@@ -221,8 +221,7 @@ std::optional<FilePin::Interval> FilePin::FillPicture(IMediaSample* sample)
                                 AV_PIX_FMT_YUV420P, frame->width, frame->height, 1),
         "cannot copy a picture")));
     // The last picture of a slide show may last much longer than the frame rate says.
-    const REFERENCE_TIME stated =
-        av_rescale_q(frame->pkt_duration, m_reader->Streams()[m_plan.stream]->time_base, kTimeUnit);
+    const REFERENCE_TIME stated = av_rescale_q(frame->pkt_duration, m_stream->time_base, kTimeUnit);
     return Place(
         frame->pts,
         std::max(stated, FormatAs<VIDEOINFOHEADER2>(Type(), FORMAT_VideoInfo2)->AvgTimePerFrame));

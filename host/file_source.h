@@ -62,6 +62,9 @@ private:
     // These belong to the stream's thread while there is one.
     std::unique_ptr<Reader> m_reader;
     std::optional<Decoder> m_decoder;
+    // The stream itself stays where it is while the reader reads; the reader's list of streams
+    // may not, so the stream's thread keeps to this.
+    const AVStream* m_stream = nullptr;
     // Decodes a video stream's next pictures beside the stream's thread, which is busy with the
     // filters downstream. It has the decoder and the reader to itself while it runs.
     std::unique_ptr<PicturesAhead> m_ahead;

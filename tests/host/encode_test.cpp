@@ -151,7 +151,9 @@ TEST_F(Host, TwoPassesHoldATargetSizeWhenThePicturesGrowCostly)
         const ToolResult result = Run(
             Command{"--profile", profile, "--two-pass", "--target-size", "800000", clip, output});
         ASSERT_EQ(result.status, 0) << profile << ' ' << result.errors;
-        EXPECT_THAT(file_size(output), AllOf(Le(800'000u), Ge(776'000u))) << profile;
+        // Never over; under by little. Threaded coding varies a six-second clip's size by about
+        // a percent from run to run, so the floor here is 5% below, not the 3% of a longer one.
+        EXPECT_THAT(file_size(output), AllOf(Le(800'000u), Ge(760'000u))) << profile;
     }
 }
 

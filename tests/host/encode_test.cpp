@@ -7,8 +7,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
-#include <regex>
 #include <set>
 
 namespace zelto::test {
@@ -254,9 +254,12 @@ TEST_F(Host, SaysWhatHoldsAFileBelowItsTargetSize)
     ASSERT_EQ(result.status, 0) << result.errors;
     // Two seconds of its most video, and of its sound, come to about 520,000 bytes.
     EXPECT_THAT(result.errors, HasSubstr("no more than 2000000 bit/s of video"));
-    EXPECT_TRUE(
-        std::regex_search(result.errors, std::regex("a file of 52[0-9]{4} bytes is planned")))
-        << result.errors;
+    int planned = 0;
+    const std::size_t at = result.errors.find("a file of ");
+    ASSERT_NE(at, std::string::npos) << result.errors;
+    ASSERT_EQ(std::sscanf(result.errors.c_str() + at, "a file of %d bytes is planned", &planned),
+              1);
+    EXPECT_THAT(planned, AllOf(Ge(520'000), Lt(530'000))) << result.errors;
     EXPECT_LT(file_size(output), 600'000u);
 }
 
@@ -334,11 +337,14 @@ TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
         const ToolResult result =
             RunTool(Command{"sh", "-c", script, "sh", file, pause} + Program() + Words(GetParam()) +
                     Command{"--profile", profile, clip, file});
-        std::smatch end;
-        const std::regex ended("ended with (\\d+) after (\\d+) ms");
-        ASSERT_TRUE(std::regex_search(result.errors, end, ended)) << result.errors;
-        EXPECT_EQ(end[1], "1") << result.errors;
-        const int milliseconds = std::stoi(end[2]);
+        int status = -1, milliseconds = 0;
+        const std::size_t ended = result.errors.find("ended with ");
+        ASSERT_NE(ended, std::string::npos) << result.errors;
+        ASSERT_EQ(std::sscanf(result.errors.c_str() + ended, "ended with %d after %d ms", &status,
+                              &milliseconds),
+                  2)
+            << result.errors;
+        EXPECT_EQ(status, 1) << result.errors;
         EXPECT_LT(milliseconds, 1000);
         slowest = std::max(slowest, milliseconds);
         EXPECT_EQ(DecodeErrorsOfWhatIsThere(file), "");

@@ -1,5 +1,5 @@
 // The companion as a COM server. It stands in for other products, so it never takes a class from
-// one that is installed.
+// one that is installed; a class that another copy of the companion holds moves to this one.
 
 #include "platform/module.h"
 #include "baseclasses/server_registry.h"
@@ -7,6 +7,9 @@
 #include "platform/text.h"
 
 #include <zelto/foreign/filters.h>
+
+#include <algorithm>
+#include <cwctype>
 
 using namespace zelto;
 using namespace zelto::companion;
@@ -27,6 +30,19 @@ const CFactoryTemplate kClasses[] = {
 };
 static_assert(std::size(kClasses) == std::size(kCompanionClasses));
 
+// The file name of a module path, in either separator, folded to lower case.
+std::wstring ModuleName(std::wstring path)
+{
+    path.erase(0, path.find_last_of(L"\\/") + 1);
+    std::ranges::transform(path, path.begin(), [](wchar_t c) { return wchar_t(std::towlower(c)); });
+    return path;
+}
+
+bool IsFreeForUs(const std::optional<std::wstring>& server)
+{
+    return !server || ModuleName(*server) == ModuleName(FromPath(ThisModulePath()));
+}
+
 } // namespace
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** factory)
@@ -43,7 +59,7 @@ STDAPI DllRegisterServer()
 {
     return Guarded([] {
         for (const CFactoryTemplate& entry : kClasses) {
-            if (!RegisteredServer(entry))
+            if (IsFreeForUs(RegisteredServer(entry)))
                 RETURN_IF_FAILED(RegisterServer(entry, FromPath(ThisModulePath())));
         }
         return S_OK;

@@ -1,4 +1,5 @@
 #include "baseclasses/server_registry.h"
+#include "platform/text.h"
 #include "tests/companion/filters/filter_rig.h"
 #include "tests/support/private_registry.h"
 
@@ -190,22 +191,30 @@ TEST(FileWriter, ItsStreamOutlivesStopAndSeeksPastFourGigabytes)
     EXPECT_EQ(status.cbSize.QuadPart, (5ULL << 30) + 1);
 }
 
-TEST(Companion, RegistersOnlyFreeClassesAndRemovesOnlyItsOwn)
+TEST(Companion, RegistersOnlyFreeClassesOrThoseOfAnotherCopyAndRemovesOnlyItsOwn)
 {
     const PrivateRegistry registry;
     const CFactoryTemplate taken{L"Another's", &CLSID_ForeignResizer},
-        free{L"", &CLSID_ForeignFlvMuxer};
+        free{L"", &CLSID_ForeignFlvMuxer}, copys{L"", &CLSID_ForeignAviMuxer};
     ASSERT_OK(RegisterServer(taken, L"another.dll"));
     const LoadedModule companion(L"ZeltoCompanion");
 
     ASSERT_OK(companion.Export<HRESULT STDAPICALLTYPE()>("DllRegisterServer")());
     EXPECT_EQ(RegisteredServer(taken), L"another.dll");
-    EXPECT_NE(RegisteredServer(free).value_or(std::wstring{}).find(L"ZeltoCompanion"),
-              std::wstring::npos);
+    const std::wstring ours = RegisteredServer(free).value_or(std::wstring{});
+    EXPECT_NE(ours.find(L"ZeltoCompanion"), std::wstring::npos);
+
+    // A copy registered from a folder that has since gone.
+    const std::filesystem::path gone = std::filesystem::path(ours).parent_path() / "gone";
+    ASSERT_OK(RegisterServer(copys, FromPath(gone / std::filesystem::path(ours).filename())));
+    ASSERT_OK(companion.Export<HRESULT STDAPICALLTYPE()>("DllRegisterServer")());
+    EXPECT_EQ(RegisteredServer(copys), ours);
+    EXPECT_EQ(RegisteredServer(taken), L"another.dll");
 
     ASSERT_OK(companion.Export<HRESULT STDAPICALLTYPE()>("DllUnregisterServer")());
     EXPECT_EQ(RegisteredServer(taken), L"another.dll");
     EXPECT_EQ(RegisteredServer(free), std::nullopt);
+    EXPECT_EQ(RegisteredServer(copys), std::nullopt);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // needs, so that the compiler knows its stores cannot change them.
 #pragma once
 
+#include <algorithm>
+
 #include "colorconv/lines.h"
 #include "simd/pixels.h"
 #include "simd/processor.h"
@@ -83,17 +85,33 @@ ZELTO_KERNEL void PlanarToRgb(const ZeColorLineArgs& line)
     });
 }
 
+// Reads the two rows one after the other, not side by side: memory serves one sequence of reads
+// faster than two. The first row's chroma waits in a buffer for the second's.
 template <class V, class Layout>
 ZELTO_KERNEL void PackedToPlanar(const ZeColorLineArgs& line)
 {
-    IntoPlanar<V, Layout>(line, [](auto from0, auto from1, auto to0, auto to1, auto cb, auto cr) {
-        const auto upper = Layout::template Load<V>(from0);
-        const auto lower = Layout::template Load<V>(from1);
-        upper.luma.Store(to0);
-        lower.luma.Store(to1);
-        const V chroma = Average8(upper.chroma, lower.chroma);
+    constexpr int kPiece = 4096;
+    alignas(32) uint8_t upperChroma[kPiece];
+    const auto upper = [](auto from, auto luma, auto chroma) {
+        const auto pixels = Layout::template Load<V>(from);
+        pixels.luma.Store(luma);
+        pixels.chroma.Store(chroma);
+    };
+    const auto lower = [](auto from, auto luma, auto kept, auto cb, auto cr) {
+        const auto pixels = Layout::template Load<V>(from);
+        pixels.luma.Store(luma);
+        const V chroma = Average8(V::Load(kept), pixels.chroma);
         StoreChroma(cb, cr, EvenBytes(chroma), OddBytes(chroma));
-    });
+    };
+    using Source = In<Layout::kBits>;
+    for (int x = 0; x < line.width; x += kPiece) {
+        const int width = std::min(kPiece, line.width - x);
+        const uint8_t* from = line.from[0] + Source::BytesFor(x);
+        uint8_t* const luma = line.to[0] + x;
+        ForEachStep<V>(width, upper, Source{from}, Out<8>{luma}, Out<8>{upperChroma});
+        ForEachStep<V>(width, lower, Source{from + line.fromStep}, Out<8>{luma + line.toStep},
+                       In<8>{upperChroma}, Out<4>{line.to[1] + x / 2}, Out<4>{line.to[2] + x / 2});
+    }
 }
 
 template <class V, class Layout>

@@ -142,6 +142,27 @@ TEST(Color, EveryPairGivesTheSameBytesEverywhereAndStaysInsideItsPlanes)
     EXPECT_EQ(digest.Value(), 2604581872u);
 }
 
+// Rows wider than the piece that a packed row is read in.
+TEST(Color, WidePackedRowsGiveTheirLumaAndTheAverageOfTheirChroma)
+{
+    constexpr int kWidth = 9001;
+    const Picture source = Picture(kYuy2, kWidth, 2).Randomise();
+    const auto planar = Converter().To(kPlanar420, source).planes;
+    const uint8_t* upper = source.planes[0].data();
+    const uint8_t* lower = upper + source.strides[0];
+    for (int x = 0; x < kWidth - 1; ++x) {
+        ASSERT_EQ(planar[0][x], upper[2 * x]) << x;
+        ASSERT_EQ(planar[0][kWidth + x], lower[2 * x]) << x;
+    }
+    EXPECT_EQ(planar[0][kWidth - 1], kUntouched);
+    for (int pair = 0; pair < kWidth / 2; ++pair) {
+        for (const int plane : {1, 2}) {
+            const int at = 4 * pair + 2 * plane - 1;
+            ASSERT_EQ(planar[plane][pair], (upper[at] + lower[at] + 1) >> 1) << pair;
+        }
+    }
+}
+
 const std::map<int, AVPixelFormat> kPeerFormats{{kYuy2, AV_PIX_FMT_YUYV422},
                                                 {kUyvy, AV_PIX_FMT_UYVY422},
                                                 {kPlanar420, AV_PIX_FMT_YUV420P},

@@ -122,6 +122,23 @@ int ChromaRowFor(const ZeColorJob& job, int row)
     return chromaRow < job.height / 2 ? chromaRow : std::max(chromaRow - fields, 0);
 }
 
+uint64_t TargetBytes(const ZeColorJob& job)
+{
+    const uint64_t bytes = RowBytes(job.destination.format, job.width) * uint64_t(job.height);
+    return ChromaPlanes(job.destination.format) ? bytes * 3 / 2 : bytes;
+}
+
+bool RowsAreAligned(const ZeColorImage& image)
+{
+    constexpr int kAlignment = 16;
+    for (int plane = 0; plane <= ChromaPlanes(image.format); ++plane) {
+        if (reinterpret_cast<uintptr_t>(image.planes[plane]) % kAlignment ||
+            image.strides[plane] % kAlignment)
+            return false;
+    }
+    return true;
+}
+
 void PointAt(auto& rows, const ZeColorImage& image, int row, int chromaRow)
 {
     rows[0] = RowOf(image, 0, row);
@@ -203,10 +220,26 @@ struct FullPalette {
     std::array<YuvEntry, kMaxPaletteCount> yuv{};
 };
 
-} // namespace
+void WalkPicture(const FrameConverter& converter, const ZeColorJob& job,
+                 const ZeColorLineArgs& args)
+{
+    switch (converter.walk) {
+    case Walk::Rows:
+        return WalkRows(converter.line, job, args);
+    case Walk::RowPairs:
+        return WalkRowPairs(converter.line, job, args);
+    case Walk::Copy:
+        return CopyPicture(job);
+    case Walk::Chroma:
+        return WalkChroma(converter.line, job, args);
+    case Walk::Blank:
+        return BlankPicture(job);
+    case Walk::None:
+        return;
+    }
+}
 
-FrameConverter ZeColorSelectConverter(int32_t destination, int32_t source,
-                                      const LineConverters& lines)
+FrameConverter SelectConverter(int32_t destination, int32_t source, const LineConverters& lines)
 {
     if (std::min(destination, source) < kYuy2 || std::max(destination, source) > kPalette8)
         return {};
@@ -226,6 +259,16 @@ FrameConverter ZeColorSelectConverter(int32_t destination, int32_t source,
     return {};
 }
 
+} // namespace
+
+FrameConverter ZeColorSelectConverter(int32_t destination, int32_t source,
+                                      const LineConverters& lines)
+{
+    FrameConverter converter = SelectConverter(destination, source, lines);
+    converter.finish = lines.finish;
+    return converter;
+}
+
 void RunConverter(const FrameConverter& converter, ZeColorJob job,
                   const ZeColorCoefficients& coefficients)
 {
@@ -242,20 +285,15 @@ void RunConverter(const FrameConverter& converter, ZeColorJob job,
                                .yuvPalette = palette.yuv.data(),
                                .width = job.width,
                                .alpha = converter.alpha};
-    switch (converter.walk) {
-    case Walk::Rows:
-        return WalkRows(converter.line, job, args);
-    case Walk::RowPairs:
-        return WalkRowPairs(converter.line, job, args);
-    case Walk::Copy:
-        return CopyPicture(job);
-    case Walk::Chroma:
-        return WalkChroma(converter.line, job, args);
-    case Walk::Blank:
-        return BlankPicture(job);
-    case Walk::None:
-        return;
-    }
+    WalkPicture(converter, job, args);
+    if (converter.finish)
+        converter.finish();
+}
+
+bool ShouldStream(const ZeColorJob& job, const void* previousTarget)
+{
+    return TargetBytes(job) >= kStreamingBytes && job.destination.planes[0] != previousTarget &&
+           RowsAreAligned(job.destination);
 }
 
 void KeepWholePairs(ZeColorJob& job)

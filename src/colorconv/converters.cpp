@@ -11,6 +11,11 @@ namespace {
 constexpr uint8_t kOpaque = 255;
 constexpr int kMaxPaletteCount = 256;
 
+bool IsKnown(int32_t format)
+{
+    return format >= kYuy2 && format <= kPalette8;
+}
+
 bool IsPlanar(int32_t format)
 {
     return format == kPlanar420 || format == kPlanar420CrCb || format == kPlanar420CrCbAlias;
@@ -241,7 +246,7 @@ void WalkPicture(const FrameConverter& converter, const ZeColorJob& job,
 
 FrameConverter SelectConverter(int32_t destination, int32_t source, const LineConverters& lines)
 {
-    if (std::min(destination, source) < kYuy2 || std::max(destination, source) > kPalette8)
+    if (!IsKnown(destination) || !IsKnown(source))
         return {};
     if (destination == source)
         return {Walk::Copy};
@@ -292,8 +297,8 @@ void RunConverter(const FrameConverter& converter, ZeColorJob job,
 
 bool ShouldStream(const ZeColorJob& job, const void* previousTarget)
 {
-    return TargetBytes(job) >= kStreamingBytes && job.destination.planes[0] != previousTarget &&
-           RowsAreAligned(job.destination);
+    return IsKnown(job.destination.format) && TargetBytes(job) >= kStreamingBytes &&
+           job.destination.planes[0] != previousTarget && RowsAreAligned(job.destination);
 }
 
 void KeepWholePairs(ZeColorJob& job)

@@ -63,6 +63,7 @@ struct Avx2 {
     }
 
     void StoreLow(Streamed to) const { Sse2{LowHalves()}.Store(to); }
+
     static void FinishStreaming() { Sse2::FinishStreaming(); }
 
     uint32_t ZeroBytes() const

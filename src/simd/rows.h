@@ -13,7 +13,7 @@ constexpr int kLanePixels = 16;
 
 // A place where a vector's stores go around the caches, straight to memory, so that the processor
 // does not first read the lines that they overwrite: for pictures too large to be read again from
-// the caches. The address of each store is a multiple of 16, and the writer calls the vector's
+// the caches. Its rows start at multiples of 16 bytes, and the writer calls the vector's
 // FinishStreaming before it hands the picture on.
 struct Streamed {
     uint8_t* at;

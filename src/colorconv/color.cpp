@@ -29,8 +29,7 @@ LineConverterSets ChooseLineConverters(uint32_t mask)
 
 struct ZeColorContext {
     LineConverterSets lines;
-    simd::Buffer scratch;             // the 4:2:0 picture between two stages
-    const void* lastTarget = nullptr; // the first plane of the previous job's target
+    simd::Buffer scratch; // the 4:2:0 picture between two stages
 };
 
 namespace {
@@ -76,9 +75,8 @@ int32_t ZeColorConvert(ZeColorContext* context, const ZeColorJob* job)
     const ZeColorCoefficients* coefficients = FindCoefficients(job->color);
     if (!coefficients)
         return kColorBadDescription;
-    const bool stream = ShouldStream(*job, context->lastTarget);
-    context->lastTarget = job->destination.planes[0];
-    const LineConverters& lines = stream ? context->lines.streamed : context->lines.cached;
+    const LineConverters& lines =
+        ShouldStream(*job) ? context->lines.streamed : context->lines.cached;
     const FrameConverter direct =
         ZeColorSelectConverter(job->destination.format, job->source.format, lines);
     if (!direct)

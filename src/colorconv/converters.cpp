@@ -295,10 +295,10 @@ void RunConverter(const FrameConverter& converter, ZeColorJob job,
         converter.finish();
 }
 
-bool ShouldStream(const ZeColorJob& job, const void* previousTarget)
+bool ShouldStream(const ZeColorJob& job)
 {
     return IsKnown(job.destination.format) && TargetBytes(job) >= kStreamingBytes &&
-           job.destination.planes[0] != previousTarget && RowsAreAligned(job.destination);
+           RowsAreAligned(job.destination);
 }
 
 void KeepWholePairs(ZeColorJob& job)

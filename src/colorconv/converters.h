@@ -38,10 +38,10 @@ void RunConverter(const FrameConverter& converter, ZeColorJob job,
 // what the caches held; a smaller one is likely to be read from them again.
 constexpr uint64_t kStreamingBytes = 2 << 20;
 
-// Whether stores into the job's target should go around the caches: where it is large and not the
-// previous job's target, which the caches may still hold, its lines would otherwise be read from
-// memory only to be overwritten. Its rows must be aligned as streamed stores need.
-bool ShouldStream(const ZeColorJob& job, const void* previousTarget);
+// Whether stores into the job's target should go around the caches: where it is large, its lines
+// would otherwise be read from memory only to be overwritten. Its rows must be aligned as streamed
+// stores need.
+bool ShouldStream(const ZeColorJob& job);
 
 // Cuts a job down to the pixels that a walk in row pairs fills.
 void KeepWholePairs(ZeColorJob& job);

@@ -228,7 +228,7 @@ TEST(Color, LargeTargetsGetTheSameBytesAtEveryAlignment)
                 ZeColorJob job{target.Image(), source.Image(), width, height, width % 2};
                 job.destination.flip = width % 2;
                 // Streamed stores need rows at multiples of 16 bytes; others take ordinary ones.
-                EXPECT_EQ(ShouldStream(job, nullptr), slack == 0 && shift % 16 == 0);
+                EXPECT_EQ(ShouldStream(job), slack == 0 && shift % 16 == 0);
                 EXPECT_EQ(Converter(mask).Run(job), kColorOk);
                 return target.Planes();
             };
@@ -244,14 +244,13 @@ TEST(Color, LargeTargetsGetTheSameBytesAtEveryAlignment)
     }
 }
 
-TEST(Color, OnlyLargeTargetsThatWereNotTheLastAreStreamed)
+TEST(Color, OnlyLargeTargetsAreStreamed)
 {
     PlacedTarget target(kYuy2, 1024, int(kStreamingBytes / 2048), 0, 0);
     ZeColorJob job{target.Image(), {kPlanar420}, 1024, int(kStreamingBytes / 2048)};
-    EXPECT_TRUE(ShouldStream(job, nullptr));
-    EXPECT_FALSE(ShouldStream(job, job.destination.planes[0]));
+    EXPECT_TRUE(ShouldStream(job));
     --job.height;
-    EXPECT_FALSE(ShouldStream(job, nullptr));
+    EXPECT_FALSE(ShouldStream(job));
 }
 
 // Rows wider than the piece that a packed row is read in.

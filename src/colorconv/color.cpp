@@ -8,26 +8,39 @@
 
 namespace zelto::colorconv {
 
+namespace {
+
+struct LineConverterSets {
+    const LineConverters& cached;
+    const LineConverters& streamed; // the same where the vectors cannot stream
+};
+
+LineConverterSets ChooseLineConverters(uint32_t mask)
+{
+    const simd::Features features = simd::DetectFeatures();
+    if (!features.sse2 || !(mask & kFeatureMmx))
+        return {kPlainLines, kPlainLines};
+    if (features.avx2 && (mask & kFeatureSse2))
+        return {kAvx2Lines, kAvx2StreamedLines};
+    return {kSse2Lines, kSse2StreamedLines};
+}
+
+} // namespace
+
 struct ZeColorContext {
-    const LineConverters& lines;
+    LineConverterSets lines;
     simd::Buffer scratch; // the 4:2:0 picture between two stages
 };
 
 namespace {
 
-const LineConverters& ChooseLineConverters(uint32_t mask)
-{
-    const simd::Features features = simd::DetectFeatures();
-    if (!features.sse2 || !(mask & kFeatureMmx))
-        return kPlainLines;
-    return features.avx2 && (mask & kFeatureSse2) ? kAvx2Lines : kSse2Lines;
-}
-
+// The second stage writes the target; the first writes the scratch picture that the second reads.
 ZeColorResult ConvertInTwoStages(ZeColorContext& context, const ZeColorJob& job,
-                                 const ZeColorCoefficients& coefficients)
+                                 const ZeColorCoefficients& coefficients,
+                                 const LineConverters& lines)
 {
-    const auto first = ZeColorSelectConverter(kPlanar420, job.source.format, context.lines);
-    const auto second = ZeColorSelectConverter(job.destination.format, kPlanar420, context.lines);
+    const auto first = ZeColorSelectConverter(kPlanar420, job.source.format, context.lines.cached);
+    const auto second = ZeColorSelectConverter(job.destination.format, kPlanar420, lines);
     if (!first || !second)
         return kColorNoConverter;
     if (job.width <= 0 || job.height <= 0)
@@ -62,10 +75,12 @@ int32_t ZeColorConvert(ZeColorContext* context, const ZeColorJob* job)
     const ZeColorCoefficients* coefficients = FindCoefficients(job->color);
     if (!coefficients)
         return kColorBadDescription;
+    const LineConverters& lines =
+        ShouldStream(*job) ? context->lines.streamed : context->lines.cached;
     const FrameConverter direct =
-        ZeColorSelectConverter(job->destination.format, job->source.format, context->lines);
+        ZeColorSelectConverter(job->destination.format, job->source.format, lines);
     if (!direct)
-        return ConvertInTwoStages(*context, *job, *coefficients);
+        return ConvertInTwoStages(*context, *job, *coefficients, lines);
     RunConverter(direct, *job, *coefficients);
     return kColorOk;
 }

@@ -11,6 +11,11 @@ namespace {
 constexpr uint8_t kOpaque = 255;
 constexpr int kMaxPaletteCount = 256;
 
+bool IsKnown(int32_t format)
+{
+    return format >= kYuy2 && format <= kPalette8;
+}
+
 bool IsPlanar(int32_t format)
 {
     return format == kPlanar420 || format == kPlanar420CrCb || format == kPlanar420CrCbAlias;
@@ -122,6 +127,23 @@ int ChromaRowFor(const ZeColorJob& job, int row)
     return chromaRow < job.height / 2 ? chromaRow : std::max(chromaRow - fields, 0);
 }
 
+uint64_t TargetBytes(const ZeColorJob& job)
+{
+    const uint64_t bytes = RowBytes(job.destination.format, job.width) * uint64_t(job.height);
+    return ChromaPlanes(job.destination.format) ? bytes * 3 / 2 : bytes;
+}
+
+bool RowsAreAligned(const ZeColorImage& image)
+{
+    constexpr int kAlignment = 16;
+    for (int plane = 0; plane <= ChromaPlanes(image.format); ++plane) {
+        if (reinterpret_cast<uintptr_t>(image.planes[plane]) % kAlignment ||
+            image.strides[plane] % kAlignment)
+            return false;
+    }
+    return true;
+}
+
 void PointAt(auto& rows, const ZeColorImage& image, int row, int chromaRow)
 {
     rows[0] = RowOf(image, 0, row);
@@ -203,12 +225,28 @@ struct FullPalette {
     std::array<YuvEntry, kMaxPaletteCount> yuv{};
 };
 
-} // namespace
-
-FrameConverter ZeColorSelectConverter(int32_t destination, int32_t source,
-                                      const LineConverters& lines)
+void WalkPicture(const FrameConverter& converter, const ZeColorJob& job,
+                 const ZeColorLineArgs& args)
 {
-    if (std::min(destination, source) < kYuy2 || std::max(destination, source) > kPalette8)
+    switch (converter.walk) {
+    case Walk::Rows:
+        return WalkRows(converter.line, job, args);
+    case Walk::RowPairs:
+        return WalkRowPairs(converter.line, job, args);
+    case Walk::Copy:
+        return CopyPicture(job);
+    case Walk::Chroma:
+        return WalkChroma(converter.line, job, args);
+    case Walk::Blank:
+        return BlankPicture(job);
+    case Walk::None:
+        return;
+    }
+}
+
+FrameConverter SelectConverter(int32_t destination, int32_t source, const LineConverters& lines)
+{
+    if (!IsKnown(destination) || !IsKnown(source))
         return {};
     if (destination == source)
         return {Walk::Copy};
@@ -224,6 +262,16 @@ FrameConverter ZeColorSelectConverter(int32_t destination, int32_t source,
         return {Walk::Rows, RgbLineConverter(destination, source), opaque ? kOpaque : uint8_t{0}};
     }
     return {};
+}
+
+} // namespace
+
+FrameConverter ZeColorSelectConverter(int32_t destination, int32_t source,
+                                      const LineConverters& lines)
+{
+    FrameConverter converter = SelectConverter(destination, source, lines);
+    converter.finish = lines.finish;
+    return converter;
 }
 
 void RunConverter(const FrameConverter& converter, ZeColorJob job,
@@ -242,20 +290,15 @@ void RunConverter(const FrameConverter& converter, ZeColorJob job,
                                .yuvPalette = palette.yuv.data(),
                                .width = job.width,
                                .alpha = converter.alpha};
-    switch (converter.walk) {
-    case Walk::Rows:
-        return WalkRows(converter.line, job, args);
-    case Walk::RowPairs:
-        return WalkRowPairs(converter.line, job, args);
-    case Walk::Copy:
-        return CopyPicture(job);
-    case Walk::Chroma:
-        return WalkChroma(converter.line, job, args);
-    case Walk::Blank:
-        return BlankPicture(job);
-    case Walk::None:
-        return;
-    }
+    WalkPicture(converter, job, args);
+    if (converter.finish)
+        converter.finish();
+}
+
+bool ShouldStream(const ZeColorJob& job)
+{
+    return IsKnown(job.destination.format) && TargetBytes(job) >= kStreamingBytes &&
+           RowsAreAligned(job.destination);
 }
 
 void KeepWholePairs(ZeColorJob& job)

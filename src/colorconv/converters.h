@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "colorconv/color.h"
 #include "colorconv/lines.h"
@@ -21,6 +22,7 @@ struct FrameConverter {
     Walk walk = Walk::None;
     LineConverter line = nullptr;
     uint8_t alpha = 0;
+    void (*finish)() = nullptr; // the line converters'
 
     explicit operator bool() const { return walk != Walk::None; }
 };
@@ -31,6 +33,15 @@ FrameConverter ZeColorSelectConverter(int32_t destination, int32_t source,
 
 void RunConverter(const FrameConverter& converter, ZeColorJob job,
                   const ZeColorCoefficients& coefficients);
+
+// A target this large takes a good part of a last-level cache, and writing it pushes out much of
+// what the caches held; a smaller one is likely to be read from them again.
+constexpr uint64_t kStreamingBytes = 2 << 20;
+
+// Whether stores into the job's target should go around the caches: where it is large, its lines
+// would otherwise be read from memory only to be overwritten. Its rows must be aligned as streamed
+// stores need.
+bool ShouldStream(const ZeColorJob& job);
 
 // Cuts a job down to the pixels that a walk in row pairs fills.
 void KeepWholePairs(ZeColorJob& job);

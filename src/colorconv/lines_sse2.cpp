@@ -4,5 +4,7 @@
 namespace zelto::colorconv {
 
 constinit const LineConverters kSse2Lines = MakeLineConverters<simd::Sse2>();
+constinit const LineConverters kSse2StreamedLines =
+    MakeLineConverters<simd::Sse2, Stores::Streamed>();
 
 } // namespace zelto::colorconv

@@ -52,15 +52,29 @@ struct Avx2 {
         Sse2{_mm256_extracti128_si256(v, 1)}.Store(static_cast<uint8_t*>(to) + gap);
     }
 
-    void StoreLow(void* to) const
+    void StoreLow(void* to) const { Sse2{LowHalves()}.Store(to); }
+
+    void Store(Streamed to) const { Store(to, 16); }
+
+    void Store(Streamed to, ptrdiff_t gap) const
     {
-        Sse2{_mm256_castsi256_si128(_mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 1, 2, 0)))}.Store(
-            to);
+        Sse2{_mm256_castsi256_si128(v)}.Store(to);
+        Sse2{_mm256_extracti128_si256(v, 1)}.Store(to + gap);
     }
+
+    void StoreLow(Streamed to) const { Sse2{LowHalves()}.Store(to); }
+
+    static void FinishStreaming() { Sse2::FinishStreaming(); }
 
     uint32_t ZeroBytes() const
     {
         return _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
+    }
+
+    // The first eight bytes of each lane, side by side.
+    __m128i LowHalves() const
+    {
+        return _mm256_castsi256_si128(_mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 1, 2, 0)));
     }
 
     friend Avx2 operator&(Avx2 a, Avx2 b) { return {_mm256_and_si256(a.v, b.v)}; }

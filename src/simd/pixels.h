@@ -41,8 +41,9 @@ struct Packed422 {
         return kLumaFirst ? Yuv422<V>{even, odd} : Yuv422<V>{odd, even};
     }
 
+    // `to` is a pointer, or Streamed.
     template <class V>
-    static void Store(uint8_t* to, const Yuv422<V>& pixels)
+    static void Store(auto to, const Yuv422<V>& pixels)
     {
         const V even = kLumaFirst ? pixels.luma : pixels.chroma;
         const V odd = kLumaFirst ? pixels.chroma : pixels.luma;
@@ -90,12 +91,12 @@ struct Rgb32 {
     }
 
     template <class V>
-    static void Store(uint8_t* to, const RgbRun<V>& run, V alphaBytes)
+    static void Store(auto to, const RgbRun<V>& run, V alphaBytes)
     {
         const V b = PackUnsigned16(run.left.b, run.right.b);
         const V g = PackUnsigned16(run.left.g, run.right.g);
         const V r = PackUnsigned16(run.left.r, run.right.r);
-        const auto eight = [](uint8_t* pixels, V blueGreen, V redAlpha) {
+        const auto eight = [](auto pixels, V blueGreen, V redAlpha) {
             ZipLow16(blueGreen, redAlpha).Store(pixels, 64);
             ZipHigh16(blueGreen, redAlpha).Store(pixels + 16, 64);
         };
@@ -146,7 +147,7 @@ struct Rgb565 {
     }
 
     template <class V>
-    static void Store(uint8_t* to, const RgbRun<V>& run, V /*alphaBytes*/)
+    static void Store(auto to, const RgbRun<V>& run, V /*alphaBytes*/)
     {
         const auto round = [](V component, int dropped) {
             const V raised = Add16(component, V::Splat16(1 << (dropped - 1)));

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "simd/rows.h"
+
 namespace zelto::simd {
 
 struct Sse2 {
@@ -32,6 +34,23 @@ struct Sse2 {
     }
 
     void StoreLow(void* to) const { _mm_storeu_si64(to, v); }
+
+    void Store(Streamed to, ptrdiff_t /*gap*/ = 0) const
+    {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to.at), v);
+    }
+
+    // Orders the streamed stores before every later store, such as the one that tells another
+    // thread that the picture is done.
+    static void FinishStreaming() { _mm_sfence(); }
+
+    // In two halves, since a single store of eight bytes needs 64-bit registers.
+    void StoreLow(Streamed to) const
+    {
+        int* const words = reinterpret_cast<int*>(to.at);
+        _mm_stream_si32(words, _mm_cvtsi128_si32(v));
+        _mm_stream_si32(words + 1, _mm_cvtsi128_si32(_mm_srli_si128(v, 4)));
+    }
     uint32_t ZeroBytes() const { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())); }
 
     friend Sse2 operator&(Sse2 a, Sse2 b) { return {_mm_and_si128(a.v, b.v)}; }

@@ -12,6 +12,7 @@ extern "C" {
 #include <ranges>
 
 #include "colorconv/color.h"
+#include "colorconv/converters.h"
 #include "colorconv/picture.h"
 #include "simd/pixels.h"
 #include "tests/support/sample_planes.h"
@@ -140,6 +141,137 @@ TEST(Color, EveryPairGivesTheSameBytesEverywhereAndStaysInsideItsPlanes)
         }
     }
     EXPECT_EQ(digest.Value(), 2604581872u);
+}
+
+// A target in one block of memory, each plane starting `shift` bytes past a multiple of 64 and each
+// row `slack` bytes longer than a multiple of 16. The rest of the block must stay untouched.
+class PlacedTarget {
+public:
+    PlacedTarget(int format, int width, int height, int slack, int shift)
+        : m_format(format), m_start(nullptr)
+    {
+        constexpr size_t kAlignment = 64;
+        const auto roundUp = [](size_t bytes, size_t unit) {
+            return (bytes + unit - 1) / unit * unit;
+        };
+        const Picture shape(format, width, height);
+        for (size_t i = 0; i < shape.planes.size(); ++i) {
+            const size_t rowBytes = shape.strides[i];
+            m_planes.push_back({.offset = roundUp(m_size, kAlignment) + shift,
+                                .rows = shape.planes[i].size() / rowBytes,
+                                .rowBytes = rowBytes,
+                                .stride = int(roundUp(rowBytes, 16)) + slack});
+            m_size = m_planes.back().offset + m_planes.back().rows * m_planes.back().stride;
+        }
+        m_block.assign(m_size + kAlignment, kUntouched);
+        m_start =
+            m_block.data() + (-reinterpret_cast<uintptr_t>(m_block.data()) & (kAlignment - 1));
+    }
+
+    ZeColorImage Image()
+    {
+        ZeColorImage image{m_format};
+        for (size_t i = 0; i < m_planes.size(); ++i) {
+            image.planes[i] = m_start + m_planes[i].offset;
+            image.strides[i] = m_planes[i].stride;
+        }
+        return image;
+    }
+
+    // Each plane's pixels, row after row, after a check that nothing else changed.
+    std::vector<Bytes> Planes() const
+    {
+        Bytes block(m_start, m_start + m_size);
+        std::vector<Bytes> planes;
+        for (const Plane& plane : m_planes) {
+            planes.emplace_back();
+            for (size_t row = 0; row < plane.rows; ++row) {
+                const auto start = block.begin() + plane.offset + row * plane.stride;
+                planes.back().insert(planes.back().end(), start, start + plane.rowBytes);
+                std::fill_n(start, plane.rowBytes, kUntouched);
+            }
+        }
+        EXPECT_EQ(std::ranges::count(block, kUntouched), std::ssize(block))
+            << "stores outside the pixels";
+        return planes;
+    }
+
+private:
+    struct Plane {
+        size_t offset, rows, rowBytes;
+        int stride;
+    };
+
+    int m_format;
+    std::vector<Plane> m_planes;
+    size_t m_size = 0;
+    Bytes m_block;
+    uint8_t* m_start;
+};
+
+TEST(Color, LargeTargetsGetTheSameBytesAtEveryAlignment)
+{
+    const std::pair<int, int> pairs[] = {
+        {kPlanar420, kYuy2},      {kPlanar420, kUyvy},  {kPlanar420, kArgb32}, {kPlanar420, kRgb24},
+        {kPlanar420, kRgb565},    {kPlanar420, kNv12},  {kYuy2, kPlanar420},   {kUyvy, kPlanar420},
+        {kRgb32, kPlanar420CrCb}, {kRgb24, kPlanar420}, {kRgb565, kPlanar420}, {kNv12, kPlanar420},
+        {kRgb32, kYuy2},          {kRgb565, kUyvy}, // in two stages
+    };
+    for (const auto& [from, to] : pairs) {
+        // An odd width, and one that ends in part of a step; the odd one bottom-up and interlaced.
+        for (const int width : {1283, 1282}) {
+            const int height = int(kStreamingBytes * 2 / 3 / width) + 2;
+            Picture source = Picture(from, width, height, 3).Randomise();
+            source.flip = width % 2;
+            const auto convert = [&](uint32_t mask, int slack, int shift) {
+                PlacedTarget target(to, width, height, slack, shift);
+                ZeColorJob job{target.Image(), source.Image(), width, height, width % 2};
+                job.destination.flip = width % 2;
+                // Streamed stores need rows at multiples of 16 bytes; others take ordinary ones.
+                EXPECT_EQ(ShouldStream(job), slack == 0 && shift % 16 == 0);
+                EXPECT_EQ(Converter(mask).Run(job), kColorOk);
+                return target.Planes();
+            };
+            const std::vector<Bytes> expected = convert(0, 0, 0);
+            for (const auto& [slack, shift] : {std::pair{0, 0}, {0, 16}, {3, 0}, {0, 8}}) {
+                SCOPED_TRACE(testing::Message()
+                             << from << " to " << to << " at " << width << "x" << height
+                             << ", rows " << slack << " past 16, " << shift << " past 64");
+                ASSERT_EQ(convert(kFeatureMmx, slack, shift), expected);
+                ASSERT_EQ(convert(~0u, slack, shift), expected);
+            }
+        }
+    }
+}
+
+TEST(Color, OnlyLargeTargetsAreStreamed)
+{
+    PlacedTarget target(kYuy2, 1024, int(kStreamingBytes / 2048), 0, 0);
+    ZeColorJob job{target.Image(), {kPlanar420}, 1024, int(kStreamingBytes / 2048)};
+    EXPECT_TRUE(ShouldStream(job));
+    --job.height;
+    EXPECT_FALSE(ShouldStream(job));
+}
+
+// Rows wider than the piece that a packed row is read in.
+TEST(Color, WidePackedRowsGiveTheirLumaAndTheAverageOfTheirChroma)
+{
+    constexpr int kWidth = 9001;
+    const Picture source = Picture(kYuy2, kWidth, 2).Randomise();
+    const auto planar = Converter().To(kPlanar420, source).planes;
+    const uint8_t* upper = source.planes[0].data();
+    const uint8_t* lower = upper + source.strides[0];
+    for (int x = 0; x < kWidth - 1; ++x) {
+        ASSERT_EQ(planar[0][x], upper[2 * x]) << x;
+        ASSERT_EQ(planar[0][kWidth + x], lower[2 * x]) << x;
+    }
+    EXPECT_EQ(planar[0][kWidth - 1], kUntouched);
+    for (int pair = 0; pair < kWidth / 2; ++pair) {
+        for (const int plane : {1, 2}) {
+            const int at = 4 * pair + 2 * plane - 1;
+            ASSERT_EQ(planar[plane][pair], (upper[at] + lower[at] + 1) >> 1) << pair;
+        }
+    }
 }
 
 const std::map<int, AVPixelFormat> kPeerFormats{{kYuy2, AV_PIX_FMT_YUYV422},

@@ -239,8 +239,11 @@ int main(int argc, char** argv)
     // peer wrote a million samples at a third of its rate at ten million. Fixed, at their defaults,
     // every call starts from the same allocator.
     constexpr int kAllocatorThreshold = 128 * 1024;
-    mallopt(M_MMAP_THRESHOLD, kAllocatorThreshold);
-    mallopt(M_TRIM_THRESHOLD, kAllocatorThreshold);
+    if (mallopt(M_MMAP_THRESHOLD, kAllocatorThreshold) == 0 ||
+        mallopt(M_TRIM_THRESHOLD, kAllocatorThreshold) == 0) {
+        std::fprintf(stderr, "the allocator's thresholds could not be fixed\n");
+        return 1;
+    }
     av_log_set_level(AV_LOG_ERROR);
     return zelto::bench::Compare(
         argc, argv,

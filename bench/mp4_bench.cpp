@@ -1,6 +1,7 @@
 // The file library against libavformat on movies of one and ten million samples, in memory: video
 // with reordered frames and sound, alternating. The rates are thousands of samples a second.
-// Reading opens the movie and walks every sample's time, size and offset.
+// Reading opens the movie and walks every sample's time, size and offset. Every call meets the
+// allocator as a program that writes or reads one movie does (see main).
 
 #include "bench/compare.h"
 #include "tests/mp4/filelib/memory_file.h"
@@ -8,6 +9,8 @@
 extern "C" {
 #include <libavformat/avformat.h>
 }
+
+#include <malloc.h>
 
 #include <stdexcept>
 
@@ -230,6 +233,17 @@ bench::Contest Over(Work ours, Work peer, uint32_t samples)
 int main(int argc, char** argv)
 {
     using namespace zelto::filelib;
+    // glibc raises its thresholds for mapping and trimming each time a large block is freed. What
+    // one call freed would then decide for the next, on either side, whether growing tables are
+    // copied or remapped and whether memory comes back already mapped: with them left to move, the
+    // peer wrote a million samples at a third of its rate at ten million. Fixed, at their defaults,
+    // every call starts from the same allocator.
+    constexpr int kAllocatorThreshold = 128 * 1024;
+    if (mallopt(M_MMAP_THRESHOLD, kAllocatorThreshold) == 0 ||
+        mallopt(M_TRIM_THRESHOLD, kAllocatorThreshold) == 0) {
+        std::fprintf(stderr, "the allocator's thresholds could not be fixed\n");
+        return 1;
+    }
     av_log_set_level(AV_LOG_ERROR);
     return zelto::bench::Compare(
         argc, argv,

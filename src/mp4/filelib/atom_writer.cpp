@@ -1,9 +1,18 @@
 #include "mp4/filelib/atom_writer.h"
 
+#include <algorithm>
+#include <cassert>
+
 namespace zelto::filelib {
+namespace {
+
+// Small enough to stay in the cache between being written and being handed over.
+constexpr size_t kBlockSize = 64 * 1024;
+
+} // namespace
 
 AtomWriter::Scope::Scope(AtomWriter& writer, const AtomType& type)
-    : m_writer(writer), m_start(writer.m_bytes.size())
+    : m_writer(writer), m_start(writer.m_bytes.size()), m_offset(writer.Size())
 {
     writer.Fields(Reserved{4}, type.code);
     if (type.code == "uuid")
@@ -12,7 +21,7 @@ AtomWriter::Scope::Scope(AtomWriter& writer, const AtomType& type)
 
 AtomWriter::Scope::~Scope()
 {
-    const size_t size = m_writer.m_bytes.size() - m_start;
+    const uint64_t size = m_writer.Size() - m_offset;
     if (!std::in_range<uint32_t>(size))
         m_writer.Fail(Status::OutOfMemory);
     for (size_t i = 0; i < 4; ++i)
@@ -44,6 +53,42 @@ void AtomWriter::TerminatedText(std::string_view text)
 void AtomWriter::Field(Reserved reserved)
 {
     m_bytes.resize(m_bytes.size() + reserved.size);
+}
+
+void AtomWriter::Entries(size_t count, size_t entrySize, EntryWriter write)
+{
+    if (count == 0)
+        return;
+    m_entries.push_back({m_bytes.size(), count, entrySize, std::move(write)});
+    m_entryBytes += uint64_t{count} * entrySize;
+}
+
+Status AtomWriter::EmitEntries(const DeferredEntries& entries, const Sink& sink) const
+{
+    const size_t perBlock = std::max<size_t>(1, kBlockSize / entries.entrySize);
+    AtomWriter block;
+    block.Reserve(perBlock * entries.entrySize);
+    for (size_t first = 0; first < entries.count; first += perBlock) {
+        const size_t end = std::min(entries.count, first + perBlock);
+        block.m_bytes.clear();
+        entries.write(block, first, end);
+        assert(block.m_bytes.size() == (end - first) * entries.entrySize);
+        ZM4F_RETURN_IF_FAILED(sink(block.Written()));
+    }
+    return Status::Ok;
+}
+
+Status AtomWriter::Emit(const Sink& sink) const
+{
+    ZM4F_RETURN_IF_FAILED(m_result);
+    const ByteSpan held = m_bytes;
+    size_t done = 0;
+    for (const DeferredEntries& entries : m_entries) {
+        ZM4F_RETURN_IF_FAILED(sink(held.subspan(done, entries.at - done)));
+        ZM4F_RETURN_IF_FAILED(EmitEntries(entries, sink));
+        done = entries.at;
+    }
+    return sink(held.subspan(done));
 }
 
 } // namespace zelto::filelib

@@ -18,8 +18,6 @@ uint16_t PackLanguage(const Language& language);
 // table_atoms.cpp
 Status ReadSampleTable(Atom& atom, Track& track, ReadContext& context);
 void WriteSampleTable(AtomWriter& writer, const AtomType& type, const Track& track);
-// What the entries of the tables take in a file.
-size_t EntryBytes(const SampleTables& tables);
 
 // entry_atoms.cpp
 Status ReadSampleEntries(Atom& atom, Track& track, ReadContext& context);

@@ -87,20 +87,20 @@ Status FileLayout::EndMedia()
     return m_io.Write(m_media->start, Header("mdat", m_media->end - m_media->start).Written());
 }
 
-Status FileLayout::PlaceTopLevelAtoms(std::span<const ByteSpan> atoms)
+Status FileLayout::PlaceTopLevelAtoms(std::span<const AtomWriter* const> atoms)
 {
     for (auto [position, end] : m_freeRegions) {
-        for (; !atoms.empty() && Fits(atoms[0].size(), end - position); atoms = atoms.subspan(1)) {
-            ZM4F_RETURN_IF_FAILED(m_io.Write(position, atoms[0]));
-            position += atoms[0].size();
+        for (; !atoms.empty() && Fits(atoms[0]->Size(), end - position); atoms = atoms.subspan(1)) {
+            ZM4F_RETURN_IF_FAILED(WriteAtoms(position, *atoms[0]));
+            position += atoms[0]->Size();
         }
         ZM4F_RETURN_IF_FAILED(WriteFreeAtom(position, end - position));
     }
 
     uint64_t position = m_lastRegionStart;
-    for (const ByteSpan atom : atoms) {
-        ZM4F_RETURN_IF_FAILED(m_io.Write(position, atom));
-        position += atom.size();
+    for (const AtomWriter* atom : atoms) {
+        ZM4F_RETURN_IF_FAILED(WriteAtoms(position, *atom));
+        position += atom->Size();
     }
     // A provider cannot shorten its file, so whatever remains is covered.
     uint64_t fileSize = 0;
@@ -129,6 +129,15 @@ Status FileLayout::WriteFreeAtom(uint64_t position, uint64_t size)
         position += count;
     }
     return Status::Ok;
+}
+
+Status FileLayout::WriteAtoms(uint64_t position, const AtomWriter& atoms)
+{
+    return atoms.Emit([&](ByteSpan bytes) {
+        const Status status = m_io.Write(position, bytes);
+        position += bytes.size();
+        return status;
+    });
 }
 
 } // namespace zelto::filelib

@@ -2,6 +2,7 @@
 // are placed last, each into the first free region that has room for it.
 #pragma once
 
+#include "mp4/filelib/atom_writer.h"
 #include "mp4/filelib/io.h"
 
 #include <optional>
@@ -27,7 +28,7 @@ public:
     Status EndMedia();
 
     // The atoms keep their order. What they leave of a region becomes a 'free' atom.
-    Status PlaceTopLevelAtoms(std::span<const ByteSpan> atoms);
+    Status PlaceTopLevelAtoms(std::span<const AtomWriter* const> atoms);
 
 private:
     struct Region {
@@ -37,6 +38,7 @@ private:
 
     Status BeginMedia();
     Status WriteFreeAtom(uint64_t position, uint64_t size);
+    Status WriteAtoms(uint64_t position, const AtomWriter& atoms);
 
     Io& m_io;
     std::string m_filler;

@@ -58,6 +58,8 @@ uint32_t SampleSizes::At(uint32_t index) const
 
 uint64_t OffsetTable::operator[](size_t index) const
 {
+    if (m_highWords.empty())
+        return m_lowWords[index];
     const auto next = std::ranges::upper_bound(m_highWords, index, {}, &HighWord::firstIndex);
     const uint64_t high = next == m_highWords.begin() ? 0 : std::prev(next)->value;
     return high << 32 | m_lowWords[index];

@@ -48,16 +48,27 @@ Status ReadTable(Atom& atom, auto& table, const ReadContext& context)
     return ReadEntries<Stored>(atom, ReadCount(atom), table);
 }
 
+static_assert(sizeof(Run) == 8 && sizeof(ChunkRun) == 12, "entries are stored as their fields");
+
+template <class Stored>
+void WriteEntries(AtomWriter& writer, const auto& table)
+{
+    writer.Entries(table.size(), sizeof(Stored),
+                   [&table](AtomWriter& block, size_t first, size_t end) {
+                       for (size_t i = first; i < end; ++i) {
+                           const auto stored = static_cast<Stored>(table[i]);
+                           Layout(block, stored);
+                       }
+                   });
+}
+
 template <class Stored>
 void WriteTable(AtomWriter& writer, const AtomType& type, const auto& table)
 {
     const auto atom = writer.Begin(type);
     writer.U32(0);
     writer.U32(table.size());
-    for (size_t i = 0, count = table.size(); i < count; ++i) {
-        const auto stored = static_cast<Stored>(table[i]);
-        Layout(writer, stored);
-    }
+    WriteEntries<Stored>(writer, table);
 }
 
 Status ReadDurations(Atom& atom, Track& track, ReadContext& context)
@@ -135,8 +146,7 @@ void WriteSizes(AtomWriter& writer, const AtomType& type, const Track& track)
     const SampleSizes& sizes = track.tables.sizes;
     const auto atom = writer.Begin(type);
     writer.Fields(Reserved{4}, sizes.constant, sizes.count);
-    for (const uint32_t size : sizes.listed)
-        writer.U32(size);
+    WriteEntries<uint32_t>(writer, sizes.listed);
 }
 
 Status ReadChunkOffsets(Atom& atom, Track& track, ReadContext& context)
@@ -193,19 +203,6 @@ void WriteSampleTable(AtomWriter& writer, const AtomType& type, const Track& tra
 {
     const auto atom = writer.Begin(type);
     ZM4F_WriteChildren(writer, kSampleTableSchema, track);
-}
-
-size_t EntryBytes(const SampleTables& tables)
-{
-    const size_t offsetRuns =
-        tables.compositionOffsets ? tables.compositionOffsets->runs.size() : 0;
-    const size_t syncSamples = tables.syncSamples ? tables.syncSamples->size() : 0;
-    const size_t offsetSize =
-        tables.chunkOffsets.Needs64Bits() ? sizeof(uint64_t) : sizeof(uint32_t);
-    return sizeof(Run) * (tables.durations.runs.size() + offsetRuns) +
-           sizeof(ChunkRun) * tables.chunkRuns.size() +
-           sizeof(uint32_t) * (tables.sizes.listed.size() + syncSamples) +
-           offsetSize * tables.chunkOffsets.size();
 }
 
 } // namespace zelto::filelib

@@ -156,15 +156,12 @@ void UpdateModificationTimes(Movie& movie)
         movie.mvhd.modificationTime = now;
 }
 
+// Holds all but the entries of the tables, which refer to the movie.
 AtomWriter MovieAtom(const ZM4F_File& file)
 {
-    // Growing by doubling would, for a moment, take three times the size of the tables.
     constexpr size_t kRoomForHeaders = 64 * 1024;
-    size_t size = kRoomForHeaders;
-    for (const Track& track : file.movie.tracks)
-        size += EntryBytes(track.tables);
     AtomWriter writer{file.options};
-    writer.Reserve(size);
+    writer.Reserve(kRoomForHeaders);
     WriteAtom(writer, "moov", file.movie);
     return writer;
 }
@@ -262,7 +259,7 @@ Status FinishMovie(ZM4F_File& file)
     WriteAtom(profile, kProfileAtom, file.profile);
     const AtomWriter movie = MovieAtom(file);
     ZM4F_RETURN_IF_FAILED(movie.Result());
-    return file.layout.PlaceTopLevelAtoms(std::array{profile.Written(), movie.Written()});
+    return file.layout.PlaceTopLevelAtoms(std::array<const AtomWriter*, 2>{&profile, &movie});
 }
 
 } // namespace zelto::filelib

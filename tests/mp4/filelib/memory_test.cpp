@@ -119,7 +119,7 @@ struct DiscardingFile : MemoryFile {
                                                OnSize, OnRead,  OnWrite};
 };
 
-TEST(WriterMemory, StaysWithin32BytesForEachSample)
+TEST(WriterMemory, StaysWithin32BytesForEachSampleAndClosesInLittleMore)
 {
     constexpr uint32_t kSamples = 1'000'000;
     constexpr int64_t kMostBytesForEach = 32;
@@ -158,6 +158,9 @@ TEST(WriterMemory, StaysWithin32BytesForEachSample)
     const int64_t samples = kSamples;
     EXPECT_LE(written, kMostBytesForEach * samples) << written / samples << " bytes while writing";
     EXPECT_LE(closed, kMostBytesForEach * samples) << closed / samples << " bytes at the close";
+    // The tables go out in blocks: the header never stands in memory beside them.
+    constexpr int64_t kMostBytesToClose = 1 << 20;
+    EXPECT_LE(closed - written, kMostBytesToClose) << closed - written << " more bytes to close";
 }
 
 } // namespace

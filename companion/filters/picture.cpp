@@ -8,6 +8,7 @@
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -19,6 +20,8 @@ constexpr int kLargestSide = 16'384;
 constexpr int kVectorPixels = 64;
 constexpr std::size_t kVectorBytes = 4 * kVectorPixels;
 constexpr DWORD kRgb565Masks[] = {0xF800, 0x07E0, 0x001F};
+// Scaling one picture in as many bands at once keeps a 1080p stream well ahead of an encoder.
+constexpr int kScalingThreads = 4;
 
 // Subsampled colour needs an even area; one column or row is a small price.
 Area EvenArea(const RECT& rect)
@@ -106,6 +109,22 @@ void FillBars(const PictureLayout& layout, BYTE* buffer, const Area& picture)
                                   bar.width, bar.height),
               "drawing the bars");
     }
+}
+
+// A frame over memory that stays its owner's: libswscale takes a reference to each picture that
+// it scales, and would copy one that has none.
+Frame FrameOver(const Planes& planes, std::span<BYTE> memory, AVPixelFormat format, int width,
+                int height)
+{
+    Frame frame{Allocated(av_frame_alloc())};
+    frame->buf[0] = Allocated(av_buffer_create(
+        memory.data(), memory.size(), [](void*, std::uint8_t*) {}, nullptr, 0));
+    std::ranges::copy(planes.data, frame->data);
+    std::ranges::copy(planes.strides, frame->linesize);
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    return frame;
 }
 
 } // namespace
@@ -201,6 +220,36 @@ void Scaler::Free::operator()(SwsContext* context) const
     sws_freeContext(context);
 }
 
+void Scaler::Release()
+{
+    m_context.reset();
+    m_shape = {};
+}
+
+SwsContext* Scaler::ContextFor(const Shape& shape)
+{
+    if (m_context && shape == m_shape)
+        return m_context.get();
+    Release();
+    constexpr int kMethods[] = {SWS_BICUBIC, SWS_BILINEAR, SWS_LANCZOS};
+    std::unique_ptr<SwsContext, Free> context{Allocated(sws_alloc_context())};
+    const std::pair<const char*, std::int64_t> options[] = {{"srcw", shape.fromWidth},
+                                                            {"srch", shape.fromHeight},
+                                                            {"src_format", shape.fromFormat},
+                                                            {"dstw", shape.toWidth},
+                                                            {"dsth", shape.toHeight},
+                                                            {"dst_format", shape.toFormat},
+                                                            {"sws_flags", kMethods[shape.method]},
+                                                            {"threads", kScalingThreads}};
+    for (const auto& [name, value] : options)
+        Check(av_opt_set_int(context.get(), name, value, 0), "setting up libswscale");
+    if (sws_init_context(context.get(), nullptr, nullptr) < 0)
+        Fail("libswscale cannot convert between these pictures");
+    m_context = std::move(context);
+    m_shape = shape;
+    return m_context.get();
+}
+
 void Scaler::Draw(const PictureLayout& from, std::span<BYTE> source, const PictureLayout& to,
                   std::span<BYTE> target, const Area& area, Options options)
 {
@@ -225,19 +274,19 @@ void Scaler::Draw(const PictureLayout& from, std::span<BYTE> source, const Pictu
                     m_scratch->height != area.height))
         m_scratch = NewPicture(format, area.width, area.height);
 
-    constexpr int kMethods[] = {SWS_BICUBIC, SWS_BILINEAR, SWS_LANCZOS};
     const int fields = options.fields && visible.height % 4 == 0 && area.height % 4 == 0 ? 2 : 1;
-    m_context.reset(sws_getCachedContext(
-        m_context.release(), visible.width, visible.height / fields, from.kind->format, area.width,
-        area.height / fields, format, kMethods[options.method], nullptr, nullptr, nullptr));
-    if (!m_context)
-        Fail("libswscale cannot convert between these pictures");
+    const Shape shape{visible.width, visible.height / fields, from.kind->format,
+                      area.width,    area.height / fields,    format,
+                      options.method};
+    SwsContext* context = ContextFor(shape);
+    const std::span<BYTE> output =
+        direct ? target : std::span<BYTE>(m_scratch->buf[0]->data, m_scratch->buf[0]->size);
     for (int field = 0; field < fields; ++field) {
-        const Planes in = Field(from.At(source.data(), visible), field, fields);
-        const Planes out = Field(direct ? wanted : PlanesOf(*m_scratch), field, fields);
-        Check(sws_scale(m_context.get(), in.data, in.strides, 0, visible.height / fields, out.data,
-                        out.strides),
-              "scaling a picture");
+        const Frame in = FrameOver(Field(from.At(source.data(), visible), field, fields), source,
+                                   shape.fromFormat, shape.fromWidth, shape.fromHeight);
+        const Frame out = FrameOver(Field(direct ? wanted : PlanesOf(*m_scratch), field, fields),
+                                    output, shape.toFormat, shape.toWidth, shape.toHeight);
+        Check(sws_scale_frame(context, out.get(), in.get()), "scaling a picture");
     }
     if (!direct)
         CopyPlanes(PlanesOf(*m_scratch), wanted, format, area.width, area.height);

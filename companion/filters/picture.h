@@ -68,16 +68,31 @@ public:
         bool fields = false; // Keep the two fields apart.
     };
 
-    // Draws the visible picture into an area of the target and blacks out the rest.
+    // Draws the visible picture into an area of the target and blacks out the rest. A picture that
+    // is scaled is shared out in bands among threads of libswscale's own, which wait in between.
     void Draw(const PictureLayout& from, std::span<BYTE> source, const PictureLayout& to,
               std::span<BYTE> target, const Area& area, Options options);
+    // Ends those threads; the next Draw starts them again.
+    void Release();
 
 private:
     struct Free {
         void operator()(SwsContext* context) const;
     };
+    // What the context scales.
+    struct Shape {
+        int fromWidth, fromHeight;
+        AVPixelFormat fromFormat;
+        int toWidth, toHeight;
+        AVPixelFormat toFormat;
+        int method;
+        bool operator==(const Shape&) const = default;
+    };
+
+    SwsContext* ContextFor(const Shape& shape);
 
     std::unique_ptr<SwsContext, Free> m_context;
+    Shape m_shape{};
     std::vector<BYTE> m_paddedSource;
     Frame m_scratch;
 };

@@ -26,7 +26,8 @@ protected:
     virtual HRESULT ProcessPicture(IMediaSample* sample);
 
     HRESULT Process(IMediaSample* sample) final;
-    void Rewind() override {}
+    // Those that override it call it too.
+    void Rewind() override { m_scaler.Release(); }
 
     // Whether the sample can be kept for a while without starving the filter upstream.
     bool MayKeep() const;

@@ -45,6 +45,33 @@ TEST(FileSource, PlaysFromWhereItWasPositionedToWhereItIsToStop)
     EXPECT_EQ(rig.source->Found(), host::Damage::None);
 }
 
+// The source decodes its first pictures as soon as it is made, which a start further on must not
+// get.
+TEST(FileSource, PositionedBeforeItsFirstRunItStartsThere)
+{
+    const TempFolder folder;
+    const auto clip =
+        MakeClip(folder / "in.mp4", kPictures + kSound + "-t 3 -c:v mpeg4 -g 10 -bf 2");
+    SourceRig whole(clip);
+    ASSERT_OK(whole.graph.RunToCompletion());
+    const std::vector<Packet> all = whole.sinks[0]->Packets();
+    ASSERT_EQ(all.size(), 75u);
+
+    SourceRig rig(clip);
+    LONGLONG start = kUnitsPerSecond, stop = 2 * kUnitsPerSecond;
+    ASSERT_OK(Query<IMediaSeeking>(rig.graph.Graph())
+                  ->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
+                                 AM_SEEKING_AbsolutePositioning));
+    ASSERT_OK(rig.graph.RunToCompletion());
+    const std::vector<Packet> pictures = rig.sinks[0]->Packets(), sound = rig.sinks[1]->Packets();
+    ASSERT_EQ(pictures.size(), 25u);
+    EXPECT_EQ(pictures.front().start, 0);
+    EXPECT_TRUE(pictures.front().data == all[25].data);
+    EXPECT_TRUE(pictures.back().data == all[49].data);
+    EXPECT_NEAR(*sound.at(0).start, 0, kUnitsPerSecond / 40);
+    EXPECT_EQ(rig.source->Found(), host::Damage::None);
+}
+
 TEST(FileSource, AStopInMidStreamLeavesNothingDecodedAheadForTheNextRun)
 {
     const TempFolder folder;

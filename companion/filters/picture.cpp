@@ -220,6 +220,37 @@ void Scaler::Free::operator()(SwsContext* context) const
     sws_freeContext(context);
 }
 
+std::optional<Scaler::Shape> Scaler::ShapeOf(const PictureLayout& from, const PictureLayout& to,
+                                             const Area& area, Options options)
+{
+    const Area& visible = from.visible;
+    const AVPixelFormat format = to.kind->format;
+    if (from.kind->format == format && visible.width == area.width && visible.height == area.height)
+        return {};
+    const int fields = options.fields && visible.height % 4 == 0 && area.height % 4 == 0 ? 2 : 1;
+    return Shape{fields,
+                 visible.width,
+                 visible.height / fields,
+                 from.kind->format,
+                 area.width,
+                 area.height / fields,
+                 format,
+                 options.method};
+}
+
+void Scaler::Prepare(const PictureLayout& from, const PictureLayout& to, const Area& area,
+                     Options options) noexcept
+{
+    if (!from.kind || !to.kind)
+        return;
+    try {
+        if (const std::optional<Shape> shape = ShapeOf(from, to, area, options))
+            ContextFor(*shape);
+    } catch (...) {
+        Release();
+    }
+}
+
 void Scaler::Release()
 {
     m_context.reset();
@@ -259,7 +290,8 @@ void Scaler::Draw(const PictureLayout& from, std::span<BYTE> source, const Pictu
     const Area& visible = from.visible;
     const AVPixelFormat format = to.kind->format;
     const Planes wanted = to.At(target.data(), area);
-    if (from.kind->format == format && visible.width == area.width && visible.height == area.height)
+    const std::optional<Shape> shape = ShapeOf(from, to, area, options);
+    if (!shape)
         return CopyPlanes(from.At(source.data(), visible), wanted, format, area.width, area.height);
 
     if (visible.width % kVectorPixels != 0 && source.size() < from.Bytes() + kVectorBytes) {
@@ -274,18 +306,15 @@ void Scaler::Draw(const PictureLayout& from, std::span<BYTE> source, const Pictu
                     m_scratch->height != area.height))
         m_scratch = NewPicture(format, area.width, area.height);
 
-    const int fields = options.fields && visible.height % 4 == 0 && area.height % 4 == 0 ? 2 : 1;
-    const Shape shape{visible.width, visible.height / fields, from.kind->format,
-                      area.width,    area.height / fields,    format,
-                      options.method};
-    SwsContext* context = ContextFor(shape);
+    SwsContext* context = ContextFor(*shape);
+    const int fields = shape->fields;
     const std::span<BYTE> output =
         direct ? target : std::span<BYTE>(m_scratch->buf[0]->data, m_scratch->buf[0]->size);
     for (int field = 0; field < fields; ++field) {
         const Frame in = FrameOver(Field(from.At(source.data(), visible), field, fields), source,
-                                   shape.fromFormat, shape.fromWidth, shape.fromHeight);
+                                   shape->fromFormat, shape->fromWidth, shape->fromHeight);
         const Frame out = FrameOver(Field(direct ? wanted : PlanesOf(*m_scratch), field, fields),
-                                    output, shape.toFormat, shape.toWidth, shape.toHeight);
+                                    output, shape->toFormat, shape->toWidth, shape->toHeight);
         Check(sws_scale_frame(context, out.get(), in.get()), "scaling a picture");
     }
     if (!direct)

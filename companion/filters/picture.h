@@ -72,6 +72,10 @@ public:
     // is scaled is shared out in bands among threads of libswscale's own, which wait in between.
     void Draw(const PictureLayout& from, std::span<BYTE> source, const PictureLayout& to,
               std::span<BYTE> target, const Area& area, Options options);
+    // Sets up for such pictures ahead of the first, as that takes as long as scaling a few. A
+    // failure shows when the first of them is drawn.
+    void Prepare(const PictureLayout& from, const PictureLayout& to, const Area& area,
+                 Options options) noexcept;
     // Ends those threads; the next Draw starts them again.
     void Release();
 
@@ -79,8 +83,9 @@ private:
     struct Free {
         void operator()(SwsContext* context) const;
     };
-    // What the context scales.
+    // What the context scales: each field apart, when there are two.
     struct Shape {
+        int fields;
         int fromWidth, fromHeight;
         AVPixelFormat fromFormat;
         int toWidth, toHeight;
@@ -89,6 +94,9 @@ private:
         bool operator==(const Shape&) const = default;
     };
 
+    // Nothing for pictures that are only copied.
+    static std::optional<Shape> ShapeOf(const PictureLayout& from, const PictureLayout& to,
+                                        const Area& area, Options options);
     SwsContext* ContextFor(const Shape& shape);
 
     std::unique_ptr<SwsContext, Free> m_context;

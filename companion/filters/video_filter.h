@@ -25,6 +25,7 @@ protected:
     virtual Area Placement() const { return m_out.layout.visible; }
     virtual HRESULT ProcessPicture(IMediaSample* sample);
 
+    HRESULT StartStreaming() override;
     HRESULT Process(IMediaSample* sample) final;
     // Those that override it call it too.
     void Rewind() override { m_scaler.Release(); }
@@ -45,6 +46,8 @@ protected:
     int m_scalingMethod = 0;
 
 private:
+    Scaler::Options ScalingOptions() const;
+
     class Output;
 
     Scaler m_scaler;

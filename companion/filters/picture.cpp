@@ -20,8 +20,9 @@ constexpr int kLargestSide = 16'384;
 constexpr int kVectorPixels = 64;
 constexpr std::size_t kVectorBytes = 4 * kVectorPixels;
 constexpr DWORD kRgb565Masks[] = {0xF800, 0x07E0, 0x001F};
-// Scaling one picture in as many bands at once keeps a 1080p stream well ahead of an encoder.
-constexpr int kScalingThreads = 4;
+// Bands scaled at once share the lines where they meet: two take 1080p to 720p in 70% of the time
+// for 30% more processor time, four in 45% for 50% more. Two keep a stream well ahead of x264.
+constexpr int kScalingThreads = 2;
 
 // Subsampled colour needs an even area; one column or row is a small price.
 Area EvenArea(const RECT& rect)

@@ -17,6 +17,13 @@ struct SourceRig {
             graph.Chain({source, sinks.emplace_back(graph.Add<RecordingSink>())});
     }
 
+    HRESULT Position(LONGLONG start, LONGLONG stop)
+    {
+        return Query<IMediaSeeking>(graph.Graph())
+            ->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
+                           AM_SEEKING_AbsolutePositioning);
+    }
+
     GraphRig graph;
     ComPtr<host::FileSource> source;
     std::vector<ComPtr<RecordingSink>> sinks;
@@ -31,10 +38,7 @@ TEST(FileSource, PlaysFromWhereItWasPositionedToWhereItIsToStop)
     const std::size_t soundBefore = rig.sinks[1]->Packets().size();
     ASSERT_EQ(whole.size(), 75u);
 
-    LONGLONG start = kUnitsPerSecond, stop = 2 * kUnitsPerSecond;
-    ASSERT_OK(Query<IMediaSeeking>(rig.graph.Graph())
-                  ->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
-                                 AM_SEEKING_AbsolutePositioning));
+    ASSERT_OK(rig.Position(kUnitsPerSecond, 2 * kUnitsPerSecond));
     ASSERT_OK(rig.graph.RunToCompletion());
     const std::vector<Packet> pictures = rig.sinks[0]->Packets(), sound = rig.sinks[1]->Packets();
     ASSERT_EQ(pictures.size(), 75u + 25);
@@ -58,10 +62,7 @@ TEST(FileSource, PositionedBeforeItsFirstRunItStartsThere)
     ASSERT_EQ(all.size(), 75u);
 
     SourceRig rig(clip);
-    LONGLONG start = kUnitsPerSecond, stop = 2 * kUnitsPerSecond;
-    ASSERT_OK(Query<IMediaSeeking>(rig.graph.Graph())
-                  ->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
-                                 AM_SEEKING_AbsolutePositioning));
+    ASSERT_OK(rig.Position(kUnitsPerSecond, 2 * kUnitsPerSecond));
     ASSERT_OK(rig.graph.RunToCompletion());
     const std::vector<Packet> pictures = rig.sinks[0]->Packets(), sound = rig.sinks[1]->Packets();
     ASSERT_EQ(pictures.size(), 25u);

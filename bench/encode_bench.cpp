@@ -1,7 +1,8 @@
 // Whole encodes: zelto-encode against the ffmpeg command, on one input with the same codec
 // settings, and against x264 alone on the pictures that our encoder gets, decoded and scaled
-// beforehand into memory. The figures are pictures a second, and for encode-memory megabytes of
-// peak resident size. The two sides take turns, and each figure is the median of its turns.
+// beforehand into memory, with the settings that our encoder gives x264. The figures are pictures
+// a second, and for encode-memory megabytes of peak resident size. The two sides take turns, each
+// going first in every other turn, and each figure is the median of its turns.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -57,6 +58,9 @@ constexpr int kX264PeakKilobits = 14000;
 const std::string kX264Options =
     "ref=1:bframes=3:b-pyramid=none:8x8dct=0:weightp=1:deblock=-2,-2:keyint=300:min-keyint=1:"
     "ratetol=0.1";
+// Our encoder also codes at a constant rate, which it gets in thousandths, and makes streams that
+// a second pass could continue; the profile names no H.264 profile, so x264 chooses.
+constexpr int kFrameRateScale = 1000;
 
 const std::string kPeerAvc =
     kPeer + "-c:v libx264 -preset " + kX264Preset + " -b:v " + std::to_string(kX264Kilobits) +
@@ -68,6 +72,7 @@ struct Cost {
     double seconds = 0;
     double megabytes = 0;
     double processorSeconds = 0; // of all threads, user and system
+    double bytes = 0;            // of what it made, where the race compares them
 };
 
 double ProcessorSeconds(const rusage& usage)
@@ -99,11 +104,42 @@ Cost Run(const std::string& command)
     return {taken.count(), static_cast<double>(usage.ru_maxrss) / 1024, ProcessorSeconds(usage)};
 }
 
-void RequireSameSizes(const char* first, const char* second)
+// Runs a command that makes a file, and measures the file.
+Cost Run(const std::string& command, const char* made)
 {
-    const double sizes = double(fs::file_size(first)) / double(fs::file_size(second));
-    if (sizes < 0.95 || sizes > 1.05)
-        throw std::runtime_error("the two files differ in size, so the settings are not the same");
+    Cost cost = Run(command);
+    cost.bytes = static_cast<double>(fs::file_size(made));
+    return cost;
+}
+
+void RequireSameSizes(const Cost& ours, const Cost& peer)
+{
+    const double sizes = ours.bytes / peer.bytes;
+    if (!(sizes >= 0.95 && sizes <= 1.05))
+        throw std::runtime_error("the two sides made streams of different sizes, so the settings "
+                                 "are not the same");
+}
+
+// The bytes of a file's video stream.
+double VideoBytes(const char* path)
+{
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path, nullptr, nullptr) < 0)
+        throw std::runtime_error(std::string("cannot open ") + path);
+    const std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> owner{
+        format, [](AVFormatContext* done) { avformat_close_input(&done); }};
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream < 0)
+        throw std::runtime_error(std::string(path) + " has no video");
+    const std::shared_ptr<AVPacket> packet(av_packet_alloc(),
+                                           [](AVPacket* done) { av_packet_free(&done); });
+    double bytes = 0;
+    while (av_read_frame(format, packet.get()) >= 0) {
+        if (packet->stream_index == stream)
+            bytes += packet->size;
+        av_packet_unref(packet.get());
+    }
+    return bytes;
 }
 
 // The pictures that our AVC encoder gets from the input: decoded, and scaled as our resizer does.
@@ -149,8 +185,9 @@ public:
             throw std::runtime_error("input.mp4 does not have the pictures it should");
     }
 
-    // Codes them all with x264, set as the ffmpeg command sets it.
-    void Encode() const
+    // Codes them all with x264, set as our encoder sets it; gives the bytes coded, which in an MP4
+    // file are the video's samples.
+    double Encode() const
     {
         x264_param_t parameters;
         x264_param_default_preset(&parameters, kX264Preset, nullptr);
@@ -164,8 +201,10 @@ public:
         parameters.i_width = kWidth;
         parameters.i_height = kHeight;
         parameters.i_csp = X264_CSP_I420;
-        parameters.i_fps_num = parameters.i_timebase_den = 30;
-        parameters.i_fps_den = parameters.i_timebase_num = 1;
+        parameters.i_fps_num = 30 * kFrameRateScale;
+        parameters.i_fps_den = kFrameRateScale;
+        parameters.b_vfr_input = 0;
+        parameters.b_stitchable = 1;
         parameters.rc.i_rc_method = X264_RC_ABR;
         parameters.rc.i_bitrate = kX264Kilobits;
         parameters.rc.i_vbv_max_bitrate = parameters.rc.i_vbv_buffer_size = kX264PeakKilobits;
@@ -179,22 +218,27 @@ public:
         x264_nal_t* units = nullptr;
         int count = 0;
         x264_picture_t coded;
+        double bytes = 0;
+        const auto encode = [&](x264_picture_t* picture) {
+            const int size = x264_encoder_encode(x264.get(), &units, &count, picture, &coded);
+            if (size < 0)
+                throw std::runtime_error("x264 failed");
+            bytes += size;
+        };
         for (int number = 0; number < kPictures; ++number) {
             x264_picture_t picture;
             x264_picture_init(&picture);
-            picture.i_pts = number;
+            picture.i_pts = std::int64_t{number} * kFrameRateScale;
             picture.img = {.i_csp = X264_CSP_I420, .i_plane = 3};
             for (int plane = 0; plane < 3; ++plane) {
                 picture.img.plane[plane] = const_cast<uint8_t*>(m_pictures[number].data[plane]);
                 picture.img.i_stride[plane] = m_pictures[number].stride[plane];
             }
-            if (x264_encoder_encode(x264.get(), &units, &count, &picture, &coded) < 0)
-                throw std::runtime_error("x264 failed");
+            encode(&picture);
         }
-        while (x264_encoder_delayed_frames(x264.get()) > 0) {
-            if (x264_encoder_encode(x264.get(), &units, &count, nullptr, &coded) < 0)
-                throw std::runtime_error("x264 failed");
-        }
+        while (x264_encoder_delayed_frames(x264.get()) > 0)
+            encode(nullptr);
+        return bytes;
     }
 
 private:
@@ -235,14 +279,25 @@ struct Race {
     std::function<Cost()> ours, peer;
     int turns = kTurns;
     bool memory = false;
-    const char* sameSizes = nullptr; // the peer's output, to be compared with ours
+    bool sameSizes = false; // whether the two sides must make as many bytes
 };
 
 void Measure(const Race& race)
 {
     std::vector<double> ours, peer, ratios, oursProcessor, peerProcessor;
     for (int turn = 0; turn < race.turns; ++turn) {
-        const Cost our = race.ours(), their = race.peer();
+        // Whoever goes second may find the caches and the processors' clocks as the first left
+        // them.
+        Cost our, their;
+        if (turn % 2 == 0) {
+            our = race.ours();
+            their = race.peer();
+        } else {
+            their = race.peer();
+            our = race.ours();
+        }
+        if (race.sameSizes)
+            RequireSameSizes(our, their);
         oursProcessor.push_back(our.processorSeconds);
         peerProcessor.push_back(their.processorSeconds);
         ours.push_back(race.memory ? our.megabytes : kPictures / our.seconds);
@@ -250,8 +305,6 @@ void Measure(const Race& race)
         ratios.push_back(race.memory ? their.megabytes / our.megabytes
                                      : their.seconds / our.seconds);
     }
-    if (race.sameSizes)
-        RequireSameSizes("ours.mp4", race.sameSizes);
     const double oursMedian = Median(ours), peerMedian = Median(peer);
     // Less memory is better, and more pictures a second.
     const double ratio = race.memory ? peerMedian / oursMedian : oursMedian / peerMedian;
@@ -270,11 +323,12 @@ Cost EncodeAlone(const Pictures& pictures)
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
-    pictures.Encode();
+    const double bytes = pictures.Encode();
     const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
     getrusage(RUSAGE_SELF, &after);
     return {.seconds = taken.count(),
-            .processorSeconds = ProcessorSeconds(after) - ProcessorSeconds(before)};
+            .processorSeconds = ProcessorSeconds(after) - ProcessorSeconds(before),
+            .bytes = bytes};
 }
 
 } // namespace
@@ -287,22 +341,35 @@ int main(int argc, char** argv)
         if (!fs::exists("input.mp4"))
             Run(kMakeInput);
         const auto command = [](const std::string& text) { return [=] { return Run(text); }; };
+        // Each side's whole file.
+        const auto making = [](const std::string& text, const char* made) {
+            return [=] { return Run(text, made); };
+        };
         std::unique_ptr<Pictures> pictures;
         // The limit comes last: a child started after the pictures have filled this process
         // would count them in its peak resident size.
         const Race races[] = {
-            {"encode-avc", command(kOursAvc), command(kPeerAvc), kTurns, false, "peer.mp4"},
-            {"encode-mpeg4", command(kOurs + "50000005"),
-             command(kPeer + "-c:v mpeg4 -threads 1 -b:v 9800k -bt 19600k -qmin 1 -lmin 118 "
-                             "-mblmin 118 -g 300 -bf 1 -flags +mv4 -mbd bits -subcmp satd "
-                             "peer.mp4"),
-             kTurns, false, "peer.mp4"},
+            {"encode-avc", making(kOursAvc, "ours.mp4"), making(kPeerAvc, "peer.mp4"), kTurns,
+             false, true},
+            {"encode-mpeg4", making(kOurs + "50000005", "ours.mp4"),
+             making(kPeer + "-c:v mpeg4 -threads 1 -b:v 9800k -bt 19600k -qmin 1 -lmin 118 "
+                            "-mblmin 118 -g 300 -bf 1 -flags +mv4 -mbd bits -subcmp satd "
+                            "peer.mp4",
+                    "peer.mp4"),
+             kTurns, false, true},
             {"encode-memory", command(kOursAvc), command(kPeerAvc), kMemoryTurns, true},
-            {"encode-avc-limit", command(kOursAvc), [&] {
+            {"encode-avc-limit",
+             [] {
+                 Cost cost = Run(kOursAvc);
+                 cost.bytes = VideoBytes("ours.mp4");
+                 return cost;
+             },
+             [&] {
                  if (!pictures)
                      pictures = std::make_unique<Pictures>();
                  return EncodeAlone(*pictures);
-             }}};
+             },
+             kTurns, false, true}};
         for (const Race& race : races) {
             if (std::string_view(race.name).starts_with(prefix))
                 Measure(race);

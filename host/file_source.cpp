@@ -101,14 +101,19 @@ private:
     std::thread m_thread; // last, so that it starts when all else is there
 };
 
-FilePin::FilePin(CSource& source, std::string path, StreamPlan plan, std::unique_ptr<Reader> reader)
+FilePin::FilePin(CSource& source, std::string path, StreamPlan plan, const Reader& file,
+                 std::unique_ptr<Reader> reader)
     : Implements(source, L"Stream " + std::to_wstring(plan.stream)), m_path(std::move(path)),
-      m_plan(std::move(plan)), m_isFirst(source.GetPinCount() == 0)
+      m_plan(std::move(plan)), m_isFirst(source.GetPinCount() == 0),
+      m_language(TagOf(*file.Streams()[m_plan.stream], "language")),
+      m_title(TagOf(*file.Streams()[m_plan.stream], "title"))
 {
+    SetSegment({.stop = file.Duration(), .duration = file.Duration()});
+    if (!reader)
+        return;
     Open(std::move(reader));
-    m_language = TagOf(*m_reader->Streams()[m_plan.stream], "language");
-    m_title = TagOf(*m_reader->Streams()[m_plan.stream], "title");
-    SetSegment({.stop = m_reader->Duration(), .duration = m_reader->Duration()});
+    if (m_decoder && Type().majortype == MEDIATYPE_Video)
+        m_ahead = std::make_unique<PicturesAhead>(*m_decoder);
 }
 
 FilePin::~FilePin() = default;
@@ -149,11 +154,12 @@ HRESULT FilePin::Inactive()
 
 HRESULT FilePin::OnThreadStartPlay()
 {
-    m_ahead.reset();
-    // Not every format can seek back to its very first packet.
-    if (std::exchange(m_started, true))
-        Open(nullptr);
+    const bool again = std::exchange(m_started, true);
     const Segment segment = CurrentSegment();
+    // Not every format can seek back to its very first packet. What was decoded ahead before the
+    // first start is of no use to a start further on, and the decoder has gone past it.
+    if (again || !m_reader || (m_ahead && segment.start > 0))
+        Open(nullptr);
     if (segment.start > 0)
         m_reader->Seek(segment.start);
     m_position = m_origin = segment.start;
@@ -277,9 +283,10 @@ FileSource::FileSource(const std::string& path, std::span<const AudioSubtypes> a
     if (plans.empty())
         throw Failure(path + " has neither video nor audio", VFW_E_INVALID_FILE_FORMAT);
     // The first pin takes over the reader, and the others open their own.
+    const Reader& file = *reader;
     for (StreamPlan& plan : plans)
         m_pins.push_back(
-            &AddStream<FilePin>(path, std::move(plan), std::exchange(reader, nullptr)));
+            &AddStream<FilePin>(path, std::move(plan), file, std::exchange(reader, nullptr)));
 }
 
 Damage FileSource::Found() const

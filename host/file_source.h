@@ -1,6 +1,8 @@
 // A source filter for any file that FFmpeg's libraries read. Each stream has its own pin, thread
 // and reader: the muxer holds back a stream that is ahead, so one thread for all would deadlock.
-// A video stream decodes on one more thread, so that decoding runs beside the filters downstream.
+// A video stream decodes on one more thread, so that decoding runs beside the filters downstream;
+// it starts as the source is made, so the decoder's first pictures come while the graph is built.
+// The other streams open their readers on their own threads, when they first start.
 #pragma once
 
 #include "baseclasses/seeking.h"
@@ -15,7 +17,9 @@ enum class Damage { None, PartsSkipped, EndedEarly };
 
 class FilePin : public Implements<CSourceStream, CSourceSeeking> {
 public:
-    FilePin(CSource& source, std::string path, StreamPlan plan, std::unique_ptr<Reader> reader);
+    /// `file` describes the stream. A pin without a `reader` of its own opens one when it starts.
+    FilePin(CSource& source, std::string path, StreamPlan plan, const Reader& file,
+            std::unique_ptr<Reader> reader);
     ~FilePin() override;
 
     const CMediaType& Type() const { return m_plan.type; }
@@ -43,6 +47,7 @@ private:
     HRESULT FillBuffer(IMediaSample* sample) override;
     HRESULT ChangeStart() override { return Restart(); }
 
+    /// Without a reader, opens the file again.
     void Open(std::unique_ptr<Reader> reader);
     // Each puts the next piece of the stream into the sample, and gives nothing at the end.
     std::optional<Interval> FillPicture(IMediaSample* sample);
@@ -54,8 +59,8 @@ private:
     const std::string m_path;
     const StreamPlan m_plan;
     const bool m_isFirst; // and so reads all of the file, to see that it is whole
-    std::string m_language;
-    std::string m_title;
+    const std::string m_language;
+    const std::string m_title;
     std::atomic<REFERENCE_TIME> m_position = 0;
     std::atomic<Damage> m_damage = Damage::None;
 

@@ -129,6 +129,7 @@ private:
 
     void Rewind() override
     {
+        VideoFilter::Rewind();
         m_yadif.reset();
         m_waiting.clear();
     }

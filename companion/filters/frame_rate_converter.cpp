@@ -72,6 +72,7 @@ private:
 
     void Rewind() override
     {
+        VideoFilter::Rewind();
         m_held.reset();
         m_timeline = {};
         m_next = 0;

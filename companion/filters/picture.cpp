@@ -8,6 +8,7 @@
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -19,6 +20,9 @@ constexpr int kLargestSide = 16'384;
 constexpr int kVectorPixels = 64;
 constexpr std::size_t kVectorBytes = 4 * kVectorPixels;
 constexpr DWORD kRgb565Masks[] = {0xF800, 0x07E0, 0x001F};
+// Bands scaled at once share the lines where they meet: two take 1080p to 720p in 70% of the time
+// for 30% more processor time, four in 45% for 50% more. Two keep a stream well ahead of x264.
+constexpr int kScalingThreads = 2;
 
 // Subsampled colour needs an even area; one column or row is a small price.
 Area EvenArea(const RECT& rect)
@@ -106,6 +110,22 @@ void FillBars(const PictureLayout& layout, BYTE* buffer, const Area& picture)
                                   bar.width, bar.height),
               "drawing the bars");
     }
+}
+
+// A frame over memory that stays its owner's: libswscale takes a reference to each picture that
+// it scales, and would copy one that has none.
+Frame FrameOver(const Planes& planes, std::span<BYTE> memory, AVPixelFormat format, int width,
+                int height)
+{
+    Frame frame{Allocated(av_frame_alloc())};
+    frame->buf[0] = Allocated(av_buffer_create(
+        memory.data(), memory.size(), [](void*, std::uint8_t*) {}, nullptr, 0));
+    std::ranges::copy(planes.data, frame->data);
+    std::ranges::copy(planes.strides, frame->linesize);
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    return frame;
 }
 
 } // namespace
@@ -201,6 +221,67 @@ void Scaler::Free::operator()(SwsContext* context) const
     sws_freeContext(context);
 }
 
+std::optional<Scaler::Shape> Scaler::ShapeOf(const PictureLayout& from, const PictureLayout& to,
+                                             const Area& area, Options options)
+{
+    const Area& visible = from.visible;
+    const AVPixelFormat format = to.kind->format;
+    if (from.kind->format == format && visible.width == area.width && visible.height == area.height)
+        return {};
+    const int fields = options.fields && visible.height % 4 == 0 && area.height % 4 == 0 ? 2 : 1;
+    return Shape{fields,
+                 visible.width,
+                 visible.height / fields,
+                 from.kind->format,
+                 area.width,
+                 area.height / fields,
+                 format,
+                 options.method};
+}
+
+void Scaler::Prepare(const PictureLayout& from, const PictureLayout& to, const Area& area,
+                     Options options) noexcept
+{
+    if (!from.kind || !to.kind)
+        return;
+    try {
+        if (const std::optional<Shape> shape = ShapeOf(from, to, area, options))
+            ContextFor(*shape);
+    } catch (...) {
+        Release();
+    }
+}
+
+void Scaler::Release()
+{
+    m_context.reset();
+    m_shape = {};
+}
+
+SwsContext* Scaler::ContextFor(const Shape& shape)
+{
+    if (m_context && shape == m_shape)
+        return m_context.get();
+    Release();
+    constexpr int kMethods[] = {SWS_BICUBIC, SWS_BILINEAR, SWS_LANCZOS};
+    std::unique_ptr<SwsContext, Free> context{Allocated(sws_alloc_context())};
+    const std::pair<const char*, std::int64_t> options[] = {{"srcw", shape.fromWidth},
+                                                            {"srch", shape.fromHeight},
+                                                            {"src_format", shape.fromFormat},
+                                                            {"dstw", shape.toWidth},
+                                                            {"dsth", shape.toHeight},
+                                                            {"dst_format", shape.toFormat},
+                                                            {"sws_flags", kMethods[shape.method]},
+                                                            {"threads", kScalingThreads}};
+    for (const auto& [name, value] : options)
+        Check(av_opt_set_int(context.get(), name, value, 0), "setting up libswscale");
+    if (sws_init_context(context.get(), nullptr, nullptr) < 0)
+        Fail("libswscale cannot convert between these pictures");
+    m_context = std::move(context);
+    m_shape = shape;
+    return m_context.get();
+}
+
 void Scaler::Draw(const PictureLayout& from, std::span<BYTE> source, const PictureLayout& to,
                   std::span<BYTE> target, const Area& area, Options options)
 {
@@ -210,7 +291,8 @@ void Scaler::Draw(const PictureLayout& from, std::span<BYTE> source, const Pictu
     const Area& visible = from.visible;
     const AVPixelFormat format = to.kind->format;
     const Planes wanted = to.At(target.data(), area);
-    if (from.kind->format == format && visible.width == area.width && visible.height == area.height)
+    const std::optional<Shape> shape = ShapeOf(from, to, area, options);
+    if (!shape)
         return CopyPlanes(from.At(source.data(), visible), wanted, format, area.width, area.height);
 
     if (visible.width % kVectorPixels != 0 && source.size() < from.Bytes() + kVectorBytes) {
@@ -225,19 +307,16 @@ void Scaler::Draw(const PictureLayout& from, std::span<BYTE> source, const Pictu
                     m_scratch->height != area.height))
         m_scratch = NewPicture(format, area.width, area.height);
 
-    constexpr int kMethods[] = {SWS_BICUBIC, SWS_BILINEAR, SWS_LANCZOS};
-    const int fields = options.fields && visible.height % 4 == 0 && area.height % 4 == 0 ? 2 : 1;
-    m_context.reset(sws_getCachedContext(
-        m_context.release(), visible.width, visible.height / fields, from.kind->format, area.width,
-        area.height / fields, format, kMethods[options.method], nullptr, nullptr, nullptr));
-    if (!m_context)
-        Fail("libswscale cannot convert between these pictures");
+    SwsContext* context = ContextFor(*shape);
+    const int fields = shape->fields;
+    const std::span<BYTE> output =
+        direct ? target : std::span<BYTE>(m_scratch->buf[0]->data, m_scratch->buf[0]->size);
     for (int field = 0; field < fields; ++field) {
-        const Planes in = Field(from.At(source.data(), visible), field, fields);
-        const Planes out = Field(direct ? wanted : PlanesOf(*m_scratch), field, fields);
-        Check(sws_scale(m_context.get(), in.data, in.strides, 0, visible.height / fields, out.data,
-                        out.strides),
-              "scaling a picture");
+        const Frame in = FrameOver(Field(from.At(source.data(), visible), field, fields), source,
+                                   shape->fromFormat, shape->fromWidth, shape->fromHeight);
+        const Frame out = FrameOver(Field(direct ? wanted : PlanesOf(*m_scratch), field, fields),
+                                    output, shape->toFormat, shape->toWidth, shape->toHeight);
+        Check(sws_scale_frame(context, out.get(), in.get()), "scaling a picture");
     }
     if (!direct)
         CopyPlanes(PlanesOf(*m_scratch), wanted, format, area.width, area.height);

@@ -68,16 +68,39 @@ public:
         bool fields = false; // Keep the two fields apart.
     };
 
-    // Draws the visible picture into an area of the target and blacks out the rest.
+    // Draws the visible picture into an area of the target and blacks out the rest. A picture that
+    // is scaled is shared out in bands among threads of libswscale's own, which wait in between.
     void Draw(const PictureLayout& from, std::span<BYTE> source, const PictureLayout& to,
               std::span<BYTE> target, const Area& area, Options options);
+    // Sets up for such pictures ahead of the first, as that takes as long as scaling a few. A
+    // failure shows when the first of them is drawn.
+    void Prepare(const PictureLayout& from, const PictureLayout& to, const Area& area,
+                 Options options) noexcept;
+    // Ends those threads; the next Draw starts them again.
+    void Release();
 
 private:
     struct Free {
         void operator()(SwsContext* context) const;
     };
+    // What the context scales: each field apart, when there are two.
+    struct Shape {
+        int fields;
+        int fromWidth, fromHeight;
+        AVPixelFormat fromFormat;
+        int toWidth, toHeight;
+        AVPixelFormat toFormat;
+        int method;
+        bool operator==(const Shape&) const = default;
+    };
+
+    // Nothing for pictures that are only copied.
+    static std::optional<Shape> ShapeOf(const PictureLayout& from, const PictureLayout& to,
+                                        const Area& area, Options options);
+    SwsContext* ContextFor(const Shape& shape);
 
     std::unique_ptr<SwsContext, Free> m_context;
+    Shape m_shape{};
     std::vector<BYTE> m_paddedSource;
     Frame m_scratch;
 };

@@ -100,6 +100,17 @@ VideoFormat VideoFilter::OutputFormat(const VideoFormat& input) const
     return output;
 }
 
+HRESULT VideoFilter::StartStreaming()
+{
+    m_scaler.Prepare(m_in.layout, m_out.layout, Placement(), ScalingOptions());
+    return Converter::StartStreaming();
+}
+
+Scaler::Options VideoFilter::ScalingOptions() const
+{
+    return {m_scalingMethod, (m_in.interlace & AMINTERLACE_IsInterlaced) != 0};
+}
+
 HRESULT VideoFilter::Process(IMediaSample* sample)
 {
     if (const auto type = SampleType(sample))
@@ -150,7 +161,7 @@ HRESULT VideoFilter::DeliverCopy(const PictureLayout& layout, std::span<BYTE> pi
     ComPtr<IMediaSample> output;
     RETURN_IF_FAILED(NewOutput(output));
     m_scaler.Draw(layout, picture, m_out.layout, SampleBuffer(output), Placement(),
-                  {m_scalingMethod, (m_in.interlace & AMINTERLACE_IsInterlaced) != 0});
+                  ScalingOptions());
     RETURN_IF_FAILED(SetSampleProperties(output, properties));
     return OutputPin().Deliver(output);
 }

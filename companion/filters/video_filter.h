@@ -25,8 +25,10 @@ protected:
     virtual Area Placement() const { return m_out.layout.visible; }
     virtual HRESULT ProcessPicture(IMediaSample* sample);
 
+    HRESULT StartStreaming() override;
     HRESULT Process(IMediaSample* sample) final;
-    void Rewind() override {}
+    // Those that override it call it too.
+    void Rewind() override { m_scaler.Release(); }
 
     // Whether the sample can be kept for a while without starving the filter upstream.
     bool MayKeep() const;
@@ -44,6 +46,8 @@ protected:
     int m_scalingMethod = 0;
 
 private:
+    Scaler::Options ScalingOptions() const;
+
     class Output;
 
     Scaler m_scaler;

@@ -17,6 +17,13 @@ struct SourceRig {
             graph.Chain({source, sinks.emplace_back(graph.Add<RecordingSink>())});
     }
 
+    HRESULT Position(LONGLONG start, LONGLONG stop)
+    {
+        return Query<IMediaSeeking>(graph.Graph())
+            ->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
+                           AM_SEEKING_AbsolutePositioning);
+    }
+
     GraphRig graph;
     ComPtr<host::FileSource> source;
     std::vector<ComPtr<RecordingSink>> sinks;
@@ -31,10 +38,7 @@ TEST(FileSource, PlaysFromWhereItWasPositionedToWhereItIsToStop)
     const std::size_t soundBefore = rig.sinks[1]->Packets().size();
     ASSERT_EQ(whole.size(), 75u);
 
-    LONGLONG start = kUnitsPerSecond, stop = 2 * kUnitsPerSecond;
-    ASSERT_OK(Query<IMediaSeeking>(rig.graph.Graph())
-                  ->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
-                                 AM_SEEKING_AbsolutePositioning));
+    ASSERT_OK(rig.Position(kUnitsPerSecond, 2 * kUnitsPerSecond));
     ASSERT_OK(rig.graph.RunToCompletion());
     const std::vector<Packet> pictures = rig.sinks[0]->Packets(), sound = rig.sinks[1]->Packets();
     ASSERT_EQ(pictures.size(), 75u + 25);
@@ -42,6 +46,30 @@ TEST(FileSource, PlaysFromWhereItWasPositionedToWhereItIsToStop)
     EXPECT_TRUE(pictures[75].data == whole[25].data);
     EXPECT_NEAR(*sound.at(soundBefore).start, 0, kUnitsPerSecond / 40);
     EXPECT_NEAR(*sound.back().stop, kUnitsPerSecond, kUnitsPerSecond / 40);
+    EXPECT_EQ(rig.source->Found(), host::Damage::None);
+}
+
+// The source decodes its first pictures as soon as it is made, which a start further on must not
+// get.
+TEST(FileSource, PositionedBeforeItsFirstRunItStartsThere)
+{
+    const TempFolder folder;
+    const auto clip =
+        MakeClip(folder / "in.mp4", kPictures + kSound + "-t 3 -c:v mpeg4 -g 10 -bf 2");
+    SourceRig whole(clip);
+    ASSERT_OK(whole.graph.RunToCompletion());
+    const std::vector<Packet> all = whole.sinks[0]->Packets();
+    ASSERT_EQ(all.size(), 75u);
+
+    SourceRig rig(clip);
+    ASSERT_OK(rig.Position(kUnitsPerSecond, 2 * kUnitsPerSecond));
+    ASSERT_OK(rig.graph.RunToCompletion());
+    const std::vector<Packet> pictures = rig.sinks[0]->Packets(), sound = rig.sinks[1]->Packets();
+    ASSERT_EQ(pictures.size(), 25u);
+    EXPECT_EQ(pictures.front().start, 0);
+    EXPECT_TRUE(pictures.front().data == all[25].data);
+    EXPECT_TRUE(pictures.back().data == all[49].data);
+    EXPECT_NEAR(*sound.at(0).start, 0, kUnitsPerSecond / 40);
     EXPECT_EQ(rig.source->Found(), host::Damage::None);
 }
 

@@ -1,7 +1,7 @@
 // The file library against libavformat on movies of one and ten million samples, in memory: video
 // with reordered frames and sound, alternating. The rates are thousands of samples a second.
 // Reading opens the movie and walks every sample's time, size and offset. Every call meets the
-// allocator as a program that writes or reads one movie does (see main).
+// allocator in the same state, whatever the calls before it freed (see main).
 
 #include "bench/compare.h"
 #include "tests/mp4/filelib/memory_file.h"

@@ -112,11 +112,15 @@ FilePin::FilePin(CSource& source, std::string path, StreamPlan plan, const Reade
     if (!reader)
         return;
     Open(std::move(reader));
-    if (m_decoder && Type().majortype == MEDIATYPE_Video)
-        m_ahead = std::make_unique<PicturesAhead>(*m_decoder);
 }
 
 FilePin::~FilePin() = default;
+
+void FilePin::DecodeAhead()
+{
+    if (m_decoder && !m_ahead && Type().majortype == MEDIATYPE_Video)
+        m_ahead = std::make_unique<PicturesAhead>(*m_decoder);
+}
 
 void FilePin::Open(std::unique_ptr<Reader> reader)
 {
@@ -287,6 +291,7 @@ FileSource::FileSource(const std::string& path, std::span<const AudioSubtypes> a
     for (StreamPlan& plan : plans)
         m_pins.push_back(
             &AddStream<FilePin>(path, std::move(plan), file, std::exchange(reader, nullptr)));
+    m_pins.front()->DecodeAhead();
 }
 
 Damage FileSource::Found() const

@@ -35,6 +35,10 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES& request) override;
     HRESULT Inactive() override;
 
+    /// A video pin with a reader of its own starts decoding its first pictures. Called once every
+    /// pin has been made, as the others read the file's description, which decoding may change.
+    void DecodeAhead();
+
 private:
     class PicturesAhead;
 

@@ -308,6 +308,8 @@ TEST_P(Road, AnInterruptLeavesAFileThatPlays)
 TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
 {
     constexpr int kMoments = 20;
+    // Under a sanitizer the bound still tells a prompt stop from one that waits for the encode.
+    constexpr int kLimitMs = ZELTO_INSTRUMENTED ? 5000 : 1000;
     const fs::path clip =
         MakeClip(folder / "in.mkv", kPictures + kSound + "-t 120 -c:v ffv1 -c:a flac");
     // The keys reach its whole process group, as from a terminal; the moment falls after the file
@@ -345,7 +347,7 @@ TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
                   2)
             << result.errors;
         EXPECT_EQ(status, 1) << result.errors;
-        EXPECT_LT(milliseconds, 1000);
+        EXPECT_LT(milliseconds, kLimitMs);
         slowest = std::max(slowest, milliseconds);
         EXPECT_EQ(DecodeErrorsOfWhatIsThere(file), "");
     }

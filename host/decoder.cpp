@@ -47,8 +47,14 @@ const AVFrame* Decoder::Next()
                                                 m_stream.time_base);
                 return m_frame.get();
             }
-            if (m_ended)
+            if (m_ended) {
+                // A codec's threads take a while to end, which the rest of the run need not wait
+                // for; what was decoded lasts without them.
+                m_entry = m_exit = nullptr;
+                m_converter.reset();
+                m_codec.reset();
                 return nullptr;
+            }
             if (status != AVERROR(EAGAIN))
                 CheckAv(status, kCannotConvert);
             m_ended = !Decode();

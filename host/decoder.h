@@ -19,7 +19,8 @@ public:
     void Begin();
     void ConvertBy(std::vector<std::string> conversion) { m_conversion = std::move(conversion); }
 
-    /// Null at the end. The frame lasts until the next call; its `pts` is the stream's time stamp.
+    /// Null at the end, where the codec is closed. The frame lasts until the next call; its `pts`
+    /// is the stream's time stamp.
     const AVFrame* Next();
     /// Whether something was passed over because it could not be decoded.
     bool Skipped() const { return m_skipped; }

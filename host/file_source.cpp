@@ -109,8 +109,11 @@ FilePin::FilePin(CSource& source, std::string path, StreamPlan plan, const Reade
 {
     SetSegment({.stop = file.Duration(), .duration = file.Duration()});
     if (!reading.ahead) {
-        if (reading.reader)
+        // Any stream but the first opens its decoder when it first starts, with its reader.
+        if (reading.reader && m_isFirst)
             Open(std::move(reading.reader));
+        else
+            m_reader = std::move(reading.reader);
         return;
     }
     m_reader = std::move(reading.reader);
@@ -168,8 +171,10 @@ HRESULT FilePin::OnThreadStartPlay()
     const Segment segment = CurrentSegment();
     // Not every format can seek back to its very first packet. What was decoded ahead before the
     // first start is of no use to a start further on, and the decoder has gone past it.
-    if (again || !m_reader || (m_ahead && segment.start > 0))
+    if (again || (m_ahead && segment.start > 0))
         Open(nullptr);
+    else if (!m_stream)
+        Open(std::move(m_reader));
     if (segment.start > 0)
         m_reader->Seek(segment.start);
     m_position = m_origin = segment.start;
@@ -274,8 +279,9 @@ std::optional<FilePin::Interval> FilePin::FillPacket(IMediaSample* sample)
 FileSource::FileSource(const std::string& path, std::span<const AudioSubtypes> audio)
     : CSource(nullptr, GUID_NULL)
 {
-    EarlyPictures early = DecodeEarly(path);
-    auto reader = std::make_unique<Reader>(path);
+    auto reader = std::make_unique<Reader>(path, Reader::Depth::Header);
+    EarlyPictures early = reader->HeaderTimesAll() ? DecodeEarly(path) : EarlyPictures{};
+    reader->Probe();
     std::vector<StreamPlan> plans;
     if (AVStream* video = reader->MainVideo())
         plans.push_back(PlanVideo(*reader, *video));

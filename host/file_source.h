@@ -28,7 +28,8 @@ struct Reading {
 
 class FilePin : public Implements<CSourceStream, CSourceSeeking> {
 public:
-    /// `file` describes the stream. A pin without a reader of its own opens one when it starts.
+    /// `file` describes the stream. The first pin opens the reader that it is given at once; any
+    /// other opens its decoder when it starts, and a reader too if it was given none.
     /// One whose pictures are decoding ahead gives their decoder the plan's conversion.
     FilePin(CSource& source, std::string path, StreamPlan plan, const Reader& file,
             Reading reading);

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace zelto::host {
 namespace {
@@ -16,31 +17,44 @@ constexpr std::string_view kMovieFormat = "mov,mp4,m4a,3gp,3g2,mj2";
 
 } // namespace
 
-Reader::Reader(const std::string& path, Depth depth)
+Reader::Reader(const std::string& path, Depth depth) : m_path(path)
 {
-    const std::string reason = "cannot read " + path;
-    AVFormatContext* file = nullptr;
     av_log_set_callback(OnLogMessage);
-    try {
+    AVFormatContext* file = nullptr;
+    Reading([&] {
         // Without the prefix, a name with a colon in it would choose a protocol.
-        CheckAv(avformat_open_input(&file, ("file:" + path).c_str(), nullptr, nullptr), reason);
+        CheckAv(avformat_open_input(&file, ("file:" + path).c_str(), nullptr, nullptr),
+                "cannot read " + path);
         m_file.reset(file);
         file->opaque = this;
-        if (depth == Depth::Probed)
-            CheckAv(avformat_find_stream_info(file, nullptr), reason);
+    });
+    if (depth == Depth::Probed)
+        Probe();
+}
+
+void Reader::Probe()
+{
+    Reading([&] {
+        CheckAv(avformat_find_stream_info(m_file.get(), nullptr), "cannot read " + m_path);
+    });
+    m_origin = m_file->start_time != AV_NOPTS_VALUE ? m_file->start_time : 0;
+    m_duration =
+        m_file->duration > 0 ? av_rescale_q(m_file->duration, kFileTimeBase, kTimeUnit) : 0;
+    ReadStatement(m_path);
+}
+
+void Reader::Reading(const std::function<void()>& step) const
+{
+    try {
+        step();
     } catch (const Failure&) {
         // An ASF header that outlived the rest still says how large the file was.
         std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(path)), error);
-        if (!error && size < ReadAsfStatement(path).bytes)
-            throw Failure(reason + ", as it is cut short", VFW_E_FILE_TOO_SHORT);
+        const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(m_path)), error);
+        if (!error && size < ReadAsfStatement(m_path).bytes)
+            throw Failure("cannot read " + m_path + ", as it is cut short", VFW_E_FILE_TOO_SHORT);
         throw;
     }
-    if (depth == Depth::Header)
-        return;
-    m_origin = file->start_time != AV_NOPTS_VALUE ? file->start_time : 0;
-    m_duration = file->duration > 0 ? av_rescale_q(file->duration, kFileTimeBase, kTimeUnit) : 0;
-    ReadStatement(path);
 }
 
 bool Reader::HeaderTimesAll() const

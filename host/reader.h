@@ -4,7 +4,9 @@
 
 #include "host/ffmpeg.h"
 
+#include <functional>
 #include <span>
+#include <string>
 
 namespace zelto::host {
 
@@ -17,6 +19,9 @@ public:
     /// Throws Failure for a file that is missing or of no known format. Takes over FFmpeg's log,
     /// and prints none of it.
     explicit Reader(const std::string& path, Depth depth = Depth::Probed);
+    /// Learns the rest of the description, for a reader that stopped at the header. Throws
+    /// Failure where the file cannot be read.
+    void Probe();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
@@ -29,8 +34,9 @@ public:
     /// A stream's time stamp as the time since the start of the file.
     REFERENCE_TIME TimeOf(const AVStream& stream, int64_t stamp) const;
 
-    /// Whether the header names every stream and times every packet, so that a reader that stops
-    /// at the header reads the same packets as one that probes: MP4 and QuickTime files.
+    /// Whether the file is of a format whose header names every stream and, unless the file is
+    /// made of fragments, times every packet: MP4 and QuickTime files. Whether a reader that
+    /// stopped at the header describes a stream as one that probed does, only the probe tells.
     bool HeaderTimesAll() const;
     /// For a reader that stopped at the header: takes what it could not learn of the file's times
     /// from a reader of the same file that probed.
@@ -49,7 +55,10 @@ public:
 private:
     static void OnLogMessage(void* sender, int level, const char*, va_list);
     void ReadStatement(const std::string& path);
+    /// Runs a step of reading the description, telling a cut ASF file by its failure.
+    void Reading(const std::function<void()>& step) const;
 
+    std::string m_path;
     Av<AVFormatContext> m_file;
     bool m_readsAll = true;
     bool m_broken = false;

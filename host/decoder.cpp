@@ -1,5 +1,7 @@
 #include "host/decoder.h"
 
+#include <utility>
+
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
@@ -26,24 +28,37 @@ Decoder::Decoder(Reader& reader, int stream, std::vector<std::string> conversion
     CheckAv(avcodec_open2(m_codec.get(), codec, nullptr), reason);
 }
 
+void Decoder::Begin()
+{
+    m_ended = !Decode();
+    m_begun = true;
+}
+
 const AVFrame* Decoder::Next()
 {
     for (;;) {
-        av_frame_unref(m_frame.get());
-        const int status =
-            m_exit ? av_buffersink_get_frame(m_exit, m_frame.get()) : AVERROR(EAGAIN);
-        if (status >= 0) {
-            if (m_frame->pts != AV_NOPTS_VALUE)
-                m_frame->pts = av_rescale_q(m_frame->pts, av_buffersink_get_time_base(m_exit),
-                                            m_stream.time_base);
-            return m_frame.get();
+        if (!std::exchange(m_begun, false)) {
+            av_frame_unref(m_frame.get());
+            const int status =
+                m_exit ? av_buffersink_get_frame(m_exit, m_frame.get()) : AVERROR(EAGAIN);
+            if (status >= 0) {
+                if (m_frame->pts != AV_NOPTS_VALUE)
+                    m_frame->pts = av_rescale_q(m_frame->pts, av_buffersink_get_time_base(m_exit),
+                                                m_stream.time_base);
+                return m_frame.get();
+            }
+            if (m_ended) {
+                // A codec's threads take a while to end, which the rest of the run need not wait
+                // for; what was decoded lasts without them.
+                m_entry = m_exit = nullptr;
+                m_converter.reset();
+                m_codec.reset();
+                return nullptr;
+            }
+            if (status != AVERROR(EAGAIN))
+                CheckAv(status, kCannotConvert);
+            m_ended = !Decode();
         }
-        if (m_ended)
-            return nullptr;
-        if (status != AVERROR(EAGAIN))
-            CheckAv(status, kCannotConvert);
-
-        m_ended = !Decode();
         if (!m_ended && DescribeDecoded() != m_convertedFormat)
             BuildConverter();
         if (m_entry)

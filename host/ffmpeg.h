@@ -21,6 +21,7 @@ constexpr AVRational kTimeUnit{1, 10'000'000};
 struct AvFree {
     void operator()(AVFormatContext* file) const { avformat_close_input(&file); }
     void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+    void operator()(AVCodecParameters* format) const { avcodec_parameters_free(&format); }
     void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }

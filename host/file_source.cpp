@@ -3,11 +3,6 @@
 #include <dvdmedia.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -18,9 +13,6 @@ namespace {
 
 // Enough for the decoder to run beside the encoder when the pictures pass through unchanged.
 constexpr LONG kBuffers = 8;
-// Decoded pictures waiting for the stream's thread: enough to even out a decoder that delivers in
-// bursts, few enough that they take little memory.
-constexpr std::size_t kPicturesAhead = 4;
 constexpr LONG kAlignment = 64;
 constexpr LONG kSoundBufferBytes = 64 * 1024;
 
@@ -30,88 +22,105 @@ std::string TagOf(const AVStream& stream, const char* key)
     return tag ? tag->value : "";
 }
 
-} // namespace
+// Whether a decoder opened from the header's description decodes as one opened from the probed
+// description would: all is the same, but what the probe learns from the first pictures, which
+// the decoder learns from them as well.
+bool DecodesAlike(const AVCodecParameters& header, const AVCodecParameters& probed)
+{
+    const auto learned = [](auto fromHeader, auto fromProbe, auto unknown) {
+        return fromHeader == fromProbe || fromHeader == unknown;
+    };
+    const std::span<const uint8_t> extra{header.extradata, std::size_t(header.extradata_size)};
+    return header.codec_type == probed.codec_type && header.codec_id == probed.codec_id &&
+           header.codec_tag == probed.codec_tag && header.width == probed.width &&
+           header.height == probed.height && header.video_delay == probed.video_delay &&
+           header.bit_rate == probed.bit_rate &&
+           header.bits_per_coded_sample == probed.bits_per_coded_sample &&
+           std::ranges::equal(extra,
+                              std::span{probed.extradata, std::size_t(probed.extradata_size)}) &&
+           learned(header.format, probed.format, -1) &&
+           learned(header.bits_per_raw_sample, probed.bits_per_raw_sample, 0) &&
+           learned(header.profile, probed.profile, FF_PROFILE_UNKNOWN) &&
+           learned(header.level, probed.level, FF_LEVEL_UNKNOWN) &&
+           (av_cmp_q(header.sample_aspect_ratio, probed.sample_aspect_ratio) == 0 ||
+            header.sample_aspect_ratio.num == 0) &&
+           learned(header.field_order, probed.field_order, AV_FIELD_UNKNOWN) &&
+           learned(header.color_range, probed.color_range, AVCOL_RANGE_UNSPECIFIED) &&
+           learned(header.color_primaries, probed.color_primaries, AVCOL_PRI_UNSPECIFIED) &&
+           learned(header.color_trc, probed.color_trc, AVCOL_TRC_UNSPECIFIED) &&
+           learned(header.color_space, probed.color_space, AVCOL_SPC_UNSPECIFIED) &&
+           learned(header.chroma_location, probed.chroma_location, AVCHROMA_LOC_UNSPECIFIED);
+}
 
-class FilePin::PicturesAhead {
-public:
-    explicit PicturesAhead(Decoder& decoder) : m_thread([this, &decoder] { Decode(decoder); }) {}
-    PicturesAhead(const PicturesAhead&) = delete;
-    PicturesAhead& operator=(const PicturesAhead&) = delete;
+// The main video of a file whose header times every packet, decoding from the moment the header
+// has been read: the probe that reads the rest of the file's description decodes the first
+// pictures on one thread, and for a camera's file that is most of its time.
+struct EarlyPictures {
+    Reading reading;
+    int stream = 0;
+    AVRational timeBase{};
+    std::size_t streams = 0;
+    Av<AVCodecParameters> opened; // as the decoder was opened, before the reader read on
 
-    ~PicturesAhead()
+    // Whether the probed file has this stream for its main video, with the same description.
+    bool Fits(const Reader& probed, const StreamPlan& plan) const
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
+        const std::span<AVStream* const> described = probed.Streams();
+        return plan.type.majortype == MEDIATYPE_Video && plan.stream == stream &&
+               described.size() == streams &&
+               av_cmp_q(described[stream]->time_base, timeBase) == 0 &&
+               DecodesAlike(*opened, *described[stream]->codecpar);
     }
-
-    /// The next picture, or null at the end. Throws what the decoder threw.
-    Av<AVFrame> Next()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_pictures.empty() || m_ended; });
-        if (m_pictures.empty()) {
-            if (m_failure)
-                std::rethrow_exception(std::exchange(m_failure, nullptr));
-            return nullptr;
-        }
-        Av<AVFrame> picture = std::move(m_pictures.front());
-        m_pictures.pop_front();
-        lock.unlock();
-        m_changed.notify_all();
-        return picture;
-    }
-
-private:
-    void Decode(Decoder& decoder)
-    {
-        std::exception_ptr failure;
-        try {
-            while (const AVFrame* decoded = decoder.Next()) {
-                Av<AVFrame> picture = Own(av_frame_clone(decoded));
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock,
-                               [&] { return m_pictures.size() < kPicturesAhead || m_stopping; });
-                if (m_stopping)
-                    return;
-                m_pictures.push_back(std::move(picture));
-                lock.unlock();
-                m_changed.notify_all();
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        {
-            const std::lock_guard lock(m_mutex);
-            m_ended = true;
-            m_failure = failure;
-        }
-        m_changed.notify_all();
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Av<AVFrame>> m_pictures;
-    bool m_ended = false;
-    bool m_stopping = false;
-    std::exception_ptr m_failure;
-    std::thread m_thread; // last, so that it starts when all else is there
 };
 
+EarlyPictures DecodeEarly(const std::string& path)
+{
+    EarlyPictures early;
+    try {
+        auto reader = std::make_unique<Reader>(path, Reader::Depth::Header);
+        const AVStream* video = reader->HeaderTimesAll() ? reader->MainVideo() : nullptr;
+        if (!video)
+            return {};
+        early.stream = video->index;
+        early.timeBase = video->time_base;
+        early.streams = reader->Streams().size();
+        early.opened = Own(avcodec_parameters_alloc());
+        CheckAv(avcodec_parameters_copy(early.opened.get(), video->codecpar), "out of memory");
+        auto decoder = std::make_unique<Decoder>(*reader, early.stream);
+        early.reading.ahead =
+            std::make_unique<PicturesAhead>(*decoder, PicturesAhead::Conversion::Awaited);
+        early.reading.decoder = std::move(decoder);
+        early.reading.reader = std::move(reader);
+    } catch (const Failure&) {
+        // The reader that probes meets the same fault, and tells of it.
+        return {};
+    }
+    return early;
+}
+
+} // namespace
+
 FilePin::FilePin(CSource& source, std::string path, StreamPlan plan, const Reader& file,
-                 std::unique_ptr<Reader> reader)
+                 Reading reading)
     : Implements(source, L"Stream " + std::to_wstring(plan.stream)), m_path(std::move(path)),
       m_plan(std::move(plan)), m_isFirst(source.GetPinCount() == 0),
       m_language(TagOf(*file.Streams()[m_plan.stream], "language")),
       m_title(TagOf(*file.Streams()[m_plan.stream], "title"))
 {
     SetSegment({.stop = file.Duration(), .duration = file.Duration()});
-    if (!reader)
+    if (!reading.ahead) {
+        // Any stream but the first opens its decoder when it first starts, with its reader.
+        if (reading.reader && m_isFirst)
+            Open(std::move(reading.reader));
+        else
+            m_reader = std::move(reading.reader);
         return;
-    Open(std::move(reader));
+    }
+    m_reader = std::move(reading.reader);
+    m_stream = m_reader->Streams()[m_plan.stream];
+    m_decoder = std::move(reading.decoder);
+    m_ahead = std::move(reading.ahead);
+    m_ahead->Convert(m_plan.conversion);
 }
 
 FilePin::~FilePin() = default;
@@ -119,7 +128,7 @@ FilePin::~FilePin() = default;
 void FilePin::DecodeAhead()
 {
     if (m_decoder && !m_ahead && Type().majortype == MEDIATYPE_Video)
-        m_ahead = std::make_unique<PicturesAhead>(*m_decoder);
+        m_ahead = std::make_unique<PicturesAhead>(*m_decoder, PicturesAhead::Conversion::Known);
 }
 
 void FilePin::Open(std::unique_ptr<Reader> reader)
@@ -133,7 +142,7 @@ void FilePin::Open(std::unique_ptr<Reader> reader)
     if (!m_isFirst)
         m_reader->ReadOnly(m_plan.stream);
     if (!m_plan.conversion.empty())
-        m_decoder.emplace(*m_reader, m_plan.stream, m_plan.conversion);
+        m_decoder = std::make_unique<Decoder>(*m_reader, m_plan.stream, m_plan.conversion);
 }
 
 HRESULT FilePin::GetMediaType(int position, CMediaType& type)
@@ -162,8 +171,10 @@ HRESULT FilePin::OnThreadStartPlay()
     const Segment segment = CurrentSegment();
     // Not every format can seek back to its very first packet. What was decoded ahead before the
     // first start is of no use to a start further on, and the decoder has gone past it.
-    if (again || !m_reader || (m_ahead && segment.start > 0))
+    if (again || (m_ahead && segment.start > 0))
         Open(nullptr);
+    else if (!m_stream)
+        Open(std::move(m_reader));
     if (segment.start > 0)
         m_reader->Seek(segment.start);
     m_position = m_origin = segment.start;
@@ -218,7 +229,7 @@ FilePin::Interval FilePin::Place(int64_t stamp, REFERENCE_TIME duration)
 std::optional<FilePin::Interval> FilePin::FillPicture(IMediaSample* sample)
 {
     if (!m_ahead)
-        m_ahead = std::make_unique<PicturesAhead>(*m_decoder);
+        m_ahead = std::make_unique<PicturesAhead>(*m_decoder, PicturesAhead::Conversion::Known);
     const Av<AVFrame> frame = m_ahead->Next();
     if (!frame)
         return {};
@@ -268,7 +279,9 @@ std::optional<FilePin::Interval> FilePin::FillPacket(IMediaSample* sample)
 FileSource::FileSource(const std::string& path, std::span<const AudioSubtypes> audio)
     : CSource(nullptr, GUID_NULL)
 {
-    auto reader = std::make_unique<Reader>(path);
+    auto reader = std::make_unique<Reader>(path, Reader::Depth::Header);
+    EarlyPictures early = reader->HeaderTimesAll() ? DecodeEarly(path) : EarlyPictures{};
+    reader->Probe();
     std::vector<StreamPlan> plans;
     if (AVStream* video = reader->MainVideo())
         plans.push_back(PlanVideo(*reader, *video));
@@ -286,11 +299,23 @@ FileSource::FileSource(const std::string& path, std::span<const AudioSubtypes> a
     }
     if (plans.empty())
         throw Failure(path + " has neither video nor audio", VFW_E_INVALID_FILE_FORMAT);
-    // The first pin takes over the reader, and the others open their own.
+    // The first pin takes over the reader, and the others open their own; where the main video is
+    // decoding already, it keeps its reader, and the first audio stream takes this one.
     const Reader& file = *reader;
-    for (StreamPlan& plan : plans)
+    std::vector<Reading> readings(plans.size());
+    if (early.reading.ahead && early.Fits(*reader, plans.front())) {
+        early.reading.reader->TakeTimesOf(*reader);
+        readings.front() = std::move(early.reading);
+        if (readings.size() > 1)
+            readings[1].reader = std::move(reader);
+    } else {
+        // Destroyed as a whole, its decoding stops before its decoder and reader go.
+        const EarlyPictures unused = std::move(early);
+        readings.front().reader = std::move(reader);
+    }
+    for (std::size_t i = 0; i < plans.size(); ++i)
         m_pins.push_back(
-            &AddStream<FilePin>(path, std::move(plan), file, std::exchange(reader, nullptr)));
+            &AddStream<FilePin>(path, std::move(plans[i]), file, std::move(readings[i])));
     m_pins.front()->DecodeAhead();
 }
 

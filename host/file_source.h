@@ -2,12 +2,15 @@
 // and reader: the muxer holds back a stream that is ahead, so one thread for all would deadlock.
 // A video stream decodes on one more thread, so that decoding runs beside the filters downstream;
 // it starts as the source is made, so the decoder's first pictures come while the graph is built.
-// The other streams open their readers on their own threads, when they first start.
+// In an MP4 or QuickTime file it starts as soon as the header is read, beside the probe that
+// learns the rest of the file's description, whose work is mostly decoding the first picture too;
+// that probe's reader then serves the first audio stream. The other streams open their readers on
+// their own threads, when they first start.
 #pragma once
 
 #include "baseclasses/seeking.h"
 #include "baseclasses/source.h"
-#include "host/decoder.h"
+#include "host/pictures_ahead.h"
 #include "host/stream_types.h"
 
 namespace zelto::host {
@@ -15,11 +18,21 @@ namespace zelto::host {
 /// What a pin has found wrong with its stream since it last started, the worse further down.
 enum class Damage { None, PartsSkipped, EndedEarly };
 
+/// How far a stream's reading has got before its pin is made: nowhere, a reader, or a reader whose
+/// decoder is decoding ahead.
+struct Reading {
+    std::unique_ptr<Reader> reader;
+    std::unique_ptr<Decoder> decoder;
+    std::unique_ptr<PicturesAhead> ahead;
+};
+
 class FilePin : public Implements<CSourceStream, CSourceSeeking> {
 public:
-    /// `file` describes the stream. A pin without a `reader` of its own opens one when it starts.
+    /// `file` describes the stream. The first pin opens the reader that it is given at once; any
+    /// other opens its decoder when it starts, and a reader too if it was given none.
+    /// One whose pictures are decoding ahead gives their decoder the plan's conversion.
     FilePin(CSource& source, std::string path, StreamPlan plan, const Reader& file,
-            std::unique_ptr<Reader> reader);
+            Reading reading);
     ~FilePin() override;
 
     const CMediaType& Type() const { return m_plan.type; }
@@ -40,8 +53,6 @@ public:
     void DecodeAhead();
 
 private:
-    class PicturesAhead;
-
     struct Interval {
         REFERENCE_TIME start;
         REFERENCE_TIME stop;
@@ -70,13 +81,12 @@ private:
 
     // These belong to the stream's thread while there is one.
     std::unique_ptr<Reader> m_reader;
-    std::optional<Decoder> m_decoder;
+    std::unique_ptr<Decoder> m_decoder;
     // The stream itself stays where it is while the reader reads; the reader's list of streams
     // may not, so the stream's thread keeps to this.
     const AVStream* m_stream = nullptr;
-    // Decodes a video stream's next pictures beside the stream's thread, which is busy with the
-    // filters downstream. It has the decoder and the reader to itself while it runs.
-    std::unique_ptr<PicturesAhead> m_ahead;
+    std::unique_ptr<PicturesAhead> m_ahead; // of a video stream, while it has a thread
+
     bool m_started = false;
     REFERENCE_TIME m_origin = 0; // the time in the file that is delivered as 0
     REFERENCE_TIME m_next = 0;   // in the file

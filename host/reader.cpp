@@ -6,34 +6,68 @@
 #include "platform/text.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace zelto::host {
 namespace {
 
 constexpr AVRational kFileTimeBase{1, AV_TIME_BASE};
+// FFmpeg's name for its reader of MP4 and QuickTime files, whose headers hold each sample's time.
+constexpr std::string_view kMovieFormat = "mov,mp4,m4a,3gp,3g2,mj2";
 
 } // namespace
 
-Reader::Reader(const std::string& path)
+Reader::Reader(const std::string& path, Depth depth) : m_path(path)
 {
-    const std::string reason = "cannot read " + path;
-    AVFormatContext* file = nullptr;
     av_log_set_callback(OnLogMessage);
-    try {
+    AVFormatContext* file = nullptr;
+    Reading([&] {
         // Without the prefix, a name with a colon in it would choose a protocol.
-        CheckAv(avformat_open_input(&file, ("file:" + path).c_str(), nullptr, nullptr), reason);
+        CheckAv(avformat_open_input(&file, ("file:" + path).c_str(), nullptr, nullptr),
+                "cannot read " + path);
         m_file.reset(file);
         file->opaque = this;
-        CheckAv(avformat_find_stream_info(file, nullptr), reason);
+    });
+    if (depth == Depth::Probed)
+        Probe();
+}
+
+void Reader::Probe()
+{
+    Reading([&] {
+        CheckAv(avformat_find_stream_info(m_file.get(), nullptr), "cannot read " + m_path);
+    });
+    m_origin = m_file->start_time != AV_NOPTS_VALUE ? m_file->start_time : 0;
+    m_duration =
+        m_file->duration > 0 ? av_rescale_q(m_file->duration, kFileTimeBase, kTimeUnit) : 0;
+    ReadStatement(m_path);
+}
+
+void Reader::Reading(const std::function<void()>& step) const
+{
+    try {
+        step();
     } catch (const Failure&) {
         // An ASF header that outlived the rest still says how large the file was.
         std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(path)), error);
-        if (!error && size < ReadAsfStatement(path).bytes)
-            throw Failure(reason + ", as it is cut short", VFW_E_FILE_TOO_SHORT);
+        const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(m_path)), error);
+        if (!error && size < ReadAsfStatement(m_path).bytes)
+            throw Failure("cannot read " + m_path + ", as it is cut short", VFW_E_FILE_TOO_SHORT);
         throw;
     }
-    ReadStatement(path);
+}
+
+bool Reader::HeaderTimesAll() const
+{
+    return m_file->iformat->name == kMovieFormat && !(m_file->ctx_flags & AVFMTCTX_NOHEADER);
+}
+
+void Reader::TakeTimesOf(const Reader& probed)
+{
+    m_origin = probed.m_origin;
+    m_duration = probed.m_duration;
+    m_statedLength = probed.m_statedLength;
+    m_shorterThanStated = probed.m_shorterThanStated;
 }
 
 // What the header says of the whole file, in the formats where FFmpeg's duration does not tell.
@@ -87,18 +121,13 @@ AVRational Reader::FrameRateOf(AVStream* stream) const
 
 REFERENCE_TIME Reader::Duration() const
 {
-    return m_file->duration > 0 ? av_rescale_q(m_file->duration, kFileTimeBase, kTimeUnit) : 0;
-}
-
-int64_t Reader::Origin() const
-{
-    return m_file->start_time != AV_NOPTS_VALUE ? m_file->start_time : 0;
+    return m_duration;
 }
 
 REFERENCE_TIME Reader::TimeOf(const AVStream& stream, int64_t stamp) const
 {
     return av_sat_sub64(av_rescale_q(stamp, stream.time_base, kTimeUnit),
-                        av_rescale_q(Origin(), kFileTimeBase, kTimeUnit));
+                        av_rescale_q(m_origin, kFileTimeBase, kTimeUnit));
 }
 
 void Reader::ReadOnly(int stream)
@@ -110,7 +139,7 @@ void Reader::ReadOnly(int stream)
 
 void Reader::Seek(REFERENCE_TIME time)
 {
-    const int64_t target = av_sat_add64(Origin(), av_rescale_q(time, kTimeUnit, kFileTimeBase));
+    const int64_t target = av_sat_add64(m_origin, av_rescale_q(time, kTimeUnit, kFileTimeBase));
     avformat_seek_file(m_file.get(), -1, INT64_MIN, target, target, 0);
 }
 

@@ -4,15 +4,24 @@
 
 #include "host/ffmpeg.h"
 
+#include <functional>
 #include <span>
+#include <string>
 
 namespace zelto::host {
 
 class Reader {
 public:
+    /// How much of the streams' description a reader learns before it reads for its user. The
+    /// header may leave some out, which the first packets tell, decoded.
+    enum class Depth { Header, Probed };
+
     /// Throws Failure for a file that is missing or of no known format. Takes over FFmpeg's log,
     /// and prints none of it.
-    explicit Reader(const std::string& path);
+    explicit Reader(const std::string& path, Depth depth = Depth::Probed);
+    /// Learns the rest of the description, for a reader that stopped at the header. Throws
+    /// Failure where the file cannot be read.
+    void Probe();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
@@ -24,6 +33,14 @@ public:
     REFERENCE_TIME Duration() const;
     /// A stream's time stamp as the time since the start of the file.
     REFERENCE_TIME TimeOf(const AVStream& stream, int64_t stamp) const;
+
+    /// Whether the file is of a format whose header names every stream and, unless the file is
+    /// made of fragments, times every packet: MP4 and QuickTime files. Whether a reader that
+    /// stopped at the header describes a stream as one that probed does, only the probe tells.
+    bool HeaderTimesAll() const;
+    /// For a reader that stopped at the header: takes what it could not learn of the file's times
+    /// from a reader of the same file that probed.
+    void TakeTimesOf(const Reader& probed);
 
     /// Leaves the other streams unread. Such a reader cannot tell whether the file is as long as it
     /// claims to be.
@@ -38,12 +55,16 @@ public:
 private:
     static void OnLogMessage(void* sender, int level, const char*, va_list);
     void ReadStatement(const std::string& path);
-    int64_t Origin() const;
+    /// Runs a step of reading the description, telling a cut ASF file by its failure.
+    void Reading(const std::function<void()>& step) const;
 
+    std::string m_path;
     Av<AVFormatContext> m_file;
     bool m_readsAll = true;
     bool m_broken = false;
     bool m_shorterThanStated = false;
+    int64_t m_origin = 0;              // of the file's time, in FFmpeg's unit
+    REFERENCE_TIME m_duration = 0;     // 0 where the file does not say
     REFERENCE_TIME m_statedLength = 0; // 0 where the file states none
     REFERENCE_TIME m_furthest = 0;     // in the file's own time
 };

@@ -465,17 +465,20 @@ TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
         std::vector<double> shares;
         std::vector<std::pair<std::uintmax_t, Left>> kept = {};
         std::vector<std::uintmax_t> shortBy = {};
+        const char* video = "mpeg4";
     } kFiles[] = {
         {"in.mkv", {0.9}},
         {"in.mp4", {0.9}},
+        // Decoded from its header on, beside the probe.
+        {"avc.mp4", {0.9, 0.5}, {}, {}, "libx264 -bf 3"},
         {"in.avi", {0.9, 0.8, 0.1}},
         // These two state their length in a header that FFmpeg does not pass on once it is cut.
         {"in.asf", {0.8, 0.5, 0.1}, {}, {100}},
         {"in.wmv", {0.8}, {{500, Left::Unreadable}, {2048, Left::Unfinished}}},
     };
-    for (const auto& [name, shares, kept, shortBy] : kFiles) {
-        const fs::path clip =
-            MakeClip(folder / name, kPictures + kSound + "-t 2 -c:v mpeg4 -movflags faststart");
+    for (const auto& [name, shares, kept, shortBy, video] : kFiles) {
+        const fs::path clip = MakeClip(folder / name, kPictures + kSound + "-t 2 -c:v " + video +
+                                                          " -movflags faststart");
         const std::uintmax_t size = file_size(clip);
         std::vector<std::pair<std::uintmax_t, Left>> lengths = kept;
         for (const double share : shares)

@@ -29,10 +29,25 @@ struct SourceRig {
     std::vector<ComPtr<RecordingSink>> sinks;
 };
 
-TEST(FileSource, PlaysFromWhereItWasPositionedToWhereItIsToStop)
+// The video of an MP4 file is decoded from its header on, beside the probe, where the probe
+// confirms the header's description: here for H.264 with three B-frames. With two, the header
+// understates how far pictures are reordered, and with MPEG-4 Visual it leaves their size out, so
+// those are decoded once the file has been probed.
+class FileSourceOf : public testing::TestWithParam<const char*> {
+protected:
+    std::string Recipe(const std::string& length) const
+    {
+        return "-t " + length + " -g 10 -c:v " + GetParam();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Codec, FileSourceOf,
+                         testing::Values("libx264 -bf 3", "libx264 -bf 2", "mpeg4 -bf 2"));
+
+TEST_P(FileSourceOf, PlaysFromWhereItWasPositionedToWhereItIsToStop)
 {
     const TempFolder folder;
-    SourceRig rig(MakeClip(folder / "in.mp4", kPictures + kSound + "-t 3 -c:v mpeg4 -g 10 -bf 2"));
+    SourceRig rig(MakeClip(folder / "in.mp4", kPictures + kSound + Recipe("3")));
     ASSERT_OK(rig.graph.RunToCompletion());
     const std::vector<Packet> whole = rig.sinks[0]->Packets();
     const std::size_t soundBefore = rig.sinks[1]->Packets().size();
@@ -51,11 +66,10 @@ TEST(FileSource, PlaysFromWhereItWasPositionedToWhereItIsToStop)
 
 // The source decodes its first pictures as soon as it is made, which a start further on must not
 // get.
-TEST(FileSource, PositionedBeforeItsFirstRunItStartsThere)
+TEST_P(FileSourceOf, PositionedBeforeItsFirstRunItStartsThere)
 {
     const TempFolder folder;
-    const auto clip =
-        MakeClip(folder / "in.mp4", kPictures + kSound + "-t 3 -c:v mpeg4 -g 10 -bf 2");
+    const auto clip = MakeClip(folder / "in.mp4", kPictures + kSound + Recipe("3"));
     SourceRig whole(clip);
     ASSERT_OK(whole.graph.RunToCompletion());
     const std::vector<Packet> all = whole.sinks[0]->Packets();
@@ -73,10 +87,10 @@ TEST(FileSource, PositionedBeforeItsFirstRunItStartsThere)
     EXPECT_EQ(rig.source->Found(), host::Damage::None);
 }
 
-TEST(FileSource, AStopInMidStreamLeavesNothingDecodedAheadForTheNextRun)
+TEST_P(FileSourceOf, AStopInMidStreamLeavesNothingDecodedAheadForTheNextRun)
 {
     const TempFolder folder;
-    SourceRig rig(MakeClip(folder / "in.mp4", kPictures + "-t 3 -c:v mpeg4 -g 10 -bf 2"));
+    SourceRig rig(MakeClip(folder / "in.mp4", kPictures + Recipe("3")));
     ASSERT_OK(rig.graph.RunToCompletion());
     const std::vector<Packet> whole = rig.sinks[0]->Packets();
     ASSERT_EQ(whole.size(), 75u);
@@ -90,6 +104,26 @@ TEST(FileSource, AStopInMidStreamLeavesNothingDecodedAheadForTheNextRun)
     for (std::size_t i = 0; i < whole.size(); ++i) {
         EXPECT_EQ(all[cut + i].start, whole[i].start) << "picture " << i;
         EXPECT_TRUE(all[cut + i].data == whole[i].data) << "picture " << i;
+    }
+    EXPECT_EQ(rig.source->Found(), host::Damage::None);
+}
+
+TEST_P(FileSourceOf, GivesEveryPictureAsFfmpegDecodesIt)
+{
+    const TempFolder folder;
+    const auto clip = MakeClip(folder / "in.mp4", kPictures + kSound + Recipe("2"));
+    SourceRig rig(clip);
+    ASSERT_OK(rig.graph.RunToCompletion());
+    const Bytes decoded = Ffmpeg(Command{"-i", clip} + Words("-f rawvideo -pix_fmt yuv420p"));
+    const std::vector<Packet> pictures = rig.sinks[0]->Packets();
+    const std::size_t size = 160 * 120 * 3 / 2, colourPlane = size / 6;
+    ASSERT_EQ(pictures.size() * size, decoded.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        Bytes expected(decoded.begin() + std::ptrdiff_t(i * size),
+                       decoded.begin() + std::ptrdiff_t((i + 1) * size));
+        std::rotate(expected.end() - 2 * colourPlane, expected.end() - colourPlane, expected.end());
+        EXPECT_TRUE(pictures[i].data == expected) << "picture " << i;
+        EXPECT_EQ(pictures[i].start, REFERENCE_TIME(i) * kUnitsPerSecond / 25) << "picture " << i;
     }
     EXPECT_EQ(rig.source->Found(), host::Damage::None);
 }

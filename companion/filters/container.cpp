@@ -157,6 +157,16 @@ std::optional<Description> Describe(const AM_MEDIA_TYPE& type)
     return track;
 }
 
+void Label(AVStream& stream, const TrackLabel& label)
+{
+    const std::pair<const char*, const std::string&> tags[] = {{"language", label.language},
+                                                               {"title", label.title}};
+    for (const auto& [key, value] : tags) {
+        if (!value.empty())
+            Check(av_dict_set(&stream.metadata, key, value.c_str(), 0), "naming a track");
+    }
+}
+
 const AVOutputFormat* FormatOf(ContainerKind kind)
 {
     return av_guess_format(kFormatNames[static_cast<int>(kind)], nullptr, nullptr);
@@ -195,7 +205,8 @@ bool Container::CanHold(ContainerKind kind, const AM_MEDIA_TYPE& type)
            avformat_query_codec(FormatOf(kind), track->codec.codec_id, FF_COMPLIANCE_NORMAL) == 1;
 }
 
-Container::Container(ContainerKind kind, IStream* stream, std::span<const CMediaType> types)
+Container::Container(ContainerKind kind, IStream* stream, std::span<const CMediaType> types,
+                     std::span<const TrackLabel> labels)
     : m_kind(kind), m_stream(stream),
       m_io(Allocated(avio_alloc_context(static_cast<BYTE*>(Allocated(av_malloc(kIoBufferSize))),
                                         kIoBufferSize, 1, this, nullptr, WriteBytes, SeekTo))),
@@ -213,6 +224,8 @@ Container::Container(ContainerKind kind, IStream* stream, std::span<const CMedia
 
         track.stream = Allocated(avformat_new_stream(m_format.get(), nullptr));
         Check(avcodec_parameters_copy(track.stream->codecpar, &codec), "adding a track");
+        if (const std::size_t index = m_tracks.size() - 1; index < labels.size())
+            Label(*track.stream, labels[index]);
         track.stream->time_base = track.period;
         if (codec.codec_type == AVMEDIA_TYPE_VIDEO) {
             track.stream->avg_frame_rate = av_inv_q(track.period);

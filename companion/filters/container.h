@@ -13,12 +13,20 @@ namespace zelto::companion {
 
 enum class ContainerKind { Avi, Flv, Matroska };
 
+// What a file says of a track besides its codec; empty for nothing.
+struct TrackLabel {
+    std::string language; // ISO 639-2, such as "eng"
+    std::string title;
+};
+
 class Container {
 public:
     static bool CanHold(ContainerKind kind, const AM_MEDIA_TYPE& type);
 
-    // Writes the header, with a track for each type, as soon as it knows enough of each.
-    Container(ContainerKind kind, IStream* stream, std::span<const CMediaType> types);
+    // Writes the header, with a track for each type, as soon as it knows enough of each. A label
+    // goes with the type of the same place; types beyond the labels have none.
+    Container(ContainerKind kind, IStream* stream, std::span<const CMediaType> types,
+              std::span<const TrackLabel> labels = {});
     ~Container();
 
     void Write(std::size_t track, std::span<const BYTE> data, const AM_SAMPLE2_PROPERTIES& sample);

@@ -8,7 +8,11 @@
 #include "companion/filters/container.h"
 #include "companion/filters/creators.h"
 
+#include "baseclasses/variant.h"
+#include "platform/text.h"
+
 #include <zelto/foreign/filters.h>
+#include <zelto/param_set.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +25,15 @@ constexpr REFERENCE_TIME kFirstLead = 2 * kUnitsPerSecond;
 // A splitter with one thread cannot feed the streams behind while the one ahead is held. Nothing
 // tells these muxers of such a source, so a wait of this length doubles the lead that is allowed.
 constexpr std::chrono::seconds kPatience{5};
+
+// A profile keeps the language and name of each track in the MP4 muxer's object, whatever muxer it
+// names; the tracks count in the order of the muxer's inputs.
+constexpr char kTrackObject[] = "mpeg4mux";
+constexpr char kTrackCount[] = "mpeg4mux.track.count";
+constexpr char kTrackLanguage[] = "mpeg4mux.track.language.";
+constexpr char kTrackTitle[] = "mpeg4mux.track.description.";
+// The count may come from a file, and no muxer has more inputs.
+constexpr ULONG kMostLabels = 1024;
 
 class Muxer;
 
@@ -177,6 +190,12 @@ protected:
         return S_OK;
     }
 
+    void SetLabels(std::vector<TrackLabel> labels)
+    {
+        CAutoLock state(StateLock());
+        m_labels = std::move(labels);
+    }
+
 private:
     struct Track {
         MuxerInput* input;
@@ -198,7 +217,7 @@ private:
         if (FAILED(Query(m_output.GetConnected(), stream)))
             return VFW_E_NOT_CONNECTED;
         if (!types.empty())
-            m_container = std::make_unique<Container>(m_kind, stream, types);
+            m_container = std::make_unique<Container>(m_kind, stream, types, m_labels);
         return S_OK;
     }
 
@@ -235,6 +254,7 @@ private:
 
     const ContainerKind m_kind;
     std::atomic<bool> m_waiting = true;
+    std::vector<TrackLabel> m_labels; // Guarded by the state lock.
     std::vector<std::unique_ptr<MuxerInput>> m_inputs;
     MuxerOutput m_output{*this};
 
@@ -328,12 +348,60 @@ public:
     STDMETHODIMP SetTimingMode(int) override { return S_OK; }
 };
 
-class MatroskaMuxer : public Muxer {
+std::string ReadText(IZDParamSet& set, const std::string& key)
+{
+    Variant value;
+    if (set.GetParam(key.c_str(), value.Put(), kTrackObject) != S_OK || value.vt != VT_BSTR)
+        return {};
+    return ToUtf8(BstrView(value.bstrVal));
+}
+
+// Matroska stores the three letters of ISO 639-2, as MP4 does.
+std::string LanguageCode(std::string text)
+{
+    const bool letters = std::ranges::all_of(
+        text, [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+    return text.size() == 3 && letters ? text : std::string();
+}
+
+std::vector<TrackLabel> ReadLabels(IZDParamSet& set)
+{
+    Variant count;
+    if (set.GetParam(kTrackCount, count.Put(), kTrackObject) != S_OK ||
+        FAILED(count.ChangeType(VT_UI4)))
+        return {};
+    std::vector<TrackLabel> labels(std::min(count.ulVal, kMostLabels));
+    for (std::size_t i = 0; TrackLabel & label : labels) {
+        const std::string number = std::to_string(i++);
+        label = {LanguageCode(ReadText(set, kTrackLanguage + number)),
+                 ReadText(set, kTrackTitle + number)};
+    }
+    return labels;
+}
+
+// Takes the profile itself, as it has no adapter, for the tracks' languages and names.
+class MatroskaMuxer : public Implements<Muxer, IZDObjectParamSet> {
 public:
     explicit MatroskaMuxer(IUnknown* outer)
-        : Muxer(outer, CLSID_ForeignMatroskaMuxer, ContainerKind::Matroska)
+        : Implements(outer, CLSID_ForeignMatroskaMuxer, ContainerKind::Matroska)
     {
     }
+
+    STDMETHODIMP SetParamSet(IZDParamSet* set, const char*) override
+    {
+        if (!set)
+            return E_POINTER;
+        return Guarded([&] {
+            SetLabels(ReadLabels(*set));
+            m_set = set;
+            return S_OK;
+        });
+    }
+
+    STDMETHODIMP GetParamSet(IZDParamSet** set, const char*) override { return m_set.CopyTo(set); }
+
+private:
+    ComPtr<IZDParamSet> m_set;
 };
 
 } // namespace

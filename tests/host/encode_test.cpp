@@ -54,6 +54,17 @@ std::string DecodeErrorsOfWhatIsThere(const fs::path& file)
     return result.status == 0 ? result.errors : "ffmpeg fails: " + result.errors;
 }
 
+// As the file states it, or up to the end of its last packet where it states none, as Matroska.
+double DurationOf(const ProbeReport& report, const ProbeSection& stream)
+{
+    if (stream["duration"] != "N/A")
+        return stream.Real("duration");
+    double end = 0;
+    for (const ProbeSection& packet : report.PacketsOf(int(stream.Int("index"))))
+        end = std::max(end, packet.Real("pts_time") + packet.Real("duration_time"));
+    return end;
+}
+
 class Host : public testing::Test {
 protected:
     ToolResult Run(const Command& arguments) { return RunTool(Program() + arguments); }
@@ -276,13 +287,20 @@ TEST_P(Road, EncodesVideoAloneAudioAloneAndTwoLanguages)
              "-map 0 -map 1 -map 1 -metadata:s:a:0 language=eng "
              "-metadata:s:a:1 language=fra",
          Words("--set filtergraph:audio.stream.codec.1=ac3"), "mpeg4 und,aac eng,ac3 fra,"},
+        {kPictures + kSound +
+             "-map 0 -map 1 -map 1 -metadata:s:a:0 language=eng -metadata:s:a:0 title=English "
+             "-metadata:s:a:1 language=fra",
+         Words("--profile 90000005"), "h264 ,aac eng English,aac fra,"},
     };
     for (const auto& [recipe, options, tracks] : cases) {
         const auto clip = MakeClip(folder / "in.mkv", recipe + " -y -t 1 -c:v ffv1 -c:a ac3");
         std::string found;
-        for (const ProbeSection& stream : Encode(kSmall + options, clip).streams) {
-            found += stream["codec_name"] + ' ' + stream["TAG:language"] + ',';
-            EXPECT_NEAR(stream.Real("duration"), 1, 0.06) << tracks;
+        const ProbeReport report = Encode(kSmall + options, clip);
+        for (const ProbeSection& stream : report.streams) {
+            const std::string title = stream["TAG:title"];
+            found += stream["codec_name"] + ' ' + stream["TAG:language"] +
+                     (title.empty() ? "" : ' ' + title) + ',';
+            EXPECT_NEAR(DurationOf(report, stream), 1, 0.06) << tracks;
         }
         EXPECT_EQ(found, tracks);
     }

@@ -73,6 +73,8 @@ void CheckFiles(const Options& options)
     if (fs::exists(input, error) && !fs::is_regular_file(input, error))
         throw Failure(options.input + " is not a regular file", E_INVALIDARG);
     const fs::path output = ToPath(FromUtf8(options.output));
+    if (fs::is_directory(output, error))
+        throw Failure(options.output + " is a folder, not a file to write", E_INVALIDARG);
     if (fs::equivalent(input, output, error))
         throw Failure("the output would overwrite the input", E_INVALIDARG);
     if (fs::equivalent(ToPath(FromUtf8(options.subtitles)), output, error))

@@ -424,7 +424,7 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
     const struct {
         Command arguments;
         int status;
-        const char* reason;
+        std::string reason;
     } cases[] = {
         {{clip}, 2, "one input and one output"},
         {{"--fast", clip, output}, 2, "unknown option --fast"},
@@ -441,6 +441,10 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
         {{folder / "missing", output}, 1, ": no such file (0x80070002)"},
         {{folder / "text", output}, 1, "text: the file's format is not valid (0x8004022F)"},
         {{"--subtitles", folder / "large.srt", clip, output}, 1, "larger than 16 MiB"},
+        {{"--subtitles", folder / "none.srt", clip, output},
+         1,
+         "cannot read " + ToolArgument(folder / "none.srt").text + ": no such file (0x80070002)"},
+        {{clip, folder.Path()}, 1, " is a folder, not a file to write"},
         {{clip, ToolArgument(folder.Path()).text + "/./in.mkv"}, 1, "overwrite the input"},
         {{clip, ToolArgument(folder.Path()).text + "/no/out.mp4"},
          1,

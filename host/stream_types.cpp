@@ -88,8 +88,11 @@ StreamPlan PlanVideo(const Reader& reader, AVStream& stream)
 {
     const AVCodecParameters& format = *stream.codecpar;
     int width = format.width, height = format.height;
-    if (std::min(width, height) < 2 || std::max(width, height) > kLargestSide)
-        throw Failure("the input's video has no usable size", VFW_E_INVALID_FILE_FORMAT);
+    if (std::min(width, height) < 1 || std::max(width, height) > kLargestSide)
+        throw Failure("the input's video is " + std::to_string(width) + 'x' +
+                          std::to_string(height) + ", and a side of it can have from 1 to " +
+                          std::to_string(kLargestSide) + " pixels",
+                      VFW_E_INVALID_FILE_FORMAT);
     AVRational pixel = av_guess_sample_aspect_ratio(nullptr, &stream, nullptr);
     AVRational shape = av_mul_q({width, height}, pixel.num > 0 ? pixel : AVRational{1, 1});
     DWORD interlace = InterlaceFlagsOf(format.field_order);
@@ -103,8 +106,9 @@ StreamPlan PlanVideo(const Reader& reader, AVStream& stream)
         shape = av_inv_q(shape);
         interlace = 0;
     }
-    width &= ~1;
-    height &= ~1;
+    // Chroma takes pairs of pixels; a side of one is doubled, which keeps its shape.
+    width = std::max(width & ~1, 2);
+    height = std::max(height & ~1, 2);
     // Pictures that need no scaling go through untouched.
     conversion.push_back("scale=" + std::to_string(width) + ':' + std::to_string(height) +
                          (interlace ? ":interl=1" : "") +

@@ -459,6 +459,25 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
     EXPECT_EQ(ReadBytes(clip), content);
 }
 
+TEST_F(Host, APictureOnePixelWideOrHighIsEncoded)
+{
+    for (const char* size : {"1:8", "8:1", "1:1"}) {
+        SCOPED_TRACE(size);
+        const fs::path picture =
+            MakeClip(folder / "in.png",
+                     std::string("-y -f lavfi -i color=red:s=8x8 -frames:v 1 -vf scale=") + size);
+        const ToolResult result = Run(Command{picture, output});
+        ASSERT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(DecodeErrors(output), "");
+        // The middle of the frame, between the bars that keep the picture's shape.
+        const Bytes middle =
+            Ffmpeg(Command{"-i", output} + Words("-vf crop=2:2:in_w/2-1:in_h/2-1,scale=1:1 "
+                                                 "-frames:v 1 -f rawvideo -pix_fmt rgb24"));
+        ASSERT_EQ(middle.size(), 3u);
+        EXPECT_THAT(middle, ElementsAre(Gt(200), Lt(60), Lt(60)));
+    }
+}
+
 TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarning)
 {
     const fs::path clip = MakeClip(folder / "in.mkv", kPictures + "-t 0.2");

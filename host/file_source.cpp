@@ -1,5 +1,7 @@
 #include "host/file_source.h"
 
+#include "host/movie_header.h"
+
 #include <dvdmedia.h>
 
 #include <algorithm>
@@ -298,7 +300,9 @@ FileSource::FileSource(const std::string& path, std::span<const AudioSubtypes> a
                           VFW_E_TYPE_NOT_ACCEPTED);
     }
     if (plans.empty())
-        throw Failure(path + " has neither video nor audio", VFW_E_INVALID_FILE_FORMAT);
+        throw EndsWithinABox(path)
+            ? CutShort(path)
+            : Failure(path + " has neither video nor audio", VFW_E_INVALID_FILE_FORMAT);
     // The first pin takes over the reader, and the others open their own; where the main video is
     // decoding already, it keeps its reader, and the first audio stream takes this one.
     const Reader& file = *reader;

@@ -3,6 +3,7 @@
 #include "baseclasses/media_type.h"
 #include "host/asf_header.h"
 #include "host/failure.h"
+#include "host/movie_header.h"
 #include "platform/text.h"
 
 #include <filesystem>
@@ -16,6 +17,11 @@ constexpr AVRational kFileTimeBase{1, AV_TIME_BASE};
 constexpr std::string_view kMovieFormat = "mov,mp4,m4a,3gp,3g2,mj2";
 
 } // namespace
+
+Failure CutShort(const std::string& path)
+{
+    return Failure("cannot read " + path + ", as it is cut short", VFW_E_FILE_TOO_SHORT);
+}
 
 Reader::Reader(const std::string& path, Depth depth) : m_path(path)
 {
@@ -48,11 +54,12 @@ void Reader::Reading(const std::function<void()>& step) const
     try {
         step();
     } catch (const Failure&) {
-        // An ASF header that outlived the rest still says how large the file was.
+        // An ASF header that outlived the rest still says how large the file was, and a movie's
+        // boxes how large each of them is.
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(m_path)), error);
-        if (!error && size < ReadAsfStatement(m_path).bytes)
-            throw Failure("cannot read " + m_path + ", as it is cut short", VFW_E_FILE_TOO_SHORT);
+        if (!error && (size < ReadAsfStatement(m_path).bytes || EndsWithinABox(m_path)))
+            throw CutShort(m_path);
         throw;
     }
 }

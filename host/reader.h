@@ -10,6 +10,11 @@
 
 namespace zelto::host {
 
+struct Failure;
+
+/// How a file that is cut short fails, when too little of it is left to read anything.
+Failure CutShort(const std::string& path);
+
 class Reader {
 public:
     /// How much of the streams' description a reader learns before it reads for its user. The

@@ -509,7 +509,8 @@ TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
         const char* video = "mpeg4";
     } kFiles[] = {
         {"in.mkv", {0.9}},
-        {"in.mp4", {0.9}},
+        // Cut within its first box, and within its header, which comes before the media.
+        {"in.mp4", {0.9}, {{100, Left::Unreadable}, {30, Left::Unreadable}}},
         // Decoded from its header on, beside the probe.
         {"avc.mp4", {0.9, 0.5}, {}, {}, "libx264 -bf 3"},
         {"in.avi", {0.9, 0.8, 0.1}},

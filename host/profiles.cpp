@@ -314,6 +314,32 @@ std::string Apply(IZDProfile* profile, const Setting& setting)
     return warning;
 }
 
+// The least file size that the calculator plans for, found by trying sizes on copies of the
+// profile; 0 when it plans for none below a terabyte.
+LONGLONG SmallestSize(IZDProfile* profile, const ZDSource& source, LONGLONG tried)
+{
+    constexpr LONGLONG kLargestTried = LONGLONG{1} << 40;
+    const auto fits = [&](LONGLONG bytes) {
+        ComPtr<IZDProfile> copy;
+        ZDTarget wishes{}, result{};
+        return SUCCEEDED(profile->Clone(copy.Put())) &&
+               As<IZDProfileCalculator>(copy)->OptimizeBitrateWithSource(&source, &wishes, bytes,
+                                                                         &result, TRUE) == S_OK;
+    };
+    LONGLONG low = std::max<LONGLONG>(tried, 1), high = low;
+    while (!fits(high)) {
+        if (high >= kLargestTried)
+            return 0;
+        low = high;
+        high *= 2;
+    }
+    while (high - low > 1) {
+        const LONGLONG middle = low + (high - low) / 2;
+        (fits(middle) ? high : low) = middle;
+    }
+    return high;
+}
+
 std::string FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes)
 {
     const ZDSource described = Describe(profile, source);
@@ -323,7 +349,15 @@ std::string FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG by
     ZDTarget wishes{}, result{};
     const HRESULT hr =
         calculator->OptimizeBitrateWithSource(&described, &wishes, bytes, &result, TRUE);
-    Check(hr == S_FALSE ? E_INVALIDARG : hr, "the profile cannot make a file of that size");
+    if (hr == S_FALSE || hr == E_FAIL) {
+        const LONGLONG smallest = SmallestSize(profile, described, bytes);
+        throw Failure("the profile cannot make a file of that size; " +
+                          (smallest != 0 ? "the smallest that it can plan for is " +
+                                               std::to_string(smallest) + " bytes"
+                                         : std::string("it fits this input to no size at all")),
+                      hr == S_FALSE ? E_INVALIDARG : hr);
+    }
+    Check(hr, "the profile cannot make a file of that size");
 
     // The calculator leaves a little room for the encoders; more means that something held it.
     constexpr LONGLONG kBitTimePerByte = 8 * 10'000'000;

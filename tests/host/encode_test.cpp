@@ -459,6 +459,26 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
     EXPECT_EQ(ReadBytes(clip), content);
 }
 
+TEST_F(Host, NamesTheSmallestFileThatAProfileCanPlanFor)
+{
+    const fs::path clip =
+        MakeClip(folder / "in.mkv", "-f lavfi -i testsrc2=320x240:25 " + kSound + "-t 2 -c:v ffv1");
+    const auto encode = [&](LONGLONG bytes) {
+        return Run(Command{"--target-size", std::to_string(bytes), clip, output});
+    };
+    const ToolResult refused = encode(1000);
+    EXPECT_EQ(refused.status, 1);
+    long long smallest = 0;
+    const std::size_t at = refused.errors.find("the smallest that it can plan for is ");
+    ASSERT_NE(at, std::string::npos) << refused.errors;
+    ASSERT_EQ(std::sscanf(refused.errors.c_str() + at, "the smallest that it can plan for is %lld",
+                          &smallest),
+              1);
+    EXPECT_EQ(encode(smallest - 1).status, 1);
+    const ToolResult planned = encode(smallest);
+    EXPECT_EQ(planned.status, 0) << planned.errors;
+}
+
 TEST_F(Host, APictureOnePixelWideOrHighIsEncoded)
 {
     for (const char* size : {"1:8", "8:1", "1:1"}) {

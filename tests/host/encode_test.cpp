@@ -483,10 +483,10 @@ TEST_F(Host, APictureOnePixelWideOrHighIsEncoded)
 {
     for (const char* size : {"1:8", "8:1", "1:1"}) {
         SCOPED_TRACE(size);
-        const fs::path picture =
-            MakeClip(folder / "in.png",
-                     std::string("-y -f lavfi -i color=red:s=8x8 -frames:v 1 -vf scale=") + size);
-        const ToolResult result = Run(Command{picture, output});
+        const fs::path clip = MakeClip(
+            folder / "in.mkv", std::string("-y -f lavfi -i color=red:s=8x8:d=0.2 -vf scale=") +
+                                   size + ",format=yuv444p -c:v ffv1");
+        const ToolResult result = Run(Command{clip, output});
         ASSERT_EQ(result.status, 0) << result.errors;
         EXPECT_EQ(DecodeErrors(output), "");
         // The middle of the frame, between the bars that keep the picture's shape.

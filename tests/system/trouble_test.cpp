@@ -110,10 +110,14 @@ TEST_F(Trouble, AnOutputThatCannotBeWrittenIsAnError)
 {
     const std::string here = ToolArgument(folder.Path()).text;
     const fs::path input = Clip();
+    const std::pair<std::string, const char*> kPlaces[] = {
+        {"/dev/full", "cannot start to write"},
+        {here + "/missing/out.mp4", "cannot start to write"},
+        {here, " is a folder, not a file to write"},
+    };
     for (const char* road : {"", "--builder"}) {
-        for (const std::string& place : {std::string("/dev/full"), here + "/missing/out.mp4", here})
-            ExpectFailure(Program() + kPortable + Words(road) + Command{input, place},
-                          "cannot start to write");
+        for (const auto& [place, said] : kPlaces)
+            ExpectFailure(Program() + kPortable + Words(road) + Command{input, place}, said);
     }
 }
 

@@ -127,7 +127,8 @@ void RunPass(const char* label, FileSource& source, IZDProfile* profile, const O
 void EncodeFile(const Options& options)
 {
     const ComPtr<IZDProfile> profile = FindProfile(options.profile);
-    FitToMachine(profile);
+    if (const std::string passedOver = FitToMachine(profile); !passedOver.empty())
+        Say(passedOver);
     for (const Setting& setting : options.settings) {
         if (const std::string warning = Apply(profile, setting); !warning.empty())
             Say(warning);

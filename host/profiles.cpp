@@ -1,5 +1,6 @@
 #include "host/profiles.h"
 
+#include "baseclasses/bstr.h"
 #include "baseclasses/scope_guard.h"
 #include "baseclasses/task_memory.h"
 #include "baseclasses/variant.h"
@@ -210,6 +211,48 @@ ZDSource Describe(IZDProfile* profile, const FileSource& source)
     return *described.Get();
 }
 
+// What the system object said of each encoder family: "1", or why it cannot run.
+using MachineAnswers = std::map<std::string, std::string>;
+
+// Takes over both strings of a property.
+struct SystemProperty {
+    explicit SystemProperty(ZDSystemProperty& property)
+        : key(ToUtf8(BstrView(property.key))), value(ToUtf8(BstrView(property.value)))
+    {
+        SysFreeString(std::exchange(property.key, nullptr));
+        SysFreeString(std::exchange(property.value, nullptr));
+    }
+
+    std::string key, value;
+};
+
+// "INTEL MSDK: NO INTEL DEVICE": each property that the encoder needs and the machine answers
+// otherwise, in the system's own words.
+std::string WhatItLacks(IZDProfile* profile, const VideoEncoder& encoder,
+                        const MachineAnswers& answers)
+{
+    constexpr char kReason[] = "cannot tell what the encoder needs";
+    ComPtr<IZDEnumCompatibleFilters> filters;
+    Check(As<IZDCompatibleFilters>(profile)->EnumCompatibleFilters(L"video.encoder", 0,
+                                                                   filters.Put()),
+          kReason);
+    std::string lacks;
+    for (ZDCompatibleFilter filter; filters->Next(1, &filter, nullptr) == S_OK;) {
+        const auto needs = ComPtr<IZDEnumSystemProperties>::Adopt(filter.systemProperties);
+        if (filter.guid != encoder.clsid || !needs)
+            continue;
+        for (ZDSystemProperty need; needs->Next(1, &need, nullptr) == S_OK;) {
+            const SystemProperty wanted(need);
+            const auto answer = answers.find(wanted.key);
+            if (answer == answers.end())
+                lacks += (lacks.empty() ? "" : "; ") + wanted.key + ": no answer";
+            else if (answer->second != wanted.value)
+                lacks += (lacks.empty() ? "" : "; ") + wanted.key + ": " + answer->second;
+        }
+    }
+    return lacks.empty() ? "the system object does not say why" : lacks;
+}
+
 } // namespace
 
 std::string ListProfiles()
@@ -281,19 +324,26 @@ std::vector<FileSource::AudioSubtypes> AudioSubtypesOf(IZDProfile* profile)
     return streams;
 }
 
-void FitToMachine(IZDProfile* profile)
+std::string FitToMachine(IZDProfile* profile)
 {
     constexpr char kReason[] = "cannot tell which encoders run here";
+    const VideoEncoder named = EncoderOf(profile);
     ComPtr<IZDEnumSystemProperties> properties;
     Check(Create<IZDSystem>(CLSID_ZDSystem)->EnumSystemProperties(properties.Put()), kReason);
+    MachineAnswers answers;
     // The software encoders' property comes first, so that a device which the profile lists wins.
     for (ZDSystemProperty property; properties->Next(1, &property, nullptr) == S_OK;) {
-        const ScopeGuard free([&] {
-            SysFreeString(property.key);
-            SysFreeString(property.value);
-        });
-        Check(As<IZDCompatibleFilters>(profile)->ApplySystemProperties(1, &property), kReason);
+        const HRESULT applied =
+            As<IZDCompatibleFilters>(profile)->ApplySystemProperties(1, &property);
+        const SystemProperty owned(property);
+        Check(applied, kReason);
+        answers[owned.key] = owned.value;
     }
+    const VideoEncoder chosen = EncoderOf(profile);
+    if (chosen.clsid == named.clsid)
+        return {};
+    return std::string(named.name) + " cannot run here (" + WhatItLacks(profile, named, answers) +
+           "), so the profile uses " + chosen.name;
 }
 
 std::string Apply(IZDProfile* profile, const Setting& setting)

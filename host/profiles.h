@@ -25,8 +25,9 @@ bool AllowsTwoPasses(IZDProfile* profile);
 /// For each of the profile's audio streams.
 std::vector<FileSource::AudioSubtypes> AudioSubtypesOf(IZDProfile* profile);
 
-/// Puts the software encoder in the place of a hardware encoder that cannot run here.
-void FitToMachine(IZDProfile* profile);
+/// Puts the software encoder in the place of a hardware encoder that cannot run here, and then
+/// says which it passed over and why, as the system object gives the reason.
+std::string FitToMachine(IZDProfile* profile);
 
 /// A key that exists keeps its type. A new one is a number if it reads as one, or else a text, and
 /// gives a warning that names the keys nearest to it; otherwise the warning is empty. An object

@@ -396,6 +396,32 @@ TEST_F(Host, ListsAllProfilesAndRefusesANameThatSeveralShare)
     EXPECT_EQ(Probe(output).streams.at(0)["codec_name"], "h264");
 }
 
+TEST_F(Host, SaysWhyAHardwareEncoderIsPassedOver)
+{
+    // No machine of ours has any of these devices; the reason is the system object's own text.
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + "-t 0.2");
+    const struct {
+        const char* profile;
+        const char* encoder;
+        const char* key;
+    } kCases[] = {{"80000003", "NVIDIA CUDA", "NVIDIA CUDA"},
+                  {"C0000001", "Intel Media SDK", "INTEL MSDK"},
+                  {"80000005", "ATI Stream", "ATI Stream"},
+                  {"E0000001", "Media Foundation", "Microsoft MFT"}};
+    for (const auto& [profile, encoder, key] : kCases) {
+        const ToolResult result = Run(kSmall + Command{"--profile", profile, clip, output});
+        ASSERT_EQ(result.status, 0) << profile << ' ' << result.errors;
+        EXPECT_THAT(result.errors, testing::ContainsRegex(std::string(encoder) +
+                                                          " cannot run here \\(" + key +
+                                                          ": [A-Z][A-Z ]+\\), so the profile "
+                                                          "uses software AVC"));
+        EXPECT_EQ(Probe(output).streams.at(0)["codec_name"], "h264") << profile;
+    }
+    // A profile of the software encoder has nothing to say.
+    const ToolResult software = Run(kSmall + Command{"--profile", "Standard AVC", clip, output});
+    EXPECT_THAT(software.errors, testing::Not(HasSubstr("cannot run here")));
+}
+
 TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
 {
     const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 1");

@@ -411,10 +411,10 @@ TEST_F(Host, SaysWhyAHardwareEncoderIsPassedOver)
     for (const auto& [profile, encoder, key] : kCases) {
         const ToolResult result = Run(kSmall + Command{"--profile", profile, clip, output});
         ASSERT_EQ(result.status, 0) << profile << ' ' << result.errors;
-        EXPECT_THAT(result.errors, testing::ContainsRegex(std::string(encoder) +
-                                                          " cannot run here \\(" + key +
-                                                          ": [A-Z][A-Z ]+\\), so the profile "
-                                                          "uses software AVC"));
+        EXPECT_THAT(result.errors,
+                    testing::ContainsRegex(std::string(encoder) + " cannot run here \\(" + key +
+                                           ": [A-Z][A-Z ]+\\), so the profile "
+                                           "uses software AVC"));
         EXPECT_EQ(Probe(output).streams.at(0)["codec_name"], "h264") << profile;
     }
     // A profile of the software encoder has nothing to say.

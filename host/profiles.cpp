@@ -14,7 +14,9 @@
 #include <zelto/profile_views.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <numeric>
 
@@ -253,6 +255,34 @@ std::string WhatItLacks(IZDProfile* profile, const VideoEncoder& encoder,
     return lacks.empty() ? "the system object does not say why" : lacks;
 }
 
+constexpr LONGLONG kBitTimePerByte = 8 * 10'000'000; // bits per byte, 100-ns units per second
+constexpr ULONG kMainVideo = 0;
+
+// A bound of the main video's constraints, or 0.
+ULONG VideoBitrateBound(IZDProfile* profile, const char* key)
+{
+    Variant bound;
+    return SUCCEEDED(As<IZDConstraints>(profile)->GetConstraint(ZDStreamVideo, kMainVideo, key,
+                                                                bound.Put())) &&
+                   SUCCEEDED(bound.ChangeType(VT_UI4))
+               ? bound.ulVal
+               : 0;
+}
+
+// The calculator leaves a little room for the encoders; more means that something held it.
+bool IsWellBelow(LONGLONG planned, LONGLONG bytes)
+{
+    return planned < bytes - bytes * 3 / 100;
+}
+
+std::string WhatHoldsTheVideo(IZDProfile* profile, ULONG bitrate)
+{
+    const ULONG most = VideoBitrateBound(profile, "video.bitrate.max");
+    return most != 0 && bitrate >= most
+               ? "the profile allows no more than " + std::to_string(most) + " bit/s of video"
+               : "the profile's own rules give no more";
+}
+
 } // namespace
 
 std::string ListProfiles()
@@ -375,8 +405,6 @@ std::string FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG by
         calculator->OptimizeBitrateWithSource(&described, &wishes, bytes, &result, TRUE);
     Check(hr == S_FALSE ? E_INVALIDARG : hr, "the profile cannot make a file of that size");
 
-    // The calculator leaves a little room for the encoders; more means that something held it.
-    constexpr LONGLONG kBitTimePerByte = 8 * 10'000'000;
     LONGLONG planned = 0, unused = 0;
     Check(calculator->GetEstimatedSizes(&unused, &unused, &unused, &planned),
           "cannot estimate the size");
@@ -386,16 +414,46 @@ std::string FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG by
     for (ULONG i = 0; i < result.audioCount; ++i)
         planned +=
             LONGLONG{result.audio[i].bitrate} * described.audio[i].duration / kBitTimePerByte;
-    if (planned >= bytes - bytes * 3 / 100)
+    if (!IsWellBelow(planned, bytes))
         return {};
-    Variant most;
-    const bool atMost = SUCCEEDED(As<IZDConstraints>(profile)->GetConstraint(
-                            ZDStreamVideo, 0, "video.bitrate.max", most.Put())) &&
-                        SUCCEEDED(most.ChangeType(VT_UI4)) && result.video[0].bitrate >= most.ulVal;
     return "a file of " + std::to_string(planned) + " bytes is planned, as " +
-           (atMost ? "the profile allows no more than " + std::to_string(most.ulVal) +
-                         " bit/s of video"
-                   : std::string("the profile's own rules give no more"));
+           WhatHoldsTheVideo(profile, result.video[0].bitrate);
+}
+
+std::string RefitToFirstPass(IZDProfile* profile, const FileSource& source, LONGLONG bytes,
+                             LONGLONG besideVideo)
+{
+    constexpr char kReason[] = "cannot plan the second pass";
+    LONGLONG video = 0, audio = 0, subpicture = 0, overhead = 0;
+    Check(As<IZDProfileCalculator>(profile)->GetEstimatedSizes(&video, &audio, &subpicture,
+                                                               &overhead),
+          kReason);
+    const LONGLONG plannedBeside = audio + subpicture;
+    // In double, as a share of many gigabytes in bits and 100-ns units overflows 64 bits.
+    const auto rateFor = [&](LONGLONG videoBytes) {
+        return std::llround(double(std::max<LONGLONG>(videoBytes, 0)) * kBitTimePerByte /
+                            double(source.Duration()));
+    };
+    const auto videoView = As<IZDProfileVideo>(profile);
+    ULONG first = 0;
+    Check(videoView->GetBitrate(&first, kMainVideo), kReason);
+    // A plan whose share for the video was above the profile's highest bit rate holds it where
+    // the profile's rules put it; any other takes the whole share.
+    const ULONG bound = VideoBitrateBound(profile, "video.bitrate.max");
+    const LONGLONG most = bound != 0 ? bound : std::numeric_limits<ULONG>::max();
+    const LONGLONG cap = rateFor(bytes - overhead - plannedBeside) > most ? first : most;
+    const auto share = static_cast<ULONG>(std::min(rateFor(bytes - overhead - besideVideo), cap));
+    Check(videoView->SetBitrate(share, kMainVideo, TRUE), kReason);
+    ULONG second = 0;
+    Check(videoView->GetBitrate(&second, kMainVideo), kReason);
+
+    const LONGLONG file =
+        overhead + besideVideo + LONGLONG{second} * source.Duration() / kBitTimePerByte;
+    if (besideVideo == plannedBeside || !IsWellBelow(file, bytes))
+        return {};
+    return "the first pass coded all but the video into " + std::to_string(besideVideo) +
+           " bytes, not the " + std::to_string(plannedBeside) + " planned, so a file of " +
+           std::to_string(file) + " bytes is planned, as " + WhatHoldsTheVideo(profile, second);
 }
 
 void PrepareForBuilder(IZDProfile* profile, const FileSource& source)

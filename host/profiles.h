@@ -38,6 +38,12 @@ std::string Apply(IZDProfile* profile, const Setting& setting);
 /// below that size.
 std::string FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes);
 
+/// After a first pass that coded every stream but the video into `besideVideo` bytes, gives the
+/// video the share of the size that the others leave, within the profile's limits, at the picture
+/// planned. Says why, when it plans a file well below that size.
+std::string RefitToFirstPass(IZDProfile* profile, const FileSource& source, LONGLONG bytes,
+                             LONGLONG besideVideo);
+
 /// What the sink does by itself: names the tracks' languages, and derives those values that the
 /// profile takes from the source.
 void PrepareForBuilder(IZDProfile* profile, const FileSource& source);

@@ -452,10 +452,16 @@ TEST_F(Host, SaysWhyAHardwareEncoderIsPassedOver)
     for (const auto& [profile, encoder, key] : kCases) {
         const ToolResult result = Run(kSmall + Command{"--profile", profile, clip, output});
         ASSERT_EQ(result.status, 0) << profile << ' ' << result.errors;
-        EXPECT_THAT(result.errors,
-                    testing::ContainsRegex(std::string(encoder) + " cannot run here \\(" + key +
-                                           ": [A-Z][A-Z ]+\\), so the profile "
-                                           "uses software AVC"));
+        const std::string opening = std::string(encoder) + " cannot run here (" + key + ": ";
+        const std::string closing = "), so the profile uses software AVC";
+        const std::size_t from = result.errors.find(opening), to = result.errors.find(closing);
+        ASSERT_LT(from, to) << result.errors;
+        // Such as "NO CUDA DRIVER": never "1", which would have kept the encoder.
+        const std::string reason =
+            result.errors.substr(from + opening.size(), to - from - opening.size());
+        EXPECT_TRUE(reason.size() > 1 &&
+                    reason.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ ") == std::string::npos)
+            << reason;
         EXPECT_EQ(Probe(output).streams.at(0)["codec_name"], "h264") << profile;
     }
     // A profile of the software encoder has nothing to say.

@@ -78,10 +78,36 @@ bool WaitForCompletion(IMediaEvent* events, const FileSource& source, const Prog
     return false;
 }
 
+// A first pass codes each stream into a null sink, whose pin tells through IStream how many bytes
+// it took. The sink's streams end in its own graph, which is there until it stops.
+LONGLONG CodedBesideVideo(IFilterGraph* graph)
+{
+    LONGLONG bytes = 0;
+    for (const ComPtr<IBaseFilter>& filter : FiltersOf(graph)) {
+        if (const auto sink = Query<IZDRenderer>(filter)) {
+            ComPtr<IGraphBuilder> inner;
+            Check(sink->GetInternalGraph(inner.Put()), "cannot measure the first pass");
+            bytes += CodedBesideVideo(inner);
+            continue;
+        }
+        for (const ComPtr<IPin>& pin : PinsOf(filter, PINDIR_INPUT)) {
+            CMediaType type;
+            const auto stream = Query<IStream>(pin);
+            STATSTG taken{};
+            if (!stream || FAILED(pin->ConnectionMediaType(&type)) ||
+                (type.majortype == MEDIATYPE_Video && type.subtype != MEDIASUBTYPE_DVD_SUBPICTURE))
+                continue;
+            Check(stream->Stat(&taken, STATFLAG_NONAME), "cannot measure the first pass");
+            bytes += LONGLONG(taken.cbSize.QuadPart);
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
-bool Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
-            const std::wstring& output, Road road, const Progress& progress)
+Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
+               const std::wstring& output, Road road, const Progress& progress)
 {
     const auto graph = Create<IGraphBuilder>(CLSID_FilterGraph);
     Check(graph->AddFilter(&source, L"Source"), kCannotBuild);
@@ -96,13 +122,17 @@ bool Encode(FileSource& source, const std::string& subtitles, IZDProfile* profil
     // Not Run alone: if a filter then refuses to pause, Wine's graph can never be stopped.
     Check(control->Pause(), "cannot start to write " + ToUtf8(output));
     Check(control->Run(), "cannot start to encode");
-    const bool complete = WaitForCompletion(As<IMediaEvent>(graph), source, progress);
+    Outcome outcome{WaitForCompletion(As<IMediaEvent>(graph), source, progress)};
+    int rateControl = 0;
+    if (outcome.complete && SUCCEEDED(profile->GetRateCtrl(&rateControl)) &&
+        rateControl == kFirstPass)
+        outcome.besideVideo = CodedBesideVideo(graph);
     const HRESULT stopped = control->Stop();
     // Without any sample the file cannot be finished, and the caller tells why.
     if (std::ranges::any_of(source.Streams(),
                             [](const FilePin* pin) { return pin->Position() != 0; }))
         Check(stopped, "cannot finish " + ToUtf8(output));
-    return complete;
+    return outcome;
 }
 
 } // namespace zelto::host

@@ -15,9 +15,14 @@ enum class Road { Sink, Builder };
 /// Called many times a second; false stops the run.
 using Progress = std::function<bool(REFERENCE_TIME position)>;
 
-/// True if the streams ran to their end. Either way the file is finished; a failure throws.
-/// `subtitles` names a file, or is empty.
-bool Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
-            const std::wstring& output, Road road, const Progress& progress);
+struct Outcome {
+    bool complete = false; // the streams ran to their end
+    // In a first pass: the bytes into which every stream but the video was coded.
+    LONGLONG besideVideo = 0;
+};
+
+/// Either way the file is finished; a failure throws. `subtitles` names a file, or is empty.
+Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
+               const std::wstring& output, Road road, const Progress& progress);
 
 } // namespace zelto::host

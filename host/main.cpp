@@ -95,7 +95,8 @@ void WarnOfSize(const Options& options)
                            "closer"));
 }
 
-void RunPass(const char* label, FileSource& source, IZDProfile* profile, const Options& options)
+// In a first pass, gives the bytes into which every stream but the video was coded.
+LONGLONG RunPass(const char* label, FileSource& source, IZDProfile* profile, const Options& options)
 {
     // The builder takes a name of under four characters for none.
     constexpr std::size_t kShortestName = 4;
@@ -109,9 +110,9 @@ void RunPass(const char* label, FileSource& source, IZDProfile* profile, const O
         return !interrupted;
     };
     const Road road = options.builder ? Road::Builder : Road::Sink;
-    bool complete = false;
+    Outcome outcome;
     try {
-        complete = Encode(source, options.subtitles, profile, output, road, progress);
+        outcome = Encode(source, options.subtitles, profile, output, road, progress);
     } catch (const Failure& failure) {
         // What is left of a cut input may be too little to finish a file with, which is what a
         // failure that says nothing more means here.
@@ -122,14 +123,16 @@ void RunPass(const char* label, FileSource& source, IZDProfile* profile, const O
             throw Failure(cut + failure.reason, failure.hr);
         throw Failure(cut + "too little was left: " + failure.reason, VFW_E_FILE_TOO_SHORT);
     }
-    if (!complete)
+    if (!outcome.complete)
         throw Failure("interrupted", E_ABORT);
+    return outcome.besideVideo;
 }
 
 void EncodeFile(const Options& options)
 {
     const ComPtr<IZDProfile> profile = FindProfile(options.profile);
-    FitToMachine(profile);
+    if (const std::string passedOver = FitToMachine(profile); !passedOver.empty())
+        Say(passedOver);
     for (const Setting& setting : options.settings) {
         if (const std::string warning = Apply(profile, setting); !warning.empty())
             Say(warning);
@@ -154,7 +157,13 @@ void EncodeFile(const Options& options)
     const ScopeGuard tidy([&] { profile->RemoveTwoPassFiles(); });
     if (options.twoPass) {
         Check(profile->SetRateCtrl(kFirstPass), "cannot choose the first pass");
-        RunPass("Analysing", *source, profile, options);
+        const LONGLONG besideVideo = RunPass("Analysing", *source, profile, options);
+        if (options.targetSize != 0) {
+            if (const std::string held =
+                    RefitToFirstPass(profile, *source, options.targetSize, besideVideo);
+                !held.empty())
+                Say(held);
+        }
         Check(profile->SetRateCtrl(kSecondPass), "cannot choose the second pass");
     }
     RunPass("Encoding", *source, profile, options);

@@ -1,5 +1,6 @@
 #include "host/profiles.h"
 
+#include "baseclasses/bstr.h"
 #include "baseclasses/scope_guard.h"
 #include "baseclasses/task_memory.h"
 #include "baseclasses/variant.h"
@@ -13,7 +14,9 @@
 #include <zelto/profile_views.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <numeric>
 
@@ -210,6 +213,76 @@ ZDSource Describe(IZDProfile* profile, const FileSource& source)
     return *described.Get();
 }
 
+// What the system object said of each encoder family: "1", or why it cannot run.
+using MachineAnswers = std::map<std::string, std::string>;
+
+// Takes over both strings of a property.
+struct SystemProperty {
+    explicit SystemProperty(ZDSystemProperty& property)
+        : key(ToUtf8(BstrView(property.key))), value(ToUtf8(BstrView(property.value)))
+    {
+        SysFreeString(std::exchange(property.key, nullptr));
+        SysFreeString(std::exchange(property.value, nullptr));
+    }
+
+    std::string key, value;
+};
+
+// "INTEL MSDK: NO INTEL DEVICE": each property that the encoder needs and the machine answers
+// otherwise, in the system's own words.
+std::string WhatItLacks(IZDProfile* profile, const VideoEncoder& encoder,
+                        const MachineAnswers& answers)
+{
+    constexpr char kReason[] = "cannot tell what the encoder needs";
+    ComPtr<IZDEnumCompatibleFilters> filters;
+    Check(As<IZDCompatibleFilters>(profile)->EnumCompatibleFilters(L"video.encoder", 0,
+                                                                   filters.Put()),
+          kReason);
+    std::string lacks;
+    for (ZDCompatibleFilter filter; filters->Next(1, &filter, nullptr) == S_OK;) {
+        const auto needs = ComPtr<IZDEnumSystemProperties>::Adopt(filter.systemProperties);
+        if (filter.guid != encoder.clsid || !needs)
+            continue;
+        for (ZDSystemProperty need; needs->Next(1, &need, nullptr) == S_OK;) {
+            const SystemProperty wanted(need);
+            const auto answer = answers.find(wanted.key);
+            if (answer == answers.end())
+                lacks += (lacks.empty() ? "" : "; ") + wanted.key + ": no answer";
+            else if (answer->second != wanted.value)
+                lacks += (lacks.empty() ? "" : "; ") + wanted.key + ": " + answer->second;
+        }
+    }
+    return lacks.empty() ? "the system object does not say why" : lacks;
+}
+
+constexpr LONGLONG kBitTimePerByte = 8 * 10'000'000; // bits per byte, 100-ns units per second
+constexpr ULONG kMainVideo = 0;
+
+// A bound of the main video's constraints, or 0.
+ULONG VideoBitrateBound(IZDProfile* profile, const char* key)
+{
+    Variant bound;
+    return SUCCEEDED(As<IZDConstraints>(profile)->GetConstraint(ZDStreamVideo, kMainVideo, key,
+                                                                bound.Put())) &&
+                   SUCCEEDED(bound.ChangeType(VT_UI4))
+               ? bound.ulVal
+               : 0;
+}
+
+// The calculator leaves a little room for the encoders; more means that something held it.
+bool IsWellBelow(LONGLONG planned, LONGLONG bytes)
+{
+    return planned < bytes - bytes * 3 / 100;
+}
+
+std::string WhatHoldsTheVideo(IZDProfile* profile, ULONG bitrate)
+{
+    const ULONG most = VideoBitrateBound(profile, "video.bitrate.max");
+    return most != 0 && bitrate >= most
+               ? "the profile allows no more than " + std::to_string(most) + " bit/s of video"
+               : "the profile's own rules give no more";
+}
+
 } // namespace
 
 std::string ListProfiles()
@@ -281,19 +354,26 @@ std::vector<FileSource::AudioSubtypes> AudioSubtypesOf(IZDProfile* profile)
     return streams;
 }
 
-void FitToMachine(IZDProfile* profile)
+std::string FitToMachine(IZDProfile* profile)
 {
     constexpr char kReason[] = "cannot tell which encoders run here";
+    const VideoEncoder named = EncoderOf(profile);
     ComPtr<IZDEnumSystemProperties> properties;
     Check(Create<IZDSystem>(CLSID_ZDSystem)->EnumSystemProperties(properties.Put()), kReason);
+    MachineAnswers answers;
     // The software encoders' property comes first, so that a device which the profile lists wins.
     for (ZDSystemProperty property; properties->Next(1, &property, nullptr) == S_OK;) {
-        const ScopeGuard free([&] {
-            SysFreeString(property.key);
-            SysFreeString(property.value);
-        });
-        Check(As<IZDCompatibleFilters>(profile)->ApplySystemProperties(1, &property), kReason);
+        const HRESULT applied =
+            As<IZDCompatibleFilters>(profile)->ApplySystemProperties(1, &property);
+        const SystemProperty owned(property);
+        Check(applied, kReason);
+        answers[owned.key] = owned.value;
     }
+    const VideoEncoder chosen = EncoderOf(profile);
+    if (chosen.clsid == named.clsid)
+        return {};
+    return std::string(named.name) + " cannot run here (" + WhatItLacks(profile, named, answers) +
+           "), so the profile uses " + chosen.name;
 }
 
 std::string Apply(IZDProfile* profile, const Setting& setting)
@@ -359,8 +439,6 @@ std::string FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG by
     }
     Check(hr, "the profile cannot make a file of that size");
 
-    // The calculator leaves a little room for the encoders; more means that something held it.
-    constexpr LONGLONG kBitTimePerByte = 8 * 10'000'000;
     LONGLONG planned = 0, unused = 0;
     Check(calculator->GetEstimatedSizes(&unused, &unused, &unused, &planned),
           "cannot estimate the size");
@@ -370,16 +448,46 @@ std::string FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG by
     for (ULONG i = 0; i < result.audioCount; ++i)
         planned +=
             LONGLONG{result.audio[i].bitrate} * described.audio[i].duration / kBitTimePerByte;
-    if (planned >= bytes - bytes * 3 / 100)
+    if (!IsWellBelow(planned, bytes))
         return {};
-    Variant most;
-    const bool atMost = SUCCEEDED(As<IZDConstraints>(profile)->GetConstraint(
-                            ZDStreamVideo, 0, "video.bitrate.max", most.Put())) &&
-                        SUCCEEDED(most.ChangeType(VT_UI4)) && result.video[0].bitrate >= most.ulVal;
     return "a file of " + std::to_string(planned) + " bytes is planned, as " +
-           (atMost ? "the profile allows no more than " + std::to_string(most.ulVal) +
-                         " bit/s of video"
-                   : std::string("the profile's own rules give no more"));
+           WhatHoldsTheVideo(profile, result.video[0].bitrate);
+}
+
+std::string RefitToFirstPass(IZDProfile* profile, const FileSource& source, LONGLONG bytes,
+                             LONGLONG besideVideo)
+{
+    constexpr char kReason[] = "cannot plan the second pass";
+    LONGLONG video = 0, audio = 0, subpicture = 0, overhead = 0;
+    Check(As<IZDProfileCalculator>(profile)->GetEstimatedSizes(&video, &audio, &subpicture,
+                                                               &overhead),
+          kReason);
+    const LONGLONG plannedBeside = audio + subpicture;
+    // In double, as a share of many gigabytes in bits and 100-ns units overflows 64 bits.
+    const auto rateFor = [&](LONGLONG videoBytes) {
+        return std::llround(double(std::max<LONGLONG>(videoBytes, 0)) * kBitTimePerByte /
+                            double(source.Duration()));
+    };
+    const auto videoView = As<IZDProfileVideo>(profile);
+    ULONG first = 0;
+    Check(videoView->GetBitrate(&first, kMainVideo), kReason);
+    // A plan whose share for the video was above the profile's highest bit rate holds it where
+    // the profile's rules put it; any other takes the whole share.
+    const ULONG bound = VideoBitrateBound(profile, "video.bitrate.max");
+    const LONGLONG most = bound != 0 ? bound : std::numeric_limits<ULONG>::max();
+    const LONGLONG cap = rateFor(bytes - overhead - plannedBeside) > most ? first : most;
+    const auto share = static_cast<ULONG>(std::min(rateFor(bytes - overhead - besideVideo), cap));
+    Check(videoView->SetBitrate(share, kMainVideo, TRUE), kReason);
+    ULONG second = 0;
+    Check(videoView->GetBitrate(&second, kMainVideo), kReason);
+
+    const LONGLONG file =
+        overhead + besideVideo + LONGLONG{second} * source.Duration() / kBitTimePerByte;
+    if (besideVideo == plannedBeside || !IsWellBelow(file, bytes))
+        return {};
+    return "the first pass coded all but the video into " + std::to_string(besideVideo) +
+           " bytes, not the " + std::to_string(plannedBeside) + " planned, so a file of " +
+           std::to_string(file) + " bytes is planned, as " + WhatHoldsTheVideo(profile, second);
 }
 
 void PrepareForBuilder(IZDProfile* profile, const FileSource& source)

@@ -25,8 +25,9 @@ bool AllowsTwoPasses(IZDProfile* profile);
 /// For each of the profile's audio streams.
 std::vector<FileSource::AudioSubtypes> AudioSubtypesOf(IZDProfile* profile);
 
-/// Puts the software encoder in the place of a hardware encoder that cannot run here.
-void FitToMachine(IZDProfile* profile);
+/// Puts the software encoder in the place of a hardware encoder that cannot run here, and then
+/// says which it passed over and why, as the system object gives the reason.
+std::string FitToMachine(IZDProfile* profile);
 
 /// A key that exists keeps its type. A new one is a number if it reads as one, or else a text, and
 /// gives a warning that names the keys nearest to it; otherwise the warning is empty. An object
@@ -36,6 +37,12 @@ std::string Apply(IZDProfile* profile, const Setting& setting);
 /// Has the calculator choose bit rates and picture size. Says why, when it plans a file well
 /// below that size.
 std::string FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes);
+
+/// After a first pass that coded every stream but the video into `besideVideo` bytes, gives the
+/// video the share of the size that the others leave, within the profile's limits, at the picture
+/// planned. Says why, when it plans a file well below that size.
+std::string RefitToFirstPass(IZDProfile* profile, const FileSource& source, LONGLONG bytes,
+                             LONGLONG besideVideo);
 
 /// What the sink does by itself: names the tracks' languages, and derives those values that the
 /// profile takes from the source.

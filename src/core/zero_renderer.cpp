@@ -17,9 +17,17 @@ public:
 
     HRESULT CheckMediaType(const CMediaType&) override { return S_OK; }
 
+    STDMETHODIMP Receive(IMediaSample* sample) override
+    {
+        const HRESULT hr = Implements::Receive(sample);
+        if (hr == S_OK)
+            m_bytesTaken += sample->GetActualDataLength();
+        return hr;
+    }
+
     STDMETHODIMP Write(const void*, ULONG size, ULONG* written) override
     {
-        m_bytesWritten += size;
+        m_bytesTaken += size;
         if (written)
             *written = size;
         return S_OK;
@@ -27,7 +35,7 @@ public:
     STDMETHODIMP Stat(STATSTG* status, DWORD) override
     {
         RETURN_IF_FAILED(SetOut(status, STATSTG{}));
-        status->cbSize.QuadPart = m_bytesWritten;
+        status->cbSize.QuadPart = m_bytesTaken;
         return S_OK;
     }
     STDMETHODIMP Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return S_OK; }
@@ -45,7 +53,8 @@ public:
     STDMETHODIMP Clone(IStream**) override { return E_NOTIMPL; }
 
 private:
-    std::atomic<ULONGLONG> m_bytesWritten = 0;
+    // Received or written: what a file would have taken in this sink's place.
+    std::atomic<ULONGLONG> m_bytesTaken = 0;
 };
 
 class CZeroRenderer final

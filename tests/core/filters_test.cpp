@@ -139,6 +139,9 @@ TEST(ZeroRenderer, CompletesAndAnswersLikeAFileSink)
     rig.Add(sink);
     rig.Chain({rig.Add<TestSource>(Tone()), sink});
     EXPECT_OK(rig.RunToCompletion());
+    ULONGLONG received = 0;
+    for (const Packet& packet : Tone().AllPackets())
+        received += packet.data.size();
 
     const auto file = Query<IFileSinkFilter2>(sink);
     const std::wstring longest(260, L'a');
@@ -151,11 +154,14 @@ TEST(ZeroRenderer, CompletesAndAnswersLikeAFileSink)
     ComPtr<IPin> pin;
     ASSERT_OK(sink->FindPin(L"Input", pin.Put()));
     const auto stream = Query<IStream>(pin);
-    stream->Write("0123456789", 10, nullptr);
-    stream->Write("0123456789", 10, nullptr);
     STATSTG status;
+    // What it took tells a host how large a first pass coded a stream.
     EXPECT_OK(stream->Stat(&status, STATFLAG_NONAME));
-    EXPECT_EQ(status.cbSize.QuadPart, 20u);
+    EXPECT_EQ(status.cbSize.QuadPart, received);
+    stream->Write("0123456789", 10, nullptr);
+    stream->Write("0123456789", 10, nullptr);
+    EXPECT_OK(stream->Stat(&status, STATFLAG_NONAME));
+    EXPECT_EQ(status.cbSize.QuadPart, received + 20);
 }
 
 template <HRESULT kAnswer>

@@ -24,6 +24,7 @@ using testing::Gt;
 using testing::HasSubstr;
 using testing::Le;
 using testing::Lt;
+using testing::Not;
 
 // The times at which a level, taken `rate` times a second, rises above `threshold`.
 std::vector<double> Onsets(const Bytes& levels, int rate, int threshold)
@@ -150,6 +151,20 @@ TEST_P(Road, TwoPassesMeetATargetSizeAndLeaveNoFileBehind)
     EXPECT_TRUE(fs::is_empty(temporary.Path()));
 }
 
+TEST_P(Road, TwoPassesMeetATargetSizeWhenTheSoundCodesSmall)
+{
+    // A pure tone codes into some 105 of the 128 kbit/s planned for it, and the video gets the
+    // rest: a fifth of the file would be missing otherwise.
+    const fs::path clip = MakeClip(folder / "in.mkv", "-f lavfi -i testsrc2=640x360:25 " + kSound +
+                                                          "-t 20 -ac 2 -c:v ffv1 -c:a flac");
+    const ToolResult result = RunTool(Program() + Words(GetParam()) +
+                                      Words("--profile 60000004 --two-pass --target-size 500000") +
+                                      Command{clip, output});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_THAT(file_size(output), AllOf(Le(500'000u), Ge(485'000u)));
+    EXPECT_THAT(result.errors, Not(HasSubstr("planned")));
+}
+
 // Plain pictures, then heavy noise: what the start leaves over must not run over at the end.
 const std::string kCostlyEnd = "-f lavfi -i testsrc2=320x180:25,noise=alls=60:allf=t:"
                                "enable='gte(t,3)' -f lavfi -i anoisesrc=r=24000:seed=1 -t 6 "
@@ -255,6 +270,32 @@ TEST_F(Host, OnePassKeepsTheBitRateWhenTheFrameRateIsRaised)
     const ProbeSection video = Probe(output).streams.at(0);
     EXPECT_EQ(video["avg_frame_rate"], "60/1");
     EXPECT_NEAR(video.Real("bit_rate"), 2'000'000, 60'000);
+}
+
+TEST_F(Host, SaysWhatHoldsASecondPassBelowItsTargetSize)
+{
+    // Silence takes next to nothing of its 128 kbit/s, and what it leaves is more than the
+    // profile's highest video bit rate can take.
+    const fs::path clip =
+        MakeClip(folder / "in.mkv", "-f lavfi -i testsrc2=640x360:25 -f lavfi -i "
+                                    "anullsrc=r=48000:cl=stereo -t 10 -c:v ffv1 -c:a flac");
+    const ToolResult result =
+        Run(Words("--profile 60000004 --two-pass --target-size 2641000") + Command{clip, output});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const std::size_t at = result.errors.find("the first pass");
+    ASSERT_NE(at, std::string::npos) << result.errors;
+    int sound = 0, planned = 0;
+    ASSERT_EQ(std::sscanf(result.errors.c_str() + at,
+                          "the first pass coded all but the video into %d bytes, not "
+                          "the 160000 planned, so a file of %d bytes is planned, as the profile "
+                          "allows no more than 2000000 bit/s of video",
+                          &sound, &planned),
+              2)
+        << result.errors;
+    // Ten seconds of 2 Mbit/s, the overhead of two streams, and the sound.
+    EXPECT_EQ(planned, 2'500'000 + 6'000 + sound);
+    EXPECT_THAT(sound, AllOf(Gt(0), Lt(20'000)));
+    EXPECT_NEAR(double(file_size(output)), planned, planned * 0.02);
 }
 
 TEST_F(Host, SaysWhatHoldsAFileBelowItsTargetSize)
@@ -412,6 +453,38 @@ TEST_F(Host, ListsAllProfilesAndRefusesANameThatSeveralShare)
     EXPECT_THAT(ToolOutput(Program() + kSmall + Command{"--profile", "D0000001", clip, output}),
                 HasSubstr("Video encoder: software AVC"));
     EXPECT_EQ(Probe(output).streams.at(0)["codec_name"], "h264");
+}
+
+TEST_F(Host, SaysWhyAHardwareEncoderIsPassedOver)
+{
+    // No machine of ours has any of these devices; the reason is the system object's own text.
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + "-t 0.2");
+    const struct {
+        const char* profile;
+        const char* encoder;
+        const char* key;
+    } kCases[] = {{"80000003", "NVIDIA CUDA", "NVIDIA CUDA"},
+                  {"C0000001", "Intel Media SDK", "INTEL MSDK"},
+                  {"80000005", "ATI Stream", "ATI Stream"},
+                  {"E0000001", "Media Foundation", "Microsoft MFT"}};
+    for (const auto& [profile, encoder, key] : kCases) {
+        const ToolResult result = Run(kSmall + Command{"--profile", profile, clip, output});
+        ASSERT_EQ(result.status, 0) << profile << ' ' << result.errors;
+        const std::string opening = std::string(encoder) + " cannot run here (" + key + ": ";
+        const std::string closing = "), so the profile uses software AVC";
+        const std::size_t from = result.errors.find(opening), to = result.errors.find(closing);
+        ASSERT_LT(from, to) << result.errors;
+        // Such as "NO CUDA DRIVER": never "1", which would have kept the encoder.
+        const std::string reason =
+            result.errors.substr(from + opening.size(), to - from - opening.size());
+        EXPECT_TRUE(reason.size() > 1 &&
+                    reason.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ ") == std::string::npos)
+            << reason;
+        EXPECT_EQ(Probe(output).streams.at(0)["codec_name"], "h264") << profile;
+    }
+    // A profile of the software encoder has nothing to say.
+    const ToolResult software = Run(kSmall + Command{"--profile", "Standard AVC", clip, output});
+    EXPECT_THAT(software.errors, Not(HasSubstr("cannot run here")));
 }
 
 TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)

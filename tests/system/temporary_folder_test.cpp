@@ -34,7 +34,8 @@ protected:
         const auto source =
             MakeObject<host::FileSource>(input.string(), host::AudioSubtypesOf(profile));
         EXPECT_TRUE(host::Encode(*source, {}, profile, FromPath(folder / "out.mp4"), road,
-                                 [](REFERENCE_TIME) { return true; }));
+                                 [](REFERENCE_TIME) { return true; })
+                        .complete);
     }
 
     std::string Left() const

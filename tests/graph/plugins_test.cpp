@@ -4,6 +4,7 @@
 #include "platform/module.h"
 #include "tests/graph/plugin_rig.h"
 #include "tests/support/probe.h"
+#include "tests/support/tool.h"
 
 #include <gmock/gmock.h>
 
@@ -101,6 +102,18 @@ TEST(PluginLoader, GivesAProfilesPluginOnlyFromItsFolder)
             << entry.module << " " << entry.clsid.Data1;
 }
 
+// Made by the machine's own tool, since Wine makes no symbolic links but follows those it finds.
+void Link(const fs::path& target, const fs::path& link)
+{
+    ToolOutput({"ln", "-s", target, link});
+}
+
+fs::path MarkOf(const fs::path& module)
+{
+    fs::path mark = module;
+    return mark += ".loaded";
+}
+
 TEST(PluginLoader, FollowsLinksToWhereTheyLead)
 {
     const TempFolder folder, elsewhere;
@@ -108,20 +121,53 @@ TEST(PluginLoader, FollowsLinksToWhereTheyLead)
     const fs::path inside = folder / ModuleFileName(L"in"), outside = elsewhere / "out";
     fs::copy_file(faulty, inside);
     fs::copy_file(faulty, outside);
-    std::error_code error;
-    fs::create_symlink(inside, elsewhere / ModuleFileName(L"to-in"), error);
-    if (error)
-        GTEST_SKIP() << "This system makes no symbolic links: " << error.message();
+    Link(inside, elsewhere / ModuleFileName(L"to-in"));
     const CLSID installed{3}, none{};
     EXPECT_EQ(FindIn(folder.Path(), elsewhere / ModuleFileName(L"to-in"), none), Resolved(inside));
 
     // The only module that lists the class lies elsewhere.
     fs::remove(inside);
-    fs::create_symlink(outside, folder / ModuleFileName(L"to-out"));
-    fs::create_directory_symlink(elsewhere.Path(), folder / "linked");
+    Link(outside, folder / ModuleFileName(L"to-out"));
+    Link(elsewhere.Path(), folder / "linked");
     EXPECT_EQ(FindIn(folder.Path(), folder / ModuleFileName(L"to-out"), none), std::nullopt);
     EXPECT_EQ(FindIn(folder.Path(), folder / ModuleFileName(L"to-out"), installed), std::nullopt);
     EXPECT_EQ(FindIn(folder.Path(), folder / "linked" / "out", none), std::nullopt);
+}
+
+TEST(PluginLoader, ListingLoadsNoModuleThatALinkLeadsOutsideTo)
+{
+    const TempFolder folder, elsewhere;
+    const fs::path bin = ThisModulePath().parent_path();
+    const fs::path stranger = elsewhere / ModuleFileName(L"stranger");
+    const fs::path deep = elsewhere / "deep" / ModuleFileName(L"deep");
+    fs::create_directory(elsewhere / "deep");
+    for (const fs::path& copy : {stranger, deep})
+        fs::copy_file(bin / ModuleFileName(L"MarkingModule"), copy);
+    fs::copy_file(bin / ModuleFileName(L"FaultyPlugin"), folder / "real");
+    Link(stranger, folder / ModuleFileName(L"link"));
+    Link(elsewhere / "deep", folder / "linked");
+    // A link within the folder is followed.
+    Link(folder / "real", folder / ModuleFileName(L"within"));
+
+    // A module marks the name that it was loaded by, which may be the link's.
+    const auto marks = [&] {
+        std::vector<fs::path> found;
+        for (const fs::path& home : {folder.Path(), elsewhere.Path()}) {
+            for (const auto& entry : fs::recursive_directory_iterator(home)) {
+                if (entry.path().extension() == ".loaded")
+                    found.push_back(entry.path().lexically_relative(home.parent_path()));
+            }
+        }
+        return found;
+    };
+    const PluginList list = BuildPlugInList(folder.Path());
+    EXPECT_THAT(marks(), testing::IsEmpty()) << "modules outside the folder ran";
+    ASSERT_THAT(Names(list), ElementsAre("sound"));
+    EXPECT_EQ(ToPath(BstrView(list[0]->path)), folder / ModuleFileName(L"within"));
+
+    // What the test would have seen, had the modules been loaded.
+    EXPECT_TRUE(Library(folder / ModuleFileName(L"link")) && Library(deep));
+    EXPECT_EQ(marks().size(), 2u);
 }
 
 TEST(PluginProxy, EveryEntryKeepsASettingsObjectOfItsOwn)
@@ -185,8 +231,7 @@ TEST(Plugins, AProfileOrAProfileFileLoadsNoModuleFromElsewhereAndTheEncodeGoesOn
     const TempFolder elsewhere;
     const fs::path stranger = elsewhere / ModuleFileName(L"stranger");
     fs::copy_file(ThisModulePath().parent_path() / ModuleFileName(L"MarkingModule"), stranger);
-    fs::path mark = stranger;
-    mark += ".loaded";
+    const fs::path mark = MarkOf(stranger);
     for (const bool received : {false, true}) {
         const RecordedLog log;
         PluginRig rig;

@@ -62,7 +62,11 @@ std::optional<fs::path> Resolved(const std::optional<fs::path>& module)
 
 std::optional<fs::path> FindIn(const fs::path& folder, const fs::path& module, REFCLSID clsid)
 {
-    return FindInstalledModule(folder, BuildPlugInList(folder), module, clsid);
+    const auto plugin = FindInstalledPlugin(folder, BuildPlugInList(folder), module, clsid);
+    if (!plugin)
+        return std::nullopt;
+    EXPECT_EQ(plugin->clsid, CLSID{3}) << "not the class that the module lists";
+    return plugin->module;
 }
 
 TEST(PluginLoader, GivesAProfilesPluginOnlyFromItsFolder)
@@ -286,15 +290,58 @@ TEST(PluginProxy, ReturnsAFailedWrite)
     EXPECT_EQ(PluginsOf(rig.proxy).size(), 1u);
 }
 
-TEST(Plugins, TheExampleInsertedTwiceShowsInTheFileWithEachOnesSettings)
+constexpr int kFrames = 5, kLuma = 64 * 48, kFrameBytes = kLuma * 3 / 2;
+
+Stream GreyPictures()
 {
-    constexpr int kFrames = 5, kLuma = 64 * 48, kFrameBytes = kLuma * 3 / 2;
     Stream grey = Pictures({.count = kFrames});
     grey.packet = [packet = grey.packet](int index, const CMediaType& type) {
         Packet flat = packet(index, type);
         std::ranges::fill(flat.data, 100);
         return flat;
     };
+    return grey;
+}
+
+TEST(Plugins, OneNamedByItsPathAloneIsTheOneListedThere)
+{
+    const TempFolder elsewhere;
+    const fs::path copy = elsewhere / BrightnessModule().filename();
+    fs::copy_file(BrightnessModule(), copy);
+    const struct {
+        fs::path path;
+        const char* clsid; // nullptr for none
+        int luma;
+    } cases[] = {
+        {BrightnessModule(), nullptr, 132},
+        {BrightnessModule(), "{00000000-0000-0000-0000-000000000000}", 132},
+        {BrightnessModule().parent_path() / ".." / "plug-ins" / copy.filename(), nullptr, 132},
+        {copy, nullptr, 100},
+    };
+    for (const auto& entry : cases) {
+        const RecordedLog log;
+        PluginRig rig;
+        rig.Set(Format("%s:plugingraph.count=1 plugingraph.name.0=bright "
+                       "resizer.0:video.size.width=64 video.size.height=48",
+                       kVideoList));
+        Require(SetParamString(ParamSetOf(rig.profile), FromPath(entry.path), "plugingraph.path.0",
+                               kVideoList));
+        if (entry.clsid)
+            rig.Set(Format("%s:plugingraph.clsid.0=%s", kVideoList, entry.clsid));
+        ASSERT_OK(rig.Render(rig.Source({GreyPictures()}))) << entry.path;
+        ASSERT_OK(rig.graph.RunToCompletion());
+
+        const Bytes decoded = Ffmpeg({"-i", rig.file, "-f", "rawvideo", "-pix_fmt", "yuv420p"});
+        ASSERT_GE(decoded.size(), size_t{kFrames * kFrameBytes});
+        EXPECT_NEAR(decoded.end()[24 * 64 + 32 - kFrameBytes], entry.luma, 2) << entry.path;
+        EXPECT_EQ(log.Text().find("bright left out") == std::string::npos, entry.luma != 100)
+            << entry.path;
+    }
+}
+
+TEST(Plugins, TheExampleInsertedTwiceShowsInTheFileWithEachOnesSettings)
+{
+    const Stream grey = GreyPictures();
     PluginRig rig;
     ASSERT_OK(rig.proxy->InsertPlugin(0, rig.brightness.get()));
     ASSERT_OK(rig.proxy->InsertPlugin(1, rig.brightness.get()));

@@ -180,8 +180,9 @@ PluginList ListPluginsOrNone(const fs::path& folder)
     return installed;
 }
 
-std::optional<fs::path> FindInstalledModule(const fs::path& folder, const PluginList& installed,
-                                            const fs::path& module, REFCLSID clsid)
+std::optional<InstalledPlugin> FindInstalledPlugin(const fs::path& folder,
+                                                   const PluginList& installed,
+                                                   const fs::path& module, REFCLSID clsid)
 {
     std::error_code error;
     const fs::path named = ResolvedPath(module, error);
@@ -189,7 +190,7 @@ std::optional<fs::path> FindInstalledModule(const fs::path& folder, const Plugin
         const auto listed = ModuleWithin(folder, ToPath(BstrView(info->path)));
         if (!listed || (clsid != GUID_NULL ? info->clsid != clsid : error || *listed != named))
             continue;
-        return listed;
+        return InstalledPlugin{*listed, info->clsid};
     }
     return std::nullopt;
 }

@@ -8,7 +8,9 @@
 #include "platform/text.h"
 
 #include <zelto/built_in_profiles.h>
+#include <zelto/classes.h>
 #include <zelto/foreign/classes.h>
+#include <zelto/plugins.h>
 #include <zelto/profile_capabilities.h>
 #include <zelto/profile_views.h>
 
@@ -210,7 +212,82 @@ ZDSource Describe(IZDProfile* profile, const FileSource& source)
     return *described.Get();
 }
 
+// Empty for a value that is missing or no text.
+std::wstring TextOf(Variant value)
+{
+    return SUCCEEDED(value.ChangeType(VT_BSTR)) && value.bstrVal ? value.bstrVal : L"";
+}
+
+struct InstalledPlugin {
+    CLSID clsid;
+    std::filesystem::path module;
+};
+
+// As the builder sees them: none at all where they cannot be listed.
+std::vector<InstalledPlugin> InstalledPlugins()
+{
+    std::vector<InstalledPlugin> installed;
+    ComPtr<IZDEnumPlugins> loader;
+    ULONG count = 0;
+    if (FAILED(CreateInstance(CLSID_ZDPlugInLoader, loader)) ||
+        FAILED(loader->CountInstalled(&count)))
+        return installed;
+    for (ULONG i = 0; i < count; ++i) {
+        PluginInfo* info = nullptr;
+        if (FAILED(loader->GetInstalled(i, &info)))
+            continue;
+        const ScopeGuard free([&] { FreePluginInfo(info); });
+        installed.push_back({info->clsid, ToPath(BstrView(info->path))});
+    }
+    return installed;
+}
+
 } // namespace
+
+std::vector<std::string> PluginsLeftOut(IZDProfile* profile, const FileSource& source)
+{
+    const struct {
+        const char* lists;
+        GUID majorType;
+    } kinds[] = {{"video.plugingraph", MEDIATYPE_Video}, {"audio.plugingraph", MEDIATYPE_Audio}};
+    std::optional<std::vector<InstalledPlugin>> installed;
+    std::vector<std::string> lines;
+    for (const auto& kind : kinds) {
+        const auto streams = std::ranges::count_if(source.Streams(), [&](const FilePin* pin) {
+            return pin->Type().majortype == kind.majorType;
+        });
+        for (int stream = 0; stream < streams; ++stream) {
+            const std::string list = kind.lists + ("." + std::to_string(stream));
+            Variant count = Read(profile, list, "plugingraph.count");
+            for (ULONG i = 0; SUCCEEDED(count.ChangeType(VT_UI4)) && i < count.ulVal; ++i) {
+                const auto text = [&](const char* key) {
+                    return TextOf(Read(profile, list, key + ("." + std::to_string(i))));
+                };
+                const std::wstring named = text("plugingraph.clsid"),
+                                   path = text("plugingraph.path");
+                CLSID clsid = GUID_NULL;
+                // The encode fails for a class that is no class, and says so.
+                if (!named.empty() && FAILED(CLSIDFromString(named.c_str(), &clsid)))
+                    continue;
+                if (!installed)
+                    installed = InstalledPlugins();
+                const bool found =
+                    std::ranges::any_of(*installed, [&](const InstalledPlugin& plugin) {
+                        std::error_code error;
+                        return clsid != GUID_NULL ? plugin.clsid == clsid
+                                                  : std::filesystem::equivalent(
+                                                        plugin.module, ToPath(path), error);
+                    });
+                if (!found)
+                    lines.push_back(
+                        "the plug-in " + ToUtf8(text("plugingraph.name")) + " of " + list +
+                        " is left out: no installed plug-in is at " + ToUtf8(path) +
+                        (clsid == GUID_NULL ? "" : " or has the class " + ToUtf8(named)));
+            }
+        }
+    }
+    return lines;
+}
 
 std::string ListProfiles()
 {

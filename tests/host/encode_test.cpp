@@ -479,7 +479,7 @@ TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
             << path;
         const std::string said =
             "the plug-in bright of video.plugingraph.0 is left out: no installed plug-in is at " +
-            path + "\n";
+            path;
         EXPECT_EQ(result.errors.find(said) != std::string::npos, !plugin.used) << result.errors;
     }
 }

@@ -5,6 +5,7 @@
 #include "core/video_format.h"
 #include "graph/plugins/loader.h"
 #include "graph/plugins/plugin_list.h"
+#include "platform/guid_text.h"
 #include "platform/module.h"
 #include "platform/text.h"
 
@@ -61,16 +62,12 @@ try {
     // A profile may come from anyone, so its path alone never decides what code runs.
     const auto plugin = FindInstalledPlugin(PluginFolderOf(ThisModulePath()),
                                             editor.InstalledPlugins(), ToPath(path), clsid);
-    if (!plugin && clsid == GUID_NULL) {
-        kGraphBuilderLog.Error("CZDGraphBuilder::render_plugins: %s left out - no plug-in of the "
-                               "plug-in folder is at %s",
-                               name, path);
-        return nullptr;
-    }
     if (!plugin) {
+        const std::wstring orClass =
+            clsid == GUID_NULL ? L"" : L" or has the class " + GuidText(clsid);
         kGraphBuilderLog.Error("CZDGraphBuilder::render_plugins: %s left out - no plug-in of the "
-                               "plug-in folder is at %s or has the class %s",
-                               name, path, clsid);
+                               "plug-in folder is at %s%s",
+                               name, path, orClass);
         return nullptr;
     }
     const ComPtr<IBaseFilter> filter =

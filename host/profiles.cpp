@@ -5,6 +5,7 @@
 #include "baseclasses/variant.h"
 #include "host/modules.h"
 #include "host/number.h"
+#include "platform/guid_text.h"
 #include "platform/text.h"
 
 #include <zelto/built_in_profiles.h>
@@ -218,6 +219,44 @@ std::wstring TextOf(Variant value)
     return SUCCEEDED(value.ChangeType(VT_BSTR)) && value.bstrVal ? value.bstrVal : L"";
 }
 
+// An entry of a stream's plug-in list.
+struct ListedPlugin {
+    std::string list;
+    std::wstring name, path;
+    CLSID clsid; // GUID_NULL for none
+};
+
+// Those of the lists that the source's streams have, which are numbered within their kind. A class
+// that is no class fails the encode, which then says so; such an entry is not given.
+std::vector<ListedPlugin> ListedPlugins(IZDProfile* profile, const FileSource& source)
+{
+    const struct {
+        const char* lists;
+        GUID majorType;
+    } kinds[] = {{"video.plugingraph", MEDIATYPE_Video}, {"audio.plugingraph", MEDIATYPE_Audio}};
+    std::vector<ListedPlugin> listed;
+    for (const auto& kind : kinds) {
+        const auto streams = std::ranges::count_if(source.Streams(), [&](const FilePin* pin) {
+            return pin->Type().majortype == kind.majorType;
+        });
+        for (int stream = 0; stream < streams; ++stream) {
+            const std::string list = kind.lists + ("." + std::to_string(stream));
+            Variant count = Read(profile, list, "plugingraph.count");
+            for (ULONG i = 0; SUCCEEDED(count.ChangeType(VT_UI4)) && i < count.ulVal; ++i) {
+                const auto text = [&](const char* key) {
+                    return TextOf(Read(profile, list, key + ("." + std::to_string(i))));
+                };
+                const std::wstring named = text("plugingraph.clsid");
+                CLSID clsid = GUID_NULL;
+                if (named.empty() || SUCCEEDED(CLSIDFromString(named.c_str(), &clsid)))
+                    listed.push_back(
+                        {list, text("plugingraph.name"), text("plugingraph.path"), clsid});
+            }
+        }
+    }
+    return listed;
+}
+
 struct InstalledPlugin {
     CLSID clsid;
     std::filesystem::path module;
@@ -242,49 +281,35 @@ std::vector<InstalledPlugin> InstalledPlugins()
     return installed;
 }
 
+// By the builder's rule: the installed plug-in of that class or, if none is named, the module at
+// that path.
+bool IsLeftOut(const ListedPlugin& plugin, const std::vector<InstalledPlugin>& installed)
+{
+    return std::ranges::none_of(installed, [&](const InstalledPlugin& candidate) {
+        std::error_code error;
+        return plugin.clsid != GUID_NULL
+                   ? candidate.clsid == plugin.clsid
+                   : std::filesystem::equivalent(candidate.module, ToPath(plugin.path), error);
+    });
+}
+
 } // namespace
 
 std::vector<std::string> PluginsLeftOut(IZDProfile* profile, const FileSource& source)
 {
-    const struct {
-        const char* lists;
-        GUID majorType;
-    } kinds[] = {{"video.plugingraph", MEDIATYPE_Video}, {"audio.plugingraph", MEDIATYPE_Audio}};
-    std::optional<std::vector<InstalledPlugin>> installed;
+    const std::vector<ListedPlugin> listed = ListedPlugins(profile, source);
+    if (listed.empty())
+        return {};
+    // Listing them loads every module of the plug-in folder.
+    const std::vector<InstalledPlugin> installed = InstalledPlugins();
     std::vector<std::string> lines;
-    for (const auto& kind : kinds) {
-        const auto streams = std::ranges::count_if(source.Streams(), [&](const FilePin* pin) {
-            return pin->Type().majortype == kind.majorType;
-        });
-        for (int stream = 0; stream < streams; ++stream) {
-            const std::string list = kind.lists + ("." + std::to_string(stream));
-            Variant count = Read(profile, list, "plugingraph.count");
-            for (ULONG i = 0; SUCCEEDED(count.ChangeType(VT_UI4)) && i < count.ulVal; ++i) {
-                const auto text = [&](const char* key) {
-                    return TextOf(Read(profile, list, key + ("." + std::to_string(i))));
-                };
-                const std::wstring named = text("plugingraph.clsid"),
-                                   path = text("plugingraph.path");
-                CLSID clsid = GUID_NULL;
-                // The encode fails for a class that is no class, and says so.
-                if (!named.empty() && FAILED(CLSIDFromString(named.c_str(), &clsid)))
-                    continue;
-                if (!installed)
-                    installed = InstalledPlugins();
-                const bool found =
-                    std::ranges::any_of(*installed, [&](const InstalledPlugin& plugin) {
-                        std::error_code error;
-                        return clsid != GUID_NULL ? plugin.clsid == clsid
-                                                  : std::filesystem::equivalent(
-                                                        plugin.module, ToPath(path), error);
-                    });
-                if (!found)
-                    lines.push_back(
-                        "the plug-in " + ToUtf8(text("plugingraph.name")) + " of " + list +
-                        " is left out: no installed plug-in is at " + ToUtf8(path) +
-                        (clsid == GUID_NULL ? "" : " or has the class " + ToUtf8(named)));
-            }
-        }
+    for (const ListedPlugin& plugin : listed) {
+        if (IsLeftOut(plugin, installed))
+            lines.push_back("the plug-in " + ToUtf8(plugin.name) + " of " + plugin.list +
+                            " is left out: no installed plug-in is at " + ToUtf8(plugin.path) +
+                            (plugin.clsid == GUID_NULL
+                                 ? ""
+                                 : " or has the class " + ToUtf8(GuidText(plugin.clsid))));
     }
     return lines;
 }

@@ -63,8 +63,9 @@ try {
     const auto plugin = FindInstalledPlugin(PluginFolderOf(ThisModulePath()),
                                             editor.InstalledPlugins(), ToPath(path), clsid);
     if (!plugin) {
-        const std::wstring orClass =
-            clsid == GUID_NULL ? L"" : L" or has the class " + GuidText(clsid);
+        std::wstring orClass;
+        if (clsid != GUID_NULL)
+            orClass = L" or has the class " + GuidText(clsid);
         kGraphBuilderLog.Error("CZDGraphBuilder::render_plugins: %s left out - no plug-in of the "
                                "plug-in folder is at %s%s",
                                name, path, orClass);

@@ -63,27 +63,31 @@ bool LiesWithin(const fs::path& home, const fs::path& file)
     return !relative.empty() && *relative.begin() != "..";
 }
 
-// `folder` lies within `home`, and both are resolved. Only a folder that is no link is entered, so
-// that no link can lead in a circle, and only a module that really lies within `home` is loaded:
-// loading one runs its code. Windows may not call a link a link, so its resolved name decides.
+// `folder` lies within `home`, and both are resolved; `named` is `folder` by the name that the
+// records give. Only a folder that is no link is entered, so that no link can lead in a circle, and
+// only a module that really lies within `home` is loaded: loading one runs its code. Not every
+// system calls a link a link, so the resolved name decides.
 HRESULT _get_plugin_file_names(const fs::path& home, const fs::path& folder, const fs::path& named,
                                PluginList& list)
 {
     std::error_code error, ignored;
     for (fs::directory_iterator entry(folder, error), end; entry != end; entry.increment(error)) {
-        const fs::path name = entry->path().filename(), real = ResolvedPath(entry->path(), ignored);
+        const fs::path name = entry->path().filename();
+        const bool isFolder = entry->is_directory(ignored);
+        if (!isFolder && FromPath(name.extension()) != kModuleExtension)
+            continue;
+        const fs::path real = ResolvedPath(entry->path(), ignored);
         if (real.empty())
             continue;
-        if (fs::is_directory(real, ignored)) {
+        if (isFolder) {
             if (real == folder / name)
                 _get_plugin_file_names(home, real, named / name, list);
-        } else if (FromPath(name.extension()) == kModuleExtension) {
-            if (LiesWithin(home, real))
-                AddPluginsOf(real, named / name, list);
-            else
-                kLog.Error("CPlugInLoader::_get_plugin_file_names: %s left out - it leads outside "
-                           "the plug-in folder, to %s",
-                           FromPath(named / name), FromPath(real));
+        } else if (LiesWithin(home, real)) {
+            AddPluginsOf(real, named / name, list);
+        } else {
+            kLog.Error("CPlugInLoader::_get_plugin_file_names: %s left out - it leads outside the "
+                       "plug-in folder, to %s",
+                       FromPath(named / name), FromPath(real));
         }
     }
     if (!error)

@@ -97,8 +97,8 @@ function(zelto_test name)
                          DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${arg_PROPERTIES})
 endfunction()
 
-# NAME_fuzzer, a libFuzzer program in the fuzz preset. Elsewhere it is a test that replays
-# tests/fuzz/corpus/NAME.
+# NAME_fuzzer, a libFuzzer program in the fuzz preset, where the target `fuzzers` builds them all.
+# Elsewhere it is a test that replays tests/fuzz/corpus/NAME.
 function(zelto_fuzzer name)
     if(WIN32)
         return()
@@ -106,6 +106,10 @@ function(zelto_fuzzer name)
     zelto_program(${name}_fuzzer ${ARGN})
     if(ZELTO_FUZZ)
         target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+        if(NOT TARGET fuzzers)
+            add_custom_target(fuzzers)
+        endif()
+        add_dependencies(fuzzers ${name}_fuzzer)
     else()
         target_sources(${name}_fuzzer PRIVATE "${PROJECT_SOURCE_DIR}/tests/fuzz/replay.cpp")
         add_test(NAME corpus.${name}

@@ -23,7 +23,7 @@ enum ExitStatus { kComplete = 0, kFailed = 1, kBadUsage = 2 };
 
 // Those that are created through COM; the module makes the rest for itself.
 constexpr CLSID kZeltoClasses[] = {CLSID_ZDEnumProfiles, CLSID_ZDRenderer, CLSID_ZDGraphBuilder,
-                                   CLSID_ZDSubpicEncoder};
+                                   CLSID_ZDSubpicEncoder, CLSID_ZDPlugInLoader};
 
 std::atomic<bool> interrupted = false;
 
@@ -151,6 +151,8 @@ void EncodeFile(const Options& options)
     std::fflush(stdout);
     if (const int count = source->AudioStreamsLeftOut())
         Say("audio streams left out, as the profile has no more: " + std::to_string(count));
+    for (const std::string& line : PluginsLeftOut(profile, *source))
+        Say(line);
 
     for (const int signal : {SIGINT, SIGTERM})
         std::signal(signal, [](int) { interrupted = true; });

@@ -6,10 +6,13 @@
 #include "baseclasses/variant.h"
 #include "host/modules.h"
 #include "host/number.h"
+#include "platform/guid_text.h"
 #include "platform/text.h"
 
 #include <zelto/built_in_profiles.h>
+#include <zelto/classes.h>
 #include <zelto/foreign/classes.h>
+#include <zelto/plugins.h>
 #include <zelto/profile_capabilities.h>
 #include <zelto/profile_views.h>
 
@@ -283,7 +286,106 @@ std::string WhatHoldsTheVideo(IZDProfile* profile, ULONG bitrate)
                : "the profile's own rules give no more";
 }
 
+// Empty for a value that is missing or no text.
+std::wstring TextOf(Variant value)
+{
+    return SUCCEEDED(value.ChangeType(VT_BSTR)) && value.bstrVal ? value.bstrVal : L"";
+}
+
+// An entry of a stream's plug-in list.
+struct ListedPlugin {
+    std::string list;
+    std::wstring name, path;
+    CLSID clsid; // GUID_NULL for none
+};
+
+// Those of the lists that the source's streams have, which are numbered within their kind. A class
+// that is no class fails the encode, which then says so; such an entry is not given.
+std::vector<ListedPlugin> ListedPlugins(IZDProfile* profile, const FileSource& source)
+{
+    const struct {
+        const char* lists;
+        GUID majorType;
+    } kinds[] = {{"video.plugingraph", MEDIATYPE_Video}, {"audio.plugingraph", MEDIATYPE_Audio}};
+    std::vector<ListedPlugin> listed;
+    for (const auto& kind : kinds) {
+        const auto streams = std::ranges::count_if(source.Streams(), [&](const FilePin* pin) {
+            return pin->Type().majortype == kind.majorType;
+        });
+        for (int stream = 0; stream < streams; ++stream) {
+            const std::string list = kind.lists + ("." + std::to_string(stream));
+            Variant count = Read(profile, list, "plugingraph.count");
+            for (ULONG i = 0; SUCCEEDED(count.ChangeType(VT_UI4)) && i < count.ulVal; ++i) {
+                const auto text = [&](const char* key) {
+                    return TextOf(Read(profile, list, key + ("." + std::to_string(i))));
+                };
+                const std::wstring named = text("plugingraph.clsid");
+                CLSID clsid = GUID_NULL;
+                if (named.empty() || SUCCEEDED(CLSIDFromString(named.c_str(), &clsid)))
+                    listed.push_back(
+                        {list, text("plugingraph.name"), text("plugingraph.path"), clsid});
+            }
+        }
+    }
+    return listed;
+}
+
+struct InstalledPlugin {
+    CLSID clsid;
+    std::filesystem::path module;
+};
+
+// As the builder sees them: none at all where they cannot be listed.
+std::vector<InstalledPlugin> InstalledPlugins()
+{
+    std::vector<InstalledPlugin> installed;
+    ComPtr<IZDEnumPlugins> loader;
+    ULONG count = 0;
+    if (FAILED(CreateInstance(CLSID_ZDPlugInLoader, loader)) ||
+        FAILED(loader->CountInstalled(&count)))
+        return installed;
+    for (ULONG i = 0; i < count; ++i) {
+        PluginInfo* info = nullptr;
+        if (FAILED(loader->GetInstalled(i, &info)))
+            continue;
+        const ScopeGuard free([&] { FreePluginInfo(info); });
+        installed.push_back({info->clsid, ToPath(BstrView(info->path))});
+    }
+    return installed;
+}
+
+// By the builder's rule: the installed plug-in of that class or, if none is named, the module at
+// that path.
+bool IsLeftOut(const ListedPlugin& plugin, const std::vector<InstalledPlugin>& installed)
+{
+    return std::ranges::none_of(installed, [&](const InstalledPlugin& candidate) {
+        std::error_code error;
+        return plugin.clsid != GUID_NULL
+                   ? candidate.clsid == plugin.clsid
+                   : std::filesystem::equivalent(candidate.module, ToPath(plugin.path), error);
+    });
+}
+
 } // namespace
+
+std::vector<std::string> PluginsLeftOut(IZDProfile* profile, const FileSource& source)
+{
+    const std::vector<ListedPlugin> listed = ListedPlugins(profile, source);
+    if (listed.empty())
+        return {};
+    // Listing them loads every module of the plug-in folder.
+    const std::vector<InstalledPlugin> installed = InstalledPlugins();
+    std::vector<std::string> lines;
+    for (const ListedPlugin& plugin : listed) {
+        if (IsLeftOut(plugin, installed))
+            lines.push_back("the plug-in " + ToUtf8(plugin.name) + " of " + plugin.list +
+                            " is left out: no installed plug-in is at " + ToUtf8(plugin.path) +
+                            (plugin.clsid == GUID_NULL
+                                 ? ""
+                                 : " or has the class " + ToUtf8(GuidText(plugin.clsid))));
+    }
+    return lines;
+}
 
 std::string ListProfiles()
 {

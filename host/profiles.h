@@ -34,6 +34,11 @@ std::string FitToMachine(IZDProfile* profile);
 /// that the profile lacks is bad usage (UsageError).
 std::string Apply(IZDProfile* profile, const Setting& setting);
 
+/// A line for each plug-in that the profile names for one of the source's streams and that the
+/// builder will leave out, because no installed plug-in has its class or, for one named by its
+/// path alone, lies at that path.
+std::vector<std::string> PluginsLeftOut(IZDProfile* profile, const FileSource& source);
+
 /// Has the calculator choose bit rates and picture size. Says why, when it plans a file well
 /// below that size.
 std::string FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes);

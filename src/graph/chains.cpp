@@ -5,6 +5,7 @@
 #include "core/video_format.h"
 #include "graph/plugins/loader.h"
 #include "graph/plugins/plugin_list.h"
+#include "platform/guid_text.h"
 #include "platform/module.h"
 #include "platform/text.h"
 
@@ -56,18 +57,22 @@ try {
         return GetParamString(editor.ParamSet(), MakeIndexedName(key, index), list);
     };
     const std::wstring name = read(kPluginNameKey), path = read(kPluginPathKey);
-    const CLSID clsid = ParseClsid(read(kPluginClassKey));
+    const std::wstring named = read(kPluginClassKey);
+    const CLSID clsid = named.empty() ? GUID_NULL : ParseClsid(named);
     // A profile may come from anyone, so its path alone never decides what code runs.
-    const auto module = FindInstalledModule(PluginFolderOf(ThisModulePath()),
+    const auto plugin = FindInstalledPlugin(PluginFolderOf(ThisModulePath()),
                                             editor.InstalledPlugins(), ToPath(path), clsid);
-    if (!module) {
+    if (!plugin) {
+        std::wstring orClass;
+        if (clsid != GUID_NULL)
+            orClass = L" or has the class " + GuidText(clsid);
         kGraphBuilderLog.Error("CZDGraphBuilder::render_plugins: %s left out - no plug-in of the "
-                               "plug-in folder is at %s or has the class %s",
-                               name, path, clsid);
+                               "plug-in folder is at %s%s",
+                               name, path, orClass);
         return nullptr;
     }
     const ComPtr<IBaseFilter> filter =
-        create_plugin_filter(editor.ParamSet(), name, clsid, FromPath(*module));
+        create_plugin_filter(editor.ParamSet(), name, plugin->clsid, FromPath(plugin->module));
     ThrowHError(editor.Graph().AddFilter(filter, name.c_str()));
     editor.connect_pin_to_filter(tail, filter, Link::Intelligent);
     return filter;

@@ -5,6 +5,7 @@
 #include "mp4/track_kinds.h"
 #include "mp4/video_track.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <utility>

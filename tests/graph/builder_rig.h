@@ -34,7 +34,8 @@ public:
         CDebugLog::Instance().ReadSettings();
     }
 
-    std::string Text() const { return ReadText(m_file); }
+    // Nothing logged, no file.
+    std::string Text() const { return std::filesystem::exists(m_file) ? ReadText(m_file) : ""; }
 
 private:
     static void Set(const wchar_t* name, const std::wstring& value)

@@ -331,9 +331,9 @@ TEST(GraphBuilder, PluginsComeLastInTheirOrder)
         LayoutRig rig;
         EXPECT_THAT(render(rig, library, GUID{1}), HasSubstr("frame_rate.0 second preview.0"));
     }
-    // Without a class the listed module at the path is taken, and its failure fails the render.
+    // Without a class, the listed module at the path gives its plug-in.
     LayoutRig rig;
-    EXPECT_EQ(render(rig, library, GUID{}), Format("failed with %08X", CLASS_E_CLASSNOTAVAILABLE));
+    EXPECT_THAT(render(rig, library, GUID{}), HasSubstr(kChain));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/module.h"
 #include "tests/graph/plugin_rig.h"
 #include "tests/support/probe.h"
+#include "tests/support/tool.h"
 
 #include <gmock/gmock.h>
 
@@ -61,7 +62,11 @@ std::optional<fs::path> Resolved(const std::optional<fs::path>& module)
 
 std::optional<fs::path> FindIn(const fs::path& folder, const fs::path& module, REFCLSID clsid)
 {
-    return FindInstalledModule(folder, BuildPlugInList(folder), module, clsid);
+    const auto plugin = FindInstalledPlugin(folder, BuildPlugInList(folder), module, clsid);
+    if (!plugin)
+        return std::nullopt;
+    EXPECT_EQ(plugin->clsid, CLSID{3}) << "not the class that the module lists";
+    return plugin->module;
 }
 
 TEST(PluginLoader, GivesAProfilesPluginOnlyFromItsFolder)
@@ -101,27 +106,91 @@ TEST(PluginLoader, GivesAProfilesPluginOnlyFromItsFolder)
             << entry.module << " " << entry.clsid.Data1;
 }
 
+// Symbolic links, made and removed by the machine's own tools: Wine makes none, and takes one that
+// leads to a folder for the folder itself, but follows those that it finds.
+class Links {
+public:
+    Links() = default;
+    Links(const Links&) = delete;
+    Links& operator=(const Links&) = delete;
+    ~Links()
+    {
+        for (const fs::path& link : m_links)
+            RunTool({"rm", "-f", link});
+    }
+
+    void Add(const fs::path& target, const fs::path& link)
+    {
+        ToolOutput({"ln", "-s", target, link});
+        m_links.push_back(link);
+    }
+
+private:
+    std::vector<fs::path> m_links;
+};
+
+fs::path MarkOf(const fs::path& module)
+{
+    fs::path mark = module;
+    return mark += ".loaded";
+}
+
 TEST(PluginLoader, FollowsLinksToWhereTheyLead)
 {
     const TempFolder folder, elsewhere;
+    Links links;
     const fs::path faulty = ThisModulePath().parent_path() / ModuleFileName(L"FaultyPlugin");
     const fs::path inside = folder / ModuleFileName(L"in"), outside = elsewhere / "out";
     fs::copy_file(faulty, inside);
     fs::copy_file(faulty, outside);
-    std::error_code error;
-    fs::create_symlink(inside, elsewhere / ModuleFileName(L"to-in"), error);
-    if (error)
-        GTEST_SKIP() << "This system makes no symbolic links: " << error.message();
+    links.Add(inside, elsewhere / ModuleFileName(L"to-in"));
     const CLSID installed{3}, none{};
     EXPECT_EQ(FindIn(folder.Path(), elsewhere / ModuleFileName(L"to-in"), none), Resolved(inside));
 
     // The only module that lists the class lies elsewhere.
     fs::remove(inside);
-    fs::create_symlink(outside, folder / ModuleFileName(L"to-out"));
-    fs::create_directory_symlink(elsewhere.Path(), folder / "linked");
+    links.Add(outside, folder / ModuleFileName(L"to-out"));
+    links.Add(elsewhere.Path(), folder / "linked");
     EXPECT_EQ(FindIn(folder.Path(), folder / ModuleFileName(L"to-out"), none), std::nullopt);
     EXPECT_EQ(FindIn(folder.Path(), folder / ModuleFileName(L"to-out"), installed), std::nullopt);
     EXPECT_EQ(FindIn(folder.Path(), folder / "linked" / "out", none), std::nullopt);
+}
+
+TEST(PluginLoader, ListingLoadsNoModuleThatALinkLeadsOutsideTo)
+{
+    const TempFolder folder, elsewhere;
+    Links links;
+    const fs::path bin = ThisModulePath().parent_path();
+    const fs::path stranger = elsewhere / ModuleFileName(L"stranger");
+    const fs::path deep = elsewhere / "deep" / ModuleFileName(L"deep");
+    fs::create_directory(elsewhere / "deep");
+    for (const fs::path& copy : {stranger, deep})
+        fs::copy_file(bin / ModuleFileName(L"MarkingModule"), copy);
+    fs::copy_file(bin / ModuleFileName(L"FaultyPlugin"), folder / "real.bin");
+    links.Add(stranger, folder / ModuleFileName(L"link"));
+    links.Add(elsewhere / "deep", folder / "linked");
+    // A link within the folder is followed.
+    links.Add(folder / "real.bin", folder / ModuleFileName(L"within"));
+
+    // A module marks the name that it was loaded by, which may be the link's.
+    const auto marks = [&] {
+        std::vector<fs::path> found;
+        for (const fs::path& home : {folder.Path(), elsewhere.Path()}) {
+            for (const auto& entry : fs::recursive_directory_iterator(home)) {
+                if (entry.path().extension() == ".loaded")
+                    found.push_back(entry.path().lexically_relative(home.parent_path()));
+            }
+        }
+        return found;
+    };
+    const PluginList list = BuildPlugInList(folder.Path());
+    EXPECT_THAT(marks(), testing::IsEmpty()) << "modules outside the folder ran";
+    ASSERT_THAT(Names(list), ElementsAre("sound"));
+    EXPECT_EQ(ToPath(BstrView(list[0]->path)), folder / ModuleFileName(L"within"));
+
+    // What the test would have seen, had the modules been loaded.
+    EXPECT_TRUE(Library(folder / ModuleFileName(L"link")) && Library(deep));
+    EXPECT_GE(marks().size(), 2u);
 }
 
 TEST(PluginProxy, EveryEntryKeepsASettingsObjectOfItsOwn)
@@ -185,8 +254,7 @@ TEST(Plugins, AProfileOrAProfileFileLoadsNoModuleFromElsewhereAndTheEncodeGoesOn
     const TempFolder elsewhere;
     const fs::path stranger = elsewhere / ModuleFileName(L"stranger");
     fs::copy_file(ThisModulePath().parent_path() / ModuleFileName(L"MarkingModule"), stranger);
-    fs::path mark = stranger;
-    mark += ".loaded";
+    const fs::path mark = MarkOf(stranger);
     for (const bool received : {false, true}) {
         const RecordedLog log;
         PluginRig rig;
@@ -241,15 +309,58 @@ TEST(PluginProxy, ReturnsAFailedWrite)
     EXPECT_EQ(PluginsOf(rig.proxy).size(), 1u);
 }
 
-TEST(Plugins, TheExampleInsertedTwiceShowsInTheFileWithEachOnesSettings)
+constexpr int kFrames = 5, kLuma = 64 * 48, kFrameBytes = kLuma * 3 / 2;
+
+Stream GreyPictures()
 {
-    constexpr int kFrames = 5, kLuma = 64 * 48, kFrameBytes = kLuma * 3 / 2;
     Stream grey = Pictures({.count = kFrames});
     grey.packet = [packet = grey.packet](int index, const CMediaType& type) {
         Packet flat = packet(index, type);
         std::ranges::fill(flat.data, 100);
         return flat;
     };
+    return grey;
+}
+
+TEST(Plugins, OneNamedByItsPathAloneIsTheOneListedThere)
+{
+    const TempFolder elsewhere;
+    const fs::path copy = elsewhere / BrightnessModule().filename();
+    fs::copy_file(BrightnessModule(), copy);
+    const struct {
+        fs::path path;
+        const char* clsid; // nullptr for none
+        int luma;
+    } cases[] = {
+        {BrightnessModule(), nullptr, 132},
+        {BrightnessModule(), "{00000000-0000-0000-0000-000000000000}", 132},
+        {BrightnessModule().parent_path() / ".." / "plug-ins" / copy.filename(), nullptr, 132},
+        {copy, nullptr, 100},
+    };
+    for (const auto& entry : cases) {
+        const RecordedLog log;
+        PluginRig rig;
+        rig.Set(Format("%s:plugingraph.count=1 plugingraph.name.0=bright "
+                       "resizer.0:video.size.width=64 video.size.height=48",
+                       kVideoList));
+        Require(SetParamString(ParamSetOf(rig.profile), FromPath(entry.path), "plugingraph.path.0",
+                               kVideoList));
+        if (entry.clsid)
+            rig.Set(Format("%s:plugingraph.clsid.0=%s", kVideoList, entry.clsid));
+        ASSERT_OK(rig.Render(rig.Source({GreyPictures()}))) << entry.path;
+        ASSERT_OK(rig.graph.RunToCompletion());
+
+        const Bytes decoded = Ffmpeg({"-i", rig.file, "-f", "rawvideo", "-pix_fmt", "yuv420p"});
+        ASSERT_GE(decoded.size(), size_t{kFrames * kFrameBytes});
+        EXPECT_NEAR(decoded.end()[24 * 64 + 32 - kFrameBytes], entry.luma, 2) << entry.path;
+        EXPECT_EQ(log.Text().find("bright left out") == std::string::npos, entry.luma != 100)
+            << entry.path;
+    }
+}
+
+TEST(Plugins, TheExampleInsertedTwiceShowsInTheFileWithEachOnesSettings)
+{
+    const Stream grey = GreyPictures();
     PluginRig rig;
     ASSERT_OK(rig.proxy->InsertPlugin(0, rig.brightness.get()));
     ASSERT_OK(rig.proxy->InsertPlugin(1, rig.brightness.get()));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <numeric>
 #include <set>
 
 namespace zelto::test {
@@ -580,6 +581,41 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarning)
     EXPECT_THAT(result.errors, HasSubstr("resizer.0 had no key video.size.widht, so it is added; "
                                          "the closest are video.size.width, "));
     EXPECT_EQ(Probe(output).streams.at(0)["width"], "160");
+}
+
+double MeanLuma(const fs::path& file)
+{
+    const Bytes luma = Ffmpeg({"-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray"});
+    return luma.empty() ? 0 : std::accumulate(luma.begin(), luma.end(), 0.0) / double(luma.size());
+}
+
+TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + "-t 0.2");
+    ToolOutput(Program() + kSmall + Command{clip, folder / "plain.mp4"});
+    const fs::path installed =
+        ThisModulePath().parent_path() / "plug-ins" / ModuleFileName(L"BrightnessPlugin");
+    const struct {
+        fs::path module;
+        bool used;
+    } cases[] = {{installed, true}, {folder / ModuleFileName(L"BrightnessPlugin"), false}};
+    for (const auto& plugin : cases) {
+        const std::string path = ToUtf8(FromPath(plugin.module));
+        const ToolResult result =
+            Run(kSmall +
+                Words("--set video.plugingraph.0:plugingraph.count=1 "
+                      "--set video.plugingraph.0:plugingraph.name.0=bright") +
+                Command{"--set", "video.plugingraph.0:plugingraph.path.0=" + path, clip, output});
+        ASSERT_EQ(result.status, 0) << result.errors;
+        // The example adds 32 to the luma, which grey stretches to 37, and less where it is near
+        // white.
+        EXPECT_NEAR(MeanLuma(output) - MeanLuma(folder / "plain.mp4"), plugin.used ? 36 : 0, 2)
+            << path;
+        const std::string said =
+            "the plug-in bright of video.plugingraph.0 is left out: no installed plug-in is at " +
+            path;
+        EXPECT_EQ(result.errors.find(said) != std::string::npos, !plugin.used) << result.errors;
+    }
 }
 
 TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)

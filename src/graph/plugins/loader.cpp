@@ -37,7 +37,8 @@ bool HasSoundPages(const PluginInfo& info)
     return info.page_count == 0 || (info.pages && info.page_count <= kMaxPluginPages);
 }
 
-void AddPluginsOf(const fs::path& file, PluginList& list)
+// `listed` is the name that the record gives; `file` is where it really lies.
+void AddPluginsOf(const fs::path& file, const fs::path& listed, PluginList& list)
 {
     TaskMemory<PluginInfo> block;
     ULONG count = 0;
@@ -48,7 +49,7 @@ void AddPluginsOf(const fs::path& file, PluginList& list)
         for (PluginInfo& info : records)
             ClearPluginInfo(&info);
     });
-    const Bstr path(FromPath(file));
+    const Bstr path(FromPath(listed));
     for (PluginInfo info : records) {
         info.path = path.Get();
         if (HasSoundPages(info) && !FindPluginInfo(list, info.clsid))
@@ -56,15 +57,37 @@ void AddPluginsOf(const fs::path& file, PluginList& list)
     }
 }
 
-HRESULT _get_plugin_file_names(const fs::path& folder, PluginList& list)
+bool LiesWithin(const fs::path& home, const fs::path& file)
+{
+    const fs::path relative = file.lexically_relative(home);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// `folder` lies within `home`, and both are resolved; `named` is `folder` by the name that the
+// records give. Only a folder that is no link is entered, so that no link can lead in a circle, and
+// only a module that really lies within `home` is loaded: loading one runs its code. Not every
+// system calls a link a link, so the resolved name decides.
+HRESULT _get_plugin_file_names(const fs::path& home, const fs::path& folder, const fs::path& named,
+                               PluginList& list)
 {
     std::error_code error, ignored;
     for (fs::directory_iterator entry(folder, error), end; entry != end; entry.increment(error)) {
-        if (!entry->is_directory(ignored)) {
-            if (FromPath(entry->path().extension()) == kModuleExtension)
-                AddPluginsOf(entry->path(), list);
-        } else if (!entry->is_symlink(ignored)) { // a link may lead in a circle
-            _get_plugin_file_names(entry->path(), list);
+        const fs::path name = entry->path().filename();
+        const bool isFolder = entry->is_directory(ignored);
+        if (!isFolder && FromPath(name.extension()) != kModuleExtension)
+            continue;
+        const fs::path real = ResolvedPath(entry->path(), ignored);
+        if (real.empty())
+            continue;
+        if (isFolder) {
+            if (real == folder / name)
+                _get_plugin_file_names(home, real, named / name, list);
+        } else if (LiesWithin(home, real)) {
+            AddPluginsOf(real, named / name, list);
+        } else {
+            kLog.Error("CPlugInLoader::_get_plugin_file_names: %s left out - it leads outside the "
+                       "plug-in folder, to %s",
+                       FromPath(named / name), FromPath(real));
         }
     }
     if (!error)
@@ -81,8 +104,7 @@ std::optional<fs::path> ModuleWithin(const fs::path& folder, const fs::path& mod
     std::error_code error;
     const fs::path home = ResolvedPath(folder, error);
     fs::path file = error ? fs::path() : ResolvedPath(module, error);
-    const fs::path relative = file.lexically_relative(home);
-    if (error || relative.empty() || *relative.begin() == ".." || !fs::is_regular_file(file, error))
+    if (error || !LiesWithin(home, file) || !fs::is_regular_file(file, error))
         return std::nullopt;
     return file;
 }
@@ -143,8 +165,12 @@ PluginList BuildPlugInList(const fs::path& folder)
         kLog.Error("CPlugInLoader::_get_plugin_file_names: Failed - directory does not exist");
         throw HError{kLog.Fail(E_FAIL, "CPlugInLoader::BuildPlugInList: Failed - file names")};
     }
+    std::error_code error;
+    const fs::path home = ResolvedPath(folder, error);
+    if (error)
+        throw HError{kLog.Fail(E_FAIL, "CPlugInLoader::BuildPlugInList: Failed - file names")};
     PluginList list;
-    ThrowHError(_get_plugin_file_names(folder, list));
+    ThrowHError(_get_plugin_file_names(home, home, folder, list));
     return list;
 }
 
@@ -158,8 +184,9 @@ PluginList ListPluginsOrNone(const fs::path& folder)
     return installed;
 }
 
-std::optional<fs::path> FindInstalledModule(const fs::path& folder, const PluginList& installed,
-                                            const fs::path& module, REFCLSID clsid)
+std::optional<InstalledPlugin> FindInstalledPlugin(const fs::path& folder,
+                                                   const PluginList& installed,
+                                                   const fs::path& module, REFCLSID clsid)
 {
     std::error_code error;
     const fs::path named = ResolvedPath(module, error);
@@ -167,7 +194,7 @@ std::optional<fs::path> FindInstalledModule(const fs::path& folder, const Plugin
         const auto listed = ModuleWithin(folder, ToPath(BstrView(info->path)));
         if (!listed || (clsid != GUID_NULL ? info->clsid != clsid : error || *listed != named))
             continue;
-        return listed;
+        return InstalledPlugin{*listed, info->clsid};
     }
     return std::nullopt;
 }

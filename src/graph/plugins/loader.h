@@ -19,13 +19,18 @@ PluginList BuildPlugInList(const std::filesystem::path& folder);
 /// BuildPlugInList, and an empty list where that fails.
 PluginList ListPluginsOrNone(const std::filesystem::path& folder);
 
-/// The module to load for a plug-in that a profile names, which may come from anyone: the one that
-/// lists the plug-in's class or, for a profile that names no class, the listed one at that path.
-/// It lies in the folder, links followed. Nothing when no listed module fits.
-std::optional<std::filesystem::path> FindInstalledModule(const std::filesystem::path& folder,
-                                                         const PluginList& installed,
-                                                         const std::filesystem::path& module,
-                                                         REFCLSID clsid);
+struct InstalledPlugin {
+    std::filesystem::path module; // resolved
+    CLSID clsid;
+};
+
+/// The plug-in to load for one that a profile names, which may come from anyone: the one that has
+/// the class or, for a profile that names no class, the first that the module at that path lists.
+/// Its module lies in the folder, links followed. Nothing when no listed plug-in fits.
+std::optional<InstalledPlugin> FindInstalledPlugin(const std::filesystem::path& folder,
+                                                   const PluginList& installed,
+                                                   const std::filesystem::path& module,
+                                                   REFCLSID clsid);
 
 HRESULT CreatePluginLoader(IUnknown* outer, ComPtr<IUnknown>& object);
 

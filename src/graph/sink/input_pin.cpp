@@ -112,6 +112,7 @@ STDMETHODIMP CZeltoDigitalInputPin::NotifyAllocator(IMemAllocator* allocator, BO
 STDMETHODIMP CZeltoDigitalInputPin::Receive(IMediaSample* sample)
 {
     return Guarded([&] {
+        const std::lock_guard delivery(m_deliveryLock);
         const StreamLink::Loan stream(m_link);
         if (const HRESULT hr = CRenderedInputPin::Receive(sample); hr != S_OK)
             return hr;
@@ -159,11 +160,24 @@ STDMETHODIMP CZeltoDigitalInputPin::EndOfStream()
 {
     if (const HANDLE event = m_endOfStreamEvent)
         SetEvent(event);
+    const std::lock_guard delivery(m_deliveryLock);
     const StreamLink::Loan stream(m_link);
     const bool repeated = IsAtEndOfStream();
     if (const HRESULT hr = CRenderedInputPin::EndOfStream(); hr != S_OK)
         return hr;
     return stream && !repeated ? stream->DeliverEndOfStream() : S_OK;
+}
+
+HRESULT CZeltoDigitalInputPin::EndStream(std::chrono::steady_clock::time_point deadline)
+{
+    const std::unique_lock delivery(m_deliveryLock, deadline);
+    if (!delivery)
+        return VFW_E_TIMEOUT;
+    const StreamLink::Loan stream(m_link);
+    if (!stream || IsAtEndOfStream())
+        return S_FALSE;
+    RETURN_IF_FAILED(stream->DeliverEndOfStream());
+    return S_OK;
 }
 
 // A flush in the host's graph must not take anything out of the file.

@@ -180,6 +180,32 @@ HRESULT CZeltoDigitalInputPin::EndStream(std::chrono::steady_clock::time_point d
     return S_OK;
 }
 
+void CZeltoDigitalInputPin::DeliveryLock::lock()
+{
+    std::unique_lock lock(m_lock);
+    m_released.wait(lock, [&] { return !m_held; });
+    m_held = true;
+}
+
+bool CZeltoDigitalInputPin::DeliveryLock::try_lock_until(
+    std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(m_lock);
+    if (!m_released.wait_until(lock, deadline, [&] { return !m_held; }))
+        return false;
+    m_held = true;
+    return true;
+}
+
+void CZeltoDigitalInputPin::DeliveryLock::unlock()
+{
+    {
+        const std::lock_guard lock(m_lock);
+        m_held = false;
+    }
+    m_released.notify_all();
+}
+
 // A flush in the host's graph must not take anything out of the file.
 STDMETHODIMP CZeltoDigitalInputPin::BeginFlush()
 {

@@ -11,6 +11,7 @@
 #include <ocidl.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace zelto {
@@ -79,9 +80,22 @@ private:
 
     CZeltoDigitalRenderer& m_renderer;
     StreamLink m_link;
+    // A mutex that may be waited for until a deadline, which std::timed_mutex on MinGW's threads
+    // does not do.
+    class DeliveryLock {
+    public:
+        void lock();
+        bool try_lock_until(std::chrono::steady_clock::time_point deadline);
+        void unlock();
+
+    private:
+        std::mutex m_lock;
+        std::condition_variable m_released;
+        bool m_held = false;
+    };
     // Held around each delivery of a sample or an end, so that the sink's own end of the stream
     // follows the last sample that upstream delivered.
-    std::timed_mutex m_deliveryLock;
+    DeliveryLock m_deliveryLock;
     const ComPtr<ForwardingAllocator> m_forwarder = MakeObject<ForwardingAllocator>();
     ArrivalStatistics m_statistics;
     std::atomic<REFERENCE_TIME> m_latestTime = 0;

@@ -114,21 +114,25 @@ HRESULT CZeltoDigitalGraph::WaitForCompletion(std::chrono::steady_clock::time_po
 {
     ComPtr<IMediaEvent> events;
     RETURN_IF_FAILED(Query(Graph(), events));
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        LONG code;
-        LONG_PTR first, second;
-        if (FAILED(events->GetEvent(&code, &first, &second,
-                                    static_cast<LONG>(std::max<long long>(left.count(), 0)))))
-            return VFW_E_TIMEOUT;
+    // Wine's GetEvent does not wait, whatever time it is given.
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    LONG outcome = 0;
+    if (events->WaitForCompletion(static_cast<LONG>(std::max<long long>(left.count(), 0)),
+                                  &outcome) != S_OK)
+        return VFW_E_TIMEOUT;
+    if (outcome == EC_COMPLETE)
+        return S_OK;
+    if (outcome == EC_USERABORT)
+        return E_ABORT;
+    LONG code;
+    LONG_PTR first, second;
+    while (SUCCEEDED(events->GetEvent(&code, &first, &second, 0))) {
         events->FreeEventParams(code, first, second);
-        if (code == EC_COMPLETE)
-            return S_OK;
-        // After a user's abort the streams still end, and the file is still worth having.
-        if (code == EC_ERRORABORT)
-            return FAILED(static_cast<HRESULT>(first)) ? static_cast<HRESULT>(first) : E_FAIL;
+        if (code == EC_ERRORABORT && FAILED(static_cast<HRESULT>(first)))
+            return static_cast<HRESULT>(first);
     }
+    return E_FAIL;
 }
 
 ComPtr<IGraphBuilder> CZeltoDigitalGraph::Graph()

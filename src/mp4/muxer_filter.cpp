@@ -133,40 +133,33 @@ STDMETHODIMP CMpeg4Mux::Stop()
     HRESULT result = StopMuxer();
     if (FAILED(result))
         kMuxerLog.Fail(result, "CMpeg4Mux::Stop StopMuxer failed");
-    if (const HRESULT whole = CheckEveryInputWhole(streams); SUCCEEDED(result))
-        result = whole;
+    KeepFirstFailure(result, CheckEveryInputWhole(streams));
     kMuxerLog.Progress("CMpeg4Mux::Stop exit");
     return result;
 }
 
-// A stream that delivered nothing is left out of the file, which the others still make whole:
-// that is a partial success, and a failure only when no stream is left. Subtitles may well have no
+// A stream that delivered nothing is left out of the file, which the others still make whole, but
+// the file lacks it: hosts read this failure as too little having come. Subtitles may well have no
 // sample. A track that lost samples has gaps.
 HRESULT CMpeg4Mux::CheckEveryInputWhole(std::span<CMuxerInputPin* const> streams)
 {
-    HRESULT result = S_OK, missing = S_OK;
-    bool anyLeft = false;
+    HRESULT result = S_OK;
     for (const CMuxerInputPin* input : streams) {
         const std::string name = ToAnsi(input->Name());
         const int kind = static_cast<int>(input->Kind());
-        if (input->SamplesReceived() == 0 && !input->IsSparse()) {
-            kMuxerLog.Error("CMpeg4Mux::Stop %s received no sample, track type = %d: the file has "
-                            "no %s track",
-                            name, kind, input->IsAudio() ? "sound" : "video");
-            missing = input->IsAudio() ? VFW_S_AUDIO_NOT_RENDERED : VFW_S_VIDEO_NOT_RENDERED;
-        } else {
-            anyLeft = true;
-        }
+        if (input->SamplesReceived() == 0 && !input->IsSparse())
+            KeepFirstFailure(result,
+                             kMuxerLog.Fail(E_FAIL,
+                                            "CMpeg4Mux::Stop %s received no sample, "
+                                            "track type = %d: the file has no %s track",
+                                            name, kind, input->IsAudio() ? "sound" : "video"));
         if (const int64_t lost = input->SamplesLost(); lost > 0)
             KeepFirstFailure(result, kMuxerLog.Fail(E_FAIL,
                                                     "CMpeg4Mux::Stop %s lost %d samples, "
                                                     "track type = %d",
                                                     name, lost, kind));
     }
-    if (FAILED(result) || missing == S_OK)
-        return result;
-    // Stopped before any stream began.
-    return anyLeft ? missing : E_ABORT;
+    return result;
 }
 
 // Undoes as much of StartMuxer as was done.

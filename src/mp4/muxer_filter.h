@@ -31,10 +31,9 @@ public:
     CBasePin* GetPin(int index) override;
     STDMETHODIMP GetClassID(CLSID* clsid) override { return CBaseFilter::GetClassID(clsid); }
     STDMETHODIMP Pause() override;
-    /// Always stops. Fails if the file lacks a sample that was refused or could not be written. An
-    /// input that delivered no sample has no track in the file: VFW_S_VIDEO_NOT_RENDERED or
-    /// VFW_S_AUDIO_NOT_RENDERED say which is missing, and E_ABORT that no stream is left. The log
-    /// names each such input. Stop raises no event: a loss while streaming raised EC_ERRORABORT
+    /// Always stops. Fails if the file lacks anything: an input that delivered no sample, which
+    /// then has no track in the file, or a sample that was refused or could not be written; the
+    /// log names each such input. Stop raises no event: a loss while streaming raised EC_ERRORABORT
     /// when it happened.
     STDMETHODIMP Stop() override;
 

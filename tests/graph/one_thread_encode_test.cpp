@@ -115,7 +115,7 @@ void ExpectSoundAlone(const std::filesystem::path& file)
     EXPECT_EQ(DecodeErrors(file), "");
 }
 
-TEST(OneThreadEncode, AStreamWithoutSamplesIsLeftOutOnBothRoadsAndStopSaysSo)
+TEST(OneThreadEncode, AStreamWithoutSamplesFailsStopOnBothRoadsAndIsLeftOutOfTheFile)
 {
     for (const GUID& profile : {kStandardMpeg4, kStandardAvc}) {
         SCOPED_TRACE(testing::PrintToString(profile));
@@ -124,14 +124,14 @@ TEST(OneThreadEncode, AStreamWithoutSamplesIsLeftOutOnBothRoadsAndStopSaysSo)
             builder.Set(kSmallPictures);
             const auto source = builder.graph.Add<SplitterSource>(PicturesMissing());
             ASSERT_OK(builder.Render({{&source->Pin(0)}, {&source->Pin(1)}}));
-            EXPECT_HR(StopAtTheEnd(builder.graph), VFW_S_VIDEO_NOT_RENDERED);
+            EXPECT_HR(StopAtTheEnd(builder.graph), E_FAIL);
             ExpectSoundAlone(builder.file);
         }
         SinkRig sink(profile);
         const auto source = sink.graph.Add<SplitterSource>(PicturesMissing());
         while (FreePin(source, PINDIR_OUTPUT))
             ASSERT_OK(sink.graph.Connect(source, sink.sink));
-        EXPECT_HR(StopAtTheEnd(sink.graph), VFW_S_VIDEO_NOT_RENDERED);
+        EXPECT_HR(StopAtTheEnd(sink.graph), E_FAIL);
         ExpectSoundAlone(sink.file);
     }
 }

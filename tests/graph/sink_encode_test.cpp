@@ -254,11 +254,9 @@ void StopAndFlushAtRandom(GraphRig& graph, TestSource& source, const std::filesy
         if (random() % 2 == 0) {
             ASSERT_TRUE(SUCCEEDED(graph.Pause()));
         }
-        // Stopped before a stream reached the muxer, the file lacks that track, and Stop says so.
+        // Stopped before a stream reached the muxer, the file lacks that track.
         const HRESULT stopped = graph.Stop();
-        const bool streamMissing = stopped == VFW_S_VIDEO_NOT_RENDERED ||
-                                   stopped == VFW_S_AUDIO_NOT_RENDERED || stopped == E_ABORT;
-        ASSERT_TRUE(stopped == S_OK || (!judged && streamMissing)) << std::hex << stopped;
+        ASSERT_TRUE(stopped == S_OK || (!judged && stopped == E_FAIL)) << std::hex << stopped;
         if (const auto end = graph.WaitForEnd({}))
             FAIL() << "event " << end->code << " with " << std::hex << end->result;
         if (judged) {

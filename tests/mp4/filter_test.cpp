@@ -70,7 +70,7 @@ TEST_P(Muxer, StopInMidStreamKeepsEverySampleTaken)
     EXPECT_THAT(Column(report.streams, "nb_frames"), ElementsAre(video.Taken(), audio.Taken()));
 }
 
-TEST_P(Muxer, AnInputThatDeliversNothingHoldsUpNoOtherAndIsLeftOutOfTheFile)
+TEST_P(Muxer, AnInputThatDeliversNothingHoldsUpNoOtherFailsStopAndIsLeftOutOfTheFile)
 {
     // More than the queues may hold, in samples or in bytes, from a source with few buffers.
     const struct {
@@ -94,7 +94,7 @@ TEST_P(Muxer, AnInputThatDeliversNothingHoldsUpNoOtherAndIsLeftOutOfTheFile)
         // What the queues cannot hold is in the file already.
         const size_t queued = std::min(CMuxer::kMostQueuedSamples * size, CMuxer::kMostQueuedBytes);
         EXPECT_GE(rig.File().bytes.size(), count * size - queued);
-        EXPECT_HR(rig.muxer->Stop(), VFW_S_VIDEO_NOT_RENDERED);
+        EXPECT_HR(rig.muxer->Stop(), E_FAIL);
         open = true;
         rig.Stop();
         EXPECT_THAT(rig.PacketCounts(), ElementsAre(count));
@@ -185,16 +185,13 @@ TEST_P(Muxer, FlushesGoDownstreamAsOneAndHoldBackTheEnd)
 }
 
 // Stopped before the first sample of some inputs: the file has what the others delivered, in a
-// movie that every reader opens, and Stop says what is missing.
-TEST_P(Muxer, StopLeavesOutTheInputsThatDeliveredNothingAndSaysWhich)
+// movie that every reader opens, and Stop fails, as the file lacks those.
+TEST_P(Muxer, StopLeavesOutTheInputsThatDeliveredNothing)
 {
     const struct {
         bool pictures, sound;
-        HRESULT stopped;
-    } kCases[] = {{false, true, VFW_S_VIDEO_NOT_RENDERED},
-                  {true, false, VFW_S_AUDIO_NOT_RENDERED},
-                  {false, false, E_ABORT}};
-    for (const auto [pictures, sound, stopped] : kCases) {
+    } kCases[] = {{false, true}, {true, false}, {false, false}};
+    for (const auto [pictures, sound] : kCases) {
         SCOPED_TRACE(testing::Message() << "pictures " << pictures << ", sound " << sound);
         std::atomic<bool> open = false;
         MuxerRig rig({Gated(FakeVideo(10), pictures ? 10 : 0, open),
@@ -205,7 +202,7 @@ TEST_P(Muxer, StopLeavesOutTheInputsThatDeliveredNothingAndSaysWhich)
             return rig.source->Pin(0).Taken() == (pictures ? 10 : 0) &&
                    rig.source->Pin(1).Taken() == (sound ? 10 : 0);
         }));
-        EXPECT_HR(rig.muxer->Stop(), stopped);
+        EXPECT_HR(rig.muxer->Stop(), E_FAIL);
         open = true;
         rig.Stop();
         std::vector<int64_t> expected;
@@ -246,7 +243,7 @@ TEST_P(Muxer, AnInputThatStopsTakingTakesNeitherSamplesNorAnEnd)
     sample.Reset();
     ASSERT_TRUE(WaitUntil([&] { return rig.source->Pin(1).Taken() == 10; }));
     open = true;
-    EXPECT_HR(rig.muxer->Stop(), VFW_S_VIDEO_NOT_RENDERED);
+    EXPECT_HR(rig.muxer->Stop(), E_FAIL);
     rig.Stop();
 }
 

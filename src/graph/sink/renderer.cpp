@@ -26,7 +26,9 @@ CZeltoDigitalRenderer::CZeltoDigitalRenderer(IUnknown* outer) : Implements(outer
 CZeltoDigitalRenderer::~CZeltoDigitalRenderer()
 {
     // A host that lets go of a sink without stopping it still gets its file whole.
-    Stop();
+    if (!IsStopped())
+        Stop();
+    m_privateGraph.DestroyGraph();
 }
 
 STDMETHODIMP CZeltoDigitalRenderer::Pause()

@@ -1,5 +1,6 @@
 // The MP4 muxer (CLSID_ZDMP4Muxer) writes its inputs through the IStream of the pin that its output
 // is connected to. The file is complete once the filter has stopped, and Stop fails if it is not.
+// An input that delivered nothing has no track in it, so that every reader opens the rest.
 #pragma once
 
 #include <zelto/interface_id.h>

@@ -1,7 +1,9 @@
 // The encoding sink (CLSID_ZDRenderer): a renderer in which a host ends its own graph. It offers a
 // pin for every stream and takes its file's name through IFileSinkFilter. Each Pause out of Stopped
 // builds a private graph from the settings of that moment; Stop finishes the file, and fails if it
-// cannot. Completion and errors reach the host's graph only while the thread that created the sink
+// cannot. A Stop while some input has not ended ends the streams for the host first and lets the
+// encoders write what they hold, for 10 s at most, so the file has every sample the sink took.
+// Completion and errors reach the host's graph only while the thread that created the sink
 // dispatches window messages. Any thread may call these interfaces.
 #pragma once
 

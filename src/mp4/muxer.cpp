@@ -160,6 +160,10 @@ bool CMuxer::Close() noexcept
     while (!WriteInterleaved(Drain::Everything)) {
         // Each failure gives up one sample; the rest may still fit.
     }
+    for (const auto& track : m_tracks) {
+        if (!track->IsSparse())
+            track->LeaveOutIfEmpty();
+    }
     const bool whole =
         std::ranges::none_of(m_tracks, [](const auto& track) { return track->SamplesLost(); });
     return ZM4F_Close(std::exchange(m_file, nullptr)) == Status::Ok && whole;

@@ -50,7 +50,8 @@ public:
 
     /// Closes any earlier file, and starts one in the stream. Close follows also after a failure.
     [[nodiscard]] bool Open(IStream* stream, const MovieSettings& settings = {});
-    /// Writes all that the tracks hold and finishes the file. False unless every sample that was
+    /// Writes all that the tracks hold and finishes the file, without the tracks that got no sample
+    /// (subtitles and subpictures keep theirs). False unless every sample that was
     /// queued since Open, and the movie header, reached the stream, and no track lost a sample
     /// (`CMuxerBaseTrack::SamplesLost`) or found its input of no use at all.
     bool Close() noexcept;

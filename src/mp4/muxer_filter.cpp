@@ -138,8 +138,9 @@ STDMETHODIMP CMpeg4Mux::Stop()
     return result;
 }
 
-// A track without samples is a stream missing from the file; subtitles may well have none. A track
-// that lost samples has gaps.
+// A stream that delivered nothing is left out of the file, which the others still make whole, but
+// the file lacks it: hosts read this failure as too little having come. Subtitles may well have no
+// sample. A track that lost samples has gaps.
 HRESULT CMpeg4Mux::CheckEveryInputWhole(std::span<CMuxerInputPin* const> streams)
 {
     HRESULT result = S_OK;
@@ -147,10 +148,11 @@ HRESULT CMpeg4Mux::CheckEveryInputWhole(std::span<CMuxerInputPin* const> streams
         const std::string name = ToAnsi(input->Name());
         const int kind = static_cast<int>(input->Kind());
         if (input->SamplesReceived() == 0 && !input->IsSparse())
-            KeepFirstFailure(result, kMuxerLog.Fail(E_FAIL,
-                                                    "CMpeg4Mux::Stop %s received no sample, "
-                                                    "track type = %d",
-                                                    name, kind));
+            KeepFirstFailure(result,
+                             kMuxerLog.Fail(E_FAIL,
+                                            "CMpeg4Mux::Stop %s received no sample, "
+                                            "track type = %d: the file has no %s track",
+                                            name, kind, input->IsAudio() ? "sound" : "video"));
         if (const int64_t lost = input->SamplesLost(); lost > 0)
             KeepFirstFailure(result, kMuxerLog.Fail(E_FAIL,
                                                     "CMpeg4Mux::Stop %s lost %d samples, "

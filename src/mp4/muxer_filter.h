@@ -31,9 +31,10 @@ public:
     CBasePin* GetPin(int index) override;
     STDMETHODIMP GetClassID(CLSID* clsid) override { return CBaseFilter::GetClassID(clsid); }
     STDMETHODIMP Pause() override;
-    /// Always stops. Fails if the file lacks anything: an input that delivered no sample, or a
-    /// sample that was refused or could not be written; the log names each such input. Stop raises
-    /// no event: a loss while streaming raised EC_ERRORABORT when it happened.
+    /// Always stops. Fails if the file lacks anything: an input that delivered no sample, which
+    /// then has no track in the file, or a sample that was refused or could not be written; the
+    /// log names each such input. Stop raises no event: a loss while streaming raised EC_ERRORABORT
+    /// when it happened.
     STDMETHODIMP Stop() override;
 
     STDMETHODIMP GetSettings(Settings* settings) override;

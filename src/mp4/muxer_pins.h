@@ -48,6 +48,7 @@ public:
     int64_t SamplesReceived() const { return m_samplesReceived; }
     MuxerTrackType Kind() const { return m_track->GetTrackType(); }
     bool IsSparse() const { return m_track->IsSparse(); }
+    bool IsAudio() const { return m_track->IsAudio(); }
     int64_t SamplesLost() const { return m_track->SamplesLost(); }
 
 private:

@@ -62,6 +62,18 @@ bool CMuxerBaseTrack::WriteToTrack(uint32_t part, const ZM4F_Sample& sample)
     return ZM4F_WriteSample(m_owner.GetFileHandle(), m_trackId + part, &sample) == Status::Ok;
 }
 
+bool CMuxerBaseTrack::LeaveOutIfEmpty()
+{
+    if (!m_hasTrack || m_samplesWritten != 0)
+        return false;
+    bool removed = false;
+    // A writer may not have added all its parts.
+    for (uint32_t part = 0; part < TrackIdCount(); ++part)
+        removed |= ZM4F_RemoveTrack(m_owner.GetFileHandle(), m_trackId + part) == Status::Ok;
+    m_hasTrack = !removed;
+    return removed;
+}
+
 HRESULT CMuxerBaseTrack::SetDecoderConfig(uint32_t timescale, ByteSpan config, uint32_t part)
 {
     const CAutoLock lock(m_owner.Lock());

@@ -84,6 +84,11 @@ public:
     // Whether the last sample failed on its way into the file, where the core has counted it.
     bool TakeWriteFailure() { return std::exchange(m_writeFailed, false); }
 
+    /// Takes the writer's tracks out of the file if no sample ever came for them, since a track
+    /// without samples may lack even what a reader needs to know its format. For the core, which
+    /// holds its lock, before it closes the file.
+    bool LeaveOutIfEmpty();
+
     /// These two are for the core, which holds its lock.
     CRingQueue& GetQueue() { return m_queue; }
     virtual bool WriteToFile(const ZM4F_Sample& sample) { return WriteToTrack(0, sample); }

@@ -117,5 +117,41 @@ TEST(BuilderEncode, RgbCroppedShrunkDeinterlacedAndHalvedInRateIsCloseToFfmpegs)
     EXPECT_GT(Psnr(Ffmpeg({"-i", rig.file, "-f", "rawvideo"}), reference("")), 40);
 }
 
+// A host of the builder reads the progress from the muxer, as the graph has no clock to tell it,
+// and ends a recording without loss by ending its streams, waiting for the end, then stopping.
+TEST(BuilderEncode, TheMuxerTellsTheProgressAndAnEndBeforeStopKeepsEveryPicture)
+{
+    constexpr int kPictures = 100, kStep = 10;
+    BuilderRig rig(kStandardMpeg4);
+    std::atomic<int> gate = 0;
+    Stream pictures = Pictures({.count = kPictures});
+    pictures.packet = [&gate, packet = pictures.packet](int index, const CMediaType& type) {
+        EXPECT_TRUE(WaitUntil([&] { return index < gate.load(); }));
+        return packet(index, type);
+    };
+    ASSERT_OK(rig.Render(rig.Source({pictures})));
+    ComPtr<IBaseFilter> muxer;
+    ASSERT_OK(rig.graph.Graph()->FindFilterByName(L"mpeg4mux", muxer.Put()));
+    const auto seeking = Query<IMediaSeeking>(muxer);
+    ASSERT_OK(rig.graph.Run());
+    LONGLONG before = 0;
+    for (gate = kStep; gate <= kPictures; gate += kStep) {
+        LONGLONG position = 0;
+        ASSERT_TRUE(WaitUntil([&] {
+            return SUCCEEDED(seeking->GetCurrentPosition(&position)) && position > before;
+        })) << "no progress after "
+            << gate << " pictures";
+        before = position;
+    }
+    const auto end = rig.graph.WaitForEnd();
+    ASSERT_TRUE(end && end->code == EC_COMPLETE);
+    constexpr double kSeconds = kPictures / 25.0, kPicture = 1 / 25.0;
+    LONGLONG position = 0;
+    ASSERT_OK(seeking->GetCurrentPosition(&position));
+    EXPECT_NEAR(double(position) / kUnitsPerSecond, kSeconds, kPicture);
+    ASSERT_OK(rig.graph.Stop());
+    EXPECT_NEAR(Probe(rig.file).streams.at(0).Real("duration"), kSeconds, kPicture);
+}
+
 } // namespace
 } // namespace zelto::test

@@ -108,13 +108,14 @@ HRESULT StopAtTheEnd(GraphRig& graph)
 void ExpectSoundAlone(const std::filesystem::path& file)
 {
     const ProbeReport report = Probe(file);
-    ASSERT_EQ(report.streams.size(), 2u);
-    EXPECT_EQ(report.PacketsOf(0).size(), 0u);
-    const double perPacket = 1024.0 / report.streams[1].Int("sample_rate");
-    EXPECT_NEAR(report.PacketsOf(1).size() * perPacket, 1, 0.1);
+    ASSERT_EQ(report.streams.size(), 1u);
+    EXPECT_EQ(report.streams[0]["codec_type"], "audio");
+    const double perPacket = 1024.0 / report.streams[0].Int("sample_rate");
+    EXPECT_NEAR(report.PacketsOf(0).size() * perPacket, 1, 0.1);
+    EXPECT_EQ(DecodeErrors(file), "");
 }
 
-TEST(OneThreadEncode, AStreamWithoutSamplesFailsStopOnBothRoadsAndTheFileStillOpens)
+TEST(OneThreadEncode, AStreamWithoutSamplesFailsStopOnBothRoadsAndIsLeftOutOfTheFile)
 {
     for (const GUID& profile : {kStandardMpeg4, kStandardAvc}) {
         SCOPED_TRACE(testing::PrintToString(profile));

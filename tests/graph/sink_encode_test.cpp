@@ -271,6 +271,61 @@ std::vector<Stream> EndlessStreams()
     return {Pictures({.count = kEndless}), Tone({.count = kEndless, .frequency = 0})};
 }
 
+ZELTO_CLSID(kH263Profile, 70000002);
+ZELTO_CLSID(kMjpegProfile, A0000001);
+
+// From the start of the first packet to the end of the last, in seconds, whatever their order.
+double Span(const std::vector<ProbeSection>& packets)
+{
+    double first = std::numeric_limits<double>::max(), last = 0;
+    for (const ProbeSection& packet : packets) {
+        first = std::min(first, packet.Real("pts_time"));
+        last = std::max(last, packet.Real("pts_time") + packet.Real("duration_time"));
+    }
+    return packets.empty() ? 0 : last - first;
+}
+
+// The file holds as much of a stream as its source delivered, give or take one of its packets.
+void ExpectAsLongAsTaken(const ProbeReport& report, int stream, double taken)
+{
+    const std::vector<ProbeSection> packets = report.PacketsOf(stream);
+    ASSERT_FALSE(packets.empty()) << "stream " << stream;
+    const double span = Span(packets), packet = packets.back().Real("duration_time");
+    EXPECT_NEAR(span, taken, packet + 0.001) << "stream " << stream;
+}
+
+// As a capture host ends a recording: Stop in mid-stream, without an end of stream.
+TEST(SinkEncode, StopWithoutAnEndKeepsEverythingTheSinkTook)
+{
+    constexpr double kPacket = 0.04; // of the pictures and of the sound
+    const struct {
+        GUID profile;
+        const char* size; // the smallest that the profile allows
+    } kCases[] = {{kStandardAvc, kSmallPictures},
+                  {kStandardMpeg4, kSmallPictures},
+                  {kH263Profile, "resizer.0:video.size.width=128 video.size.height=96"},
+                  {kMjpegProfile, kSmallPictures}};
+    for (const auto& [profile, size] : kCases) {
+        for (const int moment : {3, 30, 120}) {
+            SCOPED_TRACE(testing::Message() << GuidText(profile) << " after " << moment);
+            SinkRig rig(profile);
+            rig.Set(size);
+            const auto source = rig.Feed(EndlessStreams());
+            ASSERT_OK(rig.graph.Run());
+            ASSERT_TRUE(WaitUntil([&] {
+                return source->Pin(0).Taken() >= moment && source->Pin(1).Taken() >= moment;
+            }));
+            ASSERT_OK(rig.graph.Stop());
+            EXPECT_FALSE(rig.graph.WaitForEnd({})) << "the host saw the private graph end";
+            const ProbeReport report = Probe(rig.file);
+            ASSERT_EQ(report.streams.size(), 2u);
+            ExpectAsLongAsTaken(report, 0, source->Pin(0).Taken() * kPacket);
+            ExpectAsLongAsTaken(report, 1, source->Pin(1).Taken() * kPacket);
+            EXPECT_EQ(DecodeErrors(rig.file), "");
+        }
+    }
+}
+
 using RandomStopsAndFlushes = testing::TestWithParam<GUID>;
 
 INSTANTIATE_TEST_SUITE_P(Encode, RandomStopsAndFlushes,

@@ -177,9 +177,10 @@ TEST(Sink, MayBeReleasedOnAnotherThreadWhileItsWindowHasMessagesWaiting)
     ComPtr<IGraphBuilder> inner;
     ASSERT_OK(rig->renderer->GetInternalGraph(inner.Put()));
     ASSERT_OK(Query<IMediaEventSink>(std::exchange(inner, nullptr))->Notify(EC_USERABORT, 0, 0));
-    // The picture may not have reached the file yet.
+    // The picture may not have reached the file yet when the source's end came before Stop, and
+    // the abort may cut the sink's own end short.
     const HRESULT stopped = rig->graph.Stop();
-    ASSERT_TRUE(stopped == S_OK || stopped == E_FAIL) << std::hex << stopped;
+    ASSERT_TRUE(stopped == S_OK || stopped == E_FAIL || stopped == E_ABORT) << std::hex << stopped;
     ComPtr<IBaseFilter> sink = rig->sink;
     rig.reset();
     std::thread([&] { sink.Reset(); }).join();

@@ -70,7 +70,7 @@ TEST_P(Muxer, StopInMidStreamKeepsEverySampleTaken)
     EXPECT_THAT(Column(report.streams, "nb_frames"), ElementsAre(video.Taken(), audio.Taken()));
 }
 
-TEST_P(Muxer, AnInputThatDeliversNothingHoldsUpNoOtherAndFailsStop)
+TEST_P(Muxer, AnInputThatDeliversNothingHoldsUpNoOtherFailsStopAndIsLeftOutOfTheFile)
 {
     // More than the queues may hold, in samples or in bytes, from a source with few buffers.
     const struct {
@@ -97,7 +97,7 @@ TEST_P(Muxer, AnInputThatDeliversNothingHoldsUpNoOtherAndFailsStop)
         EXPECT_HR(rig.muxer->Stop(), E_FAIL);
         open = true;
         rig.Stop();
-        EXPECT_THAT(rig.PacketCounts(), ElementsAre(0, count));
+        EXPECT_THAT(rig.PacketCounts(), ElementsAre(count));
     }
 }
 
@@ -184,6 +184,36 @@ TEST_P(Muxer, FlushesGoDownstreamAsOneAndHoldBackTheEnd)
     EXPECT_OK(rig.Stop());
 }
 
+// Stopped before the first sample of some inputs: the file has what the others delivered, in a
+// movie that every reader opens, and Stop fails, as the file lacks those.
+TEST_P(Muxer, StopLeavesOutTheInputsThatDeliveredNothing)
+{
+    const struct {
+        bool pictures, sound;
+    } kCases[] = {{false, true}, {true, false}, {false, false}};
+    for (const auto [pictures, sound] : kCases) {
+        SCOPED_TRACE(testing::Message() << "pictures " << pictures << ", sound " << sound);
+        std::atomic<bool> open = false;
+        MuxerRig rig({Gated(FakeVideo(10), pictures ? 10 : 0, open),
+                      Gated(FakeAudio(10), sound ? 10 : 0, open)},
+                     GetParam());
+        ASSERT_OK(rig.Run());
+        ASSERT_TRUE(WaitUntil([&] {
+            return rig.source->Pin(0).Taken() == (pictures ? 10 : 0) &&
+                   rig.source->Pin(1).Taken() == (sound ? 10 : 0);
+        }));
+        EXPECT_HR(rig.muxer->Stop(), E_FAIL);
+        open = true;
+        rig.Stop();
+        std::vector<int64_t> expected;
+        for (const bool delivered : {pictures, sound}) {
+            if (delivered)
+                expected.push_back(10);
+        }
+        EXPECT_EQ(rig.PacketCounts(), expected);
+    }
+}
+
 // A running muxer whose first input has taken nothing yet, and a buffer of that input's own.
 struct WaitingInput {
     explicit WaitingInput(Sync sync)
@@ -211,6 +241,7 @@ TEST_P(Muxer, AnInputThatStopsTakingTakesNeitherSamplesNorAnEnd)
     EXPECT_OK(input.EndOfStream());
     EXPECT_FALSE(input.HasEnded());
     sample.Reset();
+    ASSERT_TRUE(WaitUntil([&] { return rig.source->Pin(1).Taken() == 10; }));
     open = true;
     EXPECT_HR(rig.muxer->Stop(), E_FAIL);
     rig.Stop();

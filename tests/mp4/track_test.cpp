@@ -156,13 +156,14 @@ TEST_F(Tracks, SlsBecomesTwoTracksAndABadPacketBlocksNothing)
     EXPECT_HR(track.Write({ByteSpan(packet).first(10)}), E_FAIL);
     EXPECT_OK(track.Write({packet}));
 
+    // The first writer got no sample, so only its ids are left of it.
     const ProbeReport report = Finish();
-    ASSERT_EQ(report.streams.size(), 5);
-    EXPECT_EQ(report.streams[4]["id"], "0x5");
-    EXPECT_THAT(Column(report.PacketsOf(3), "size"), ElementsAre(1, 1));
-    EXPECT_THAT(Column(report.PacketsOf(3), "pts"), ElementsAre(0, 1024));
-    EXPECT_THAT(Column(report.PacketsOf(4), "size"), ElementsAre(2, 2));
-    EXPECT_THAT(Column(report.PacketsOf(4), "pts"), ElementsAre(0, 2048));
+    ASSERT_EQ(report.streams.size(), 3);
+    EXPECT_EQ(report.streams[2]["id"], "0x5");
+    EXPECT_THAT(Column(report.PacketsOf(1), "size"), ElementsAre(1, 1));
+    EXPECT_THAT(Column(report.PacketsOf(1), "pts"), ElementsAre(0, 1024));
+    EXPECT_THAT(Column(report.PacketsOf(2), "size"), ElementsAre(2, 2));
+    EXPECT_THAT(Column(report.PacketsOf(2), "pts"), ElementsAre(0, 2048));
 }
 
 // 32 kbit/s at 48 kHz, filled with its number.

@@ -3,14 +3,23 @@
 // which hands every stream to us from the splitter's one thread; then either the graph builder
 // fills the graph, or the sink ends it.
 //
-//     foreign_host builder|sink PROFILE-GUID INPUT.avi OUTPUT SECONDS
+//     foreign_host builder|sink PROFILE-GUID INPUT.avi|CAPTURE OUTPUT SECONDS
 //
 // It waits at most SECONDS for the end, dispatching this thread's messages meanwhile, and stops the
 // graph whatever came. The exit status is 0 for a complete file, 1 for a failure, 2 for bad usage
 // and 3 when the time ran out.
+//
+// CAPTURE, as "stop:YUY2:1500" or "end:I420:1500", records as a capture program does instead: a
+// push source of the host's own delivers 642x362 pictures at 29.97 a second, one in fifty dropped
+// and the next marked as a discontinuity, and PCM in buffers of 10 ms, all from one thread. With
+// "stop" the host stops the graph once 1500 ms of pictures were taken, without an end of stream;
+// with "end" the source ends its streams there, and the host waits for the end before it stops.
+// It prints how far each stream was taken: "taken: pictures 1.5015 s, sound 1.5100 s".
 
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/scope_guard.h"
+#include "tests/support/splitter_source.h"
+#include "tests/support/streams.h"
 
 #include <zelto/classes.h>
 #include <zelto/foreign/classes.h>
@@ -25,6 +34,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -107,6 +117,81 @@ std::vector<ComPtr<IPin>> OpenFile(IGraphBuilder* graph, LPCWSTR file)
     return Pins(splitter.Get(), PINDIR_OUTPUT);
 }
 
+struct Capture {
+    bool endsItself = false;
+    GUID subtype;
+    REFERENCE_TIME cut = 0;
+};
+
+constexpr REFERENCE_TIME kPictureTime = 333'667; // 29.97 a second
+constexpr REFERENCE_TIME kSoundTime = 100'000;
+constexpr int kDropEvery = 50;
+
+// The pictures that the camera sent: after every kDropEvery, one is missing.
+int PictureIndex(int delivered)
+{
+    return delivered + delivered / kDropEvery;
+}
+
+std::optional<Capture> ParseCapture(const std::wstring& text)
+{
+    const size_t first = text.find(L':'), second = text.find(L':', first + 1);
+    if (second == std::wstring::npos || second - first != 5)
+        return std::nullopt;
+    const std::wstring kind = text.substr(0, first), fourcc = text.substr(first + 1, 4);
+    if (kind != L"stop" && kind != L"end")
+        return std::nullopt;
+    const GUID subtype = {DWORD(fourcc[0] | fourcc[1] << 8 | fourcc[2] << 16 | fourcc[3] << 24),
+                          0x0000,
+                          0x0010,
+                          {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+    const long milliseconds = std::wcstol(text.c_str() + second + 1, nullptr, 10);
+    return Capture{kind == L"end", subtype, REFERENCE_TIME(milliseconds) * 10'000};
+}
+
+zelto::ComPtr<zelto::test::SplitterSource> AddCaptureSource(IGraphBuilder* graph,
+                                                            const Capture& capture)
+{
+    using namespace zelto::test;
+    constexpr int kEndless = std::numeric_limits<int>::max();
+    int pictures = kEndless, sounds = kEndless;
+    if (capture.endsItself) {
+        pictures = 0;
+        while ((PictureIndex(pictures) + 1) * kPictureTime <= capture.cut)
+            ++pictures;
+        sounds = int(capture.cut / kSoundTime);
+    }
+    Stream video = Pictures({.count = pictures,
+                             .width = 642,
+                             .height = 362,
+                             .frameTime = kPictureTime,
+                             .subtypes = {capture.subtype}});
+    video.packet = [packet = video.packet](int index, const zelto::CMediaType& type) {
+        Packet made = packet(PictureIndex(index), type);
+        made.discontinuity = index > 0 && index % kDropEvery == 0;
+        return made;
+    };
+    Stream sound = Tone({.count = sounds, .framesPerPacket = 441, .rate = 44'100});
+    const auto source = zelto::MakeObject<SplitterSource>(
+        std::vector<SplitStream>{{std::move(video)}, {std::move(sound)}});
+    Check(graph->AddFilter(source.Get(), L"Capture"), "cannot add the capture source");
+    return source;
+}
+
+// How far the source's streams were taken, in seconds.
+std::pair<double, double> TakenOf(zelto::test::SplitterSource& source)
+{
+    const int pictures = source.Pin(0).Taken();
+    return {pictures ? double(PictureIndex(pictures - 1) + 1) * kPictureTime / 1e7 : 0.0,
+            double(source.Pin(1).Taken()) * kSoundTime / 1e7};
+}
+
+void DispatchMessages()
+{
+    for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);)
+        DispatchMessageW(&message);
+}
+
 void RenderWithBuilder(IGraphBuilder* graph, const std::vector<ComPtr<IPin>>& streams,
                        IZDProfile* profile, LPCWSTR output)
 {
@@ -157,8 +242,7 @@ bool WaitForCompletion(IMediaEvent* events, std::chrono::seconds limit)
         const auto event = reinterpret_cast<HANDLE>(handle);
         MsgWaitForMultipleObjects(1, &event, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
         // The sink hears of its own graph through a window of this thread.
-        for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);)
-            DispatchMessageW(&message);
+        DispatchMessages();
         LONG code;
         LONG_PTR first, second;
         while (events->GetEvent(&code, &first, &second, 0) == S_OK) {
@@ -184,7 +268,15 @@ ExitStatus Encode(bool builder, REFGUID profileId, LPCWSTR input, LPCWSTR output
     ComPtr<IZDProfile> profile;
     Check(profiles->CreateProfile(profileId, profile.Put()), "no such profile");
 
-    const std::vector<ComPtr<IPin>> streams = OpenFile(graph.Get(), input);
+    const std::optional<Capture> capture = ParseCapture(input);
+    ComPtr<zelto::test::SplitterSource> source;
+    std::vector<ComPtr<IPin>> streams;
+    if (capture) {
+        source = AddCaptureSource(graph.Get(), *capture);
+        streams = Pins(source.Get(), PINDIR_OUTPUT);
+    } else {
+        streams = OpenFile(graph.Get(), input);
+    }
     (builder ? RenderWithBuilder : EndInSink)(graph.Get(), streams, profile.Get(), output);
     const auto control = Query<IMediaControl>(graph);
     const auto begun = std::chrono::steady_clock::now();
@@ -192,7 +284,17 @@ ExitStatus Encode(bool builder, REFGUID profileId, LPCWSTR input, LPCWSTR output
     Check(control->Run(), "cannot run");
     bool complete = false;
     try {
-        complete = WaitForCompletion(Query<IMediaEventEx>(graph).Get(), limit);
+        if (capture && !capture->endsItself) {
+            const auto end = begun + limit;
+            while (TakenOf(*source).first * 1e7 < double(capture->cut) &&
+                   std::chrono::steady_clock::now() < end) {
+                DispatchMessages();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            complete = std::chrono::steady_clock::now() < end;
+        } else {
+            complete = WaitForCompletion(Query<IMediaEventEx>(graph).Get(), limit);
+        }
     } catch (const Failure&) {
         control->Stop();
         throw;
@@ -202,6 +304,10 @@ ExitStatus Encode(bool builder, REFGUID profileId, LPCWSTR input, LPCWSTR output
     using Seconds = std::chrono::duration<double>;
     std::printf("ran for %.3f s, stopped in %.3f s\n", Seconds(stopping - begun).count(),
                 Seconds(std::chrono::steady_clock::now() - stopping).count());
+    if (source) {
+        const auto [pictures, sound] = TakenOf(*source);
+        std::printf("taken: pictures %.4f s, sound %.4f s\n", pictures, sound);
+    }
     if (!complete)
         std::fprintf(stderr, "foreign_host: no completion within %d s\n",
                      static_cast<int>(limit.count()));

@@ -155,5 +155,87 @@ TEST_P(ForeignHost, FinishesInTimeWithEveryPictureAndTheWholeSound)
     EXPECT_EQ(DecodeErrors(output), "");
 }
 
+// A capture program's recording: its own source pushes pictures and sound from one thread and
+// never ends them; the host stops the graph at some moment. Through the sink the file keeps all
+// that the sink took; through the builder the host has the source end its streams at the cut,
+// waits for the end, and stops.
+struct CaptureCase {
+    const char* road;
+    ULONG profile;
+    const char* how; // as foreign_host takes it
+};
+
+void PrintTo(const CaptureCase& c, std::ostream* out)
+{
+    *out << c.road << " " << std::hex << c.profile << " " << c.how;
+}
+
+std::vector<CaptureCase> CaptureCases()
+{
+    std::vector<CaptureCase> cases;
+    // Standard AVC, Standard MPEG-4, H.263 3GPP and the Sansa's Motion JPEG.
+    for (const ULONG id : {0x60000004u, 0x50000004u, 0x70000002u, 0xA0000001u}) {
+        for (const char* how : {"stop:YUY2:300", "stop:I420:1500", "stop:YUY2:4000"})
+            cases.push_back({"sink", id, how});
+        cases.push_back({"builder", id, "end:I420:1500"});
+    }
+    return cases;
+}
+
+// From the start of the first packet to the end of the last, whatever their order.
+double Span(const std::vector<ProbeSection>& packets)
+{
+    double first = 1e9, last = -1e9;
+    for (const ProbeSection& packet : packets) {
+        first = std::min(first, packet.Real("pts_time"));
+        last = std::max(last, packet.Real("pts_time") + packet.Real("duration_time"));
+    }
+    return last - first;
+}
+
+class ForeignCapture : public testing::TestWithParam<CaptureCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Wine, ForeignCapture, testing::ValuesIn(CaptureCases()), [](const auto& info) {
+        std::string name = std::string(info.param.road) + "_" +
+                           ToUtf8(GuidText(profiles::ZeltoGuid(info.param.profile))).substr(1, 8) +
+                           "_" + info.param.how;
+        std::ranges::replace(name, ':', '_');
+        return name;
+    });
+
+TEST_P(ForeignCapture, KeepsEveryPictureAndSoundTaken)
+{
+    const TempFolder folder;
+    const auto output = folder / "out.file";
+    const ToolResult run =
+        RunTool({"sh", ZELTO_FOREIGN_WINE, sizeof(void*) == 4 ? "win32" : "win64",
+                 ThisModulePath().replace_filename("foreign_host.exe"), GetParam().road,
+                 ToUtf8(GuidText(profiles::ZeltoGuid(GetParam().profile))), GetParam().how, output,
+                 kLimitSeconds});
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    double pictures = 0, sound = 0;
+    const size_t taken = run.output.find("taken:");
+    ASSERT_NE(taken, std::string::npos) << run.output;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + taken, "taken: pictures %lf s, sound %lf s",
+                          &pictures, &sound),
+              2)
+        << run.output;
+
+    const ProbeReport report = Probe(output);
+    ASSERT_EQ(report.streams.size(), 2u);
+    for (int stream = 0; stream < 2; ++stream) {
+        const std::vector<ProbeSection> packets = report.PacketsOf(stream);
+        ASSERT_FALSE(packets.empty()) << "stream " << stream;
+        // Within one of its packets: a picture, or a frame of sound.
+        const double packet = packets.back().Real("duration_time");
+        const bool video = report.streams[stream]["codec_type"] == "video";
+        EXPECT_NEAR(Span(packets), video ? pictures : sound, packet + 0.001)
+            << report.streams[stream]["codec_name"] << "\n"
+            << run.output;
+    }
+    EXPECT_EQ(DecodeErrors(output), "");
+}
+
 } // namespace
 } // namespace zelto::test

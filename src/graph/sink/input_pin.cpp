@@ -112,6 +112,7 @@ STDMETHODIMP CZeltoDigitalInputPin::NotifyAllocator(IMemAllocator* allocator, BO
 STDMETHODIMP CZeltoDigitalInputPin::Receive(IMediaSample* sample)
 {
     return Guarded([&] {
+        const std::lock_guard delivery(m_deliveryLock);
         const StreamLink::Loan stream(m_link);
         if (const HRESULT hr = CRenderedInputPin::Receive(sample); hr != S_OK)
             return hr;
@@ -159,11 +160,50 @@ STDMETHODIMP CZeltoDigitalInputPin::EndOfStream()
 {
     if (const HANDLE event = m_endOfStreamEvent)
         SetEvent(event);
+    const std::lock_guard delivery(m_deliveryLock);
     const StreamLink::Loan stream(m_link);
     const bool repeated = IsAtEndOfStream();
     if (const HRESULT hr = CRenderedInputPin::EndOfStream(); hr != S_OK)
         return hr;
     return stream && !repeated ? stream->DeliverEndOfStream() : S_OK;
+}
+
+HRESULT CZeltoDigitalInputPin::EndStream(std::chrono::steady_clock::time_point deadline)
+{
+    const std::unique_lock delivery(m_deliveryLock, deadline);
+    if (!delivery)
+        return VFW_E_TIMEOUT;
+    const StreamLink::Loan stream(m_link);
+    if (!stream || IsAtEndOfStream())
+        return S_FALSE;
+    RETURN_IF_FAILED(stream->DeliverEndOfStream());
+    return S_OK;
+}
+
+void CZeltoDigitalInputPin::DeliveryLock::lock()
+{
+    std::unique_lock lock(m_lock);
+    m_released.wait(lock, [&] { return !m_held; });
+    m_held = true;
+}
+
+bool CZeltoDigitalInputPin::DeliveryLock::try_lock_until(
+    std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(m_lock);
+    if (!m_released.wait_until(lock, deadline, [&] { return !m_held; }))
+        return false;
+    m_held = true;
+    return true;
+}
+
+void CZeltoDigitalInputPin::DeliveryLock::unlock()
+{
+    {
+        const std::lock_guard lock(m_lock);
+        m_held = false;
+    }
+    m_released.notify_all();
 }
 
 // A flush in the host's graph must not take anything out of the file.

@@ -10,6 +10,10 @@
 
 #include <ocidl.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace zelto {
 
 class CZeltoDigitalRenderer;
@@ -29,6 +33,10 @@ public:
     /// Starts a run with a stream of a graph that is complete, or with null ends it once that graph
     /// has stopped.
     void AttachStream(CZeltoDigitalSourceStream* stream);
+    /// Ends the stream in the private graph where upstream has not ended it, once a delivery under
+    /// way is done; for that it waits until `deadline` at most (VFW_E_TIMEOUT). S_FALSE when there
+    /// was nothing to end. Call it once the sink has stopped, so that nothing follows the end.
+    HRESULT EndStream(std::chrono::steady_clock::time_point deadline);
 
     void SetPreview(Preview preview);
     Preview GetPreview();
@@ -72,6 +80,22 @@ private:
 
     CZeltoDigitalRenderer& m_renderer;
     StreamLink m_link;
+    // A mutex that may be waited for until a deadline, which std::timed_mutex on MinGW's threads
+    // does not do.
+    class DeliveryLock {
+    public:
+        void lock();
+        bool try_lock_until(std::chrono::steady_clock::time_point deadline);
+        void unlock();
+
+    private:
+        std::mutex m_lock;
+        std::condition_variable m_released;
+        bool m_held = false;
+    };
+    // Held around each delivery of a sample or an end, so that the sink's own end of the stream
+    // follows the last sample that upstream delivered.
+    DeliveryLock m_deliveryLock;
     const ComPtr<ForwardingAllocator> m_forwarder = MakeObject<ForwardingAllocator>();
     ArrivalStatistics m_statistics;
     std::atomic<REFERENCE_TIME> m_latestTime = 0;

@@ -70,6 +70,7 @@ HRESULT CZeltoDigitalGraph::BuildGraph(std::span<const Input> inputs, IZDProfile
         m_attached[i]->AttachStream(static_cast<CZeltoDigitalSourceStream*>(entries[i].pin));
     const std::lock_guard lock(m_graphLock);
     m_graph = graph;
+    m_finishing = false;
     return S_OK;
 }
 
@@ -85,7 +86,53 @@ HRESULT CZeltoDigitalGraph::DestroyGraph()
     const HRESULT silenced = SendEventsTo(graph, nullptr);
     const std::lock_guard lock(m_graphLock);
     m_graph.Reset();
-    return FAILED(stopped) ? stopped : silenced;
+    return FAILED(silenced) && SUCCEEDED(stopped) ? silenced : stopped;
+}
+
+HRESULT CZeltoDigitalGraph::FinishStreams(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool ended = false;
+    for (const ComPtr<CZeltoDigitalInputPin>& pin : m_attached) {
+        const HRESULT hr = pin->EndStream(deadline);
+        RETURN_IF_FAILED(hr);
+        ended |= hr == S_OK;
+    }
+    if (!ended)
+        return S_OK;
+    {
+        const std::lock_guard lock(m_graphLock);
+        m_finishing = true;
+    }
+    // Renderers report their end only while they run, and the host's graph has paused this one
+    // on its way to Stop.
+    RETURN_IF_FAILED(Control(&IMediaControl::Run));
+    return WaitForCompletion(deadline);
+}
+
+HRESULT CZeltoDigitalGraph::WaitForCompletion(std::chrono::steady_clock::time_point deadline)
+{
+    ComPtr<IMediaEvent> events;
+    RETURN_IF_FAILED(Query(Graph(), events));
+    // Wine's GetEvent does not wait, whatever time it is given.
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    LONG outcome = 0;
+    if (events->WaitForCompletion(static_cast<LONG>(std::max<long long>(left.count(), 0)),
+                                  &outcome) != S_OK)
+        return VFW_E_TIMEOUT;
+    if (outcome == EC_COMPLETE)
+        return S_OK;
+    if (outcome == EC_USERABORT)
+        return E_ABORT;
+    LONG code;
+    LONG_PTR first, second;
+    while (SUCCEEDED(events->GetEvent(&code, &first, &second, 0))) {
+        events->FreeEventParams(code, first, second);
+        if (code == EC_ERRORABORT && FAILED(static_cast<HRESULT>(first)))
+            return static_cast<HRESULT>(first);
+    }
+    return E_FAIL;
 }
 
 ComPtr<IGraphBuilder> CZeltoDigitalGraph::Graph()
@@ -105,6 +152,8 @@ void CZeltoDigitalGraph::OnGraphEvent()
 {
     // Held throughout, so that no event of this run reaches the host after Stop has returned.
     const std::lock_guard lock(m_graphLock);
+    if (m_finishing)
+        return;
     const auto events = Query<IMediaEventEx>(m_graph);
     LONG code;
     LONG_PTR first, second;

@@ -5,6 +5,7 @@
 #include "graph/sink/input_pin.h"
 #include "graph/sink/message_window.h"
 
+#include <chrono>
 #include <span>
 
 namespace zelto {
@@ -26,6 +27,11 @@ public:
     /// These two give E_POINTER without a graph.
     HRESULT PauseGraph() { return Control(&IMediaControl::Pause); }
     HRESULT RunGraph() { return Control(&IMediaControl::Run); }
+    /// Ends every stream that upstream has not ended, and lets the graph run until it has written
+    /// all that its filters hold, for `limit` at most. S_OK at once when upstream had ended every
+    /// stream; otherwise the outcome of the run: S_OK, the failure that aborted it, or
+    /// VFW_E_TIMEOUT. The graph reports nothing of this to the host's graph.
+    HRESULT FinishStreams(std::chrono::milliseconds limit);
     /// Stops the graph, which finishes the file, and lets go of it whatever comes of that.
     HRESULT DestroyGraph();
 
@@ -33,6 +39,7 @@ public:
 
 private:
     HRESULT Control(decltype(&IMediaControl::Run) change);
+    HRESULT WaitForCompletion(std::chrono::steady_clock::time_point deadline);
     void OnGraphEvent();
 
     CBaseFilter& m_renderer;
@@ -40,7 +47,8 @@ private:
     std::vector<ComPtr<CZeltoDigitalInputPin>> m_attached;
     std::mutex m_graphLock;
     ComPtr<IGraphBuilder> m_graph;
-    MessageWindow m_window; // last, so that its calls end first
+    bool m_finishing = false; // its events are the sink's own; guarded by m_graphLock
+    MessageWindow m_window;   // last, so that its calls end first
 };
 
 } // namespace zelto

@@ -1,6 +1,7 @@
 #include "graph/sink/renderer.h"
 
 #include "baseclasses/scope_guard.h"
+#include "core/hresult_text.h"
 #include "core/object_table.h"
 #include "core/property_pages.h"
 #include "core/trace.h"
@@ -24,6 +25,9 @@ CZeltoDigitalRenderer::CZeltoDigitalRenderer(IUnknown* outer) : Implements(outer
 
 CZeltoDigitalRenderer::~CZeltoDigitalRenderer()
 {
+    // A host that lets go of a sink without stopping it still gets its file whole.
+    if (!IsStopped())
+        Stop();
     m_privateGraph.DestroyGraph();
 }
 
@@ -88,7 +92,17 @@ STDMETHODIMP CZeltoDigitalRenderer::Stop()
     // Inactive pins refuse what upstream still sends, so the private graph gets nothing more.
     CBaseFilter::Stop();
     m_position = 0;
-    return m_privateGraph.DestroyGraph();
+    // Capture hosts stop without ending their streams, and the encoders still hold what they
+    // took last. Previews hold nothing that a file lacks.
+    HRESULT finished = S_OK;
+    if (!m_previewOnly) {
+        finished = m_privateGraph.FinishStreams(kMostTimeToFinish);
+        if (FAILED(finished))
+            kRendererLog.Warning("CZeltoDigitalRenderer::Stop: the streams did not finish - %s",
+                                 HResultText(finished));
+    }
+    const HRESULT destroyed = m_privateGraph.DestroyGraph();
+    return FAILED(finished) && SUCCEEDED(destroyed) ? finished : destroyed;
 }
 
 ULONG CZeltoDigitalRenderer::AudioStreamOf(const CZeltoDigitalInputPin& pin)

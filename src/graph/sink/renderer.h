@@ -15,6 +15,10 @@
 
 namespace zelto {
 
+/// How long Stop lets the private graph write what its encoders hold, once its streams have been
+/// ended for the host.
+inline constexpr std::chrono::milliseconds kMostTimeToFinish{10'000};
+
 class CZeltoDigitalRenderer final
     : public Implements<CBaseFilter, IZDRenderer, IAMFilterMiscFlags, CZeltoDigitalRendererSeeking,
                         Chain<IFileSinkFilter2, IFileSinkFilter>, IZDProfileExchange,

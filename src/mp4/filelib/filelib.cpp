@@ -90,6 +90,24 @@ uint32_t ZM4F_AddTrack(ZM4F_File* file, const ZM4F_TrackDesc* desc)
     return Guarded([&] { return BuildTrack(*file, *desc, trackId); }) == Status::Ok ? trackId : 0;
 }
 
+Status ZM4F_RemoveTrack(ZM4F_File* file, uint32_t trackId)
+{
+    if (!file || trackId == 0)
+        return Status::BadArgument;
+    if (!file->Writes())
+        return Status::WrongState;
+    auto& tracks = file->movie.tracks;
+    const auto track = std::ranges::find(tracks, trackId, [](const Track& t) { return t.tkhd.id; });
+    if (track == tracks.end() || trackId == file->indexTrackId)
+        return Status::Missing;
+    if (track->tables.SampleCount() != 0)
+        return Status::WrongState;
+    tracks.erase(track);
+    file->movie.UpdateNextTrackId();
+    file->movie.modified = true;
+    return Status::Ok;
+}
+
 Status ZM4F_SetDecoderConfig(ZM4F_File* file, uint32_t trackId, uint32_t timescale, ByteSpan config)
 {
     if (!file || trackId == 0 || timescale == 0 || !config.data())

@@ -106,6 +106,10 @@ Status ZM4F_Close(ZM4F_File* file);
 // Returns the track's id, or 0.
 [[nodiscard]] uint32_t ZM4F_AddTrack(ZM4F_File* file, const ZM4F_TrackDesc* desc);
 
+// Takes a track that has no samples out of a movie being written, as if it had never been added.
+// WrongState once it has a sample; Missing for the index track and for ids that are no track.
+Status ZM4F_RemoveTrack(ZM4F_File* file, uint32_t trackId);
+
 // Replaces the decoder specific info and the timescale of a track that has no samples yet.
 Status ZM4F_SetDecoderConfig(ZM4F_File* file, uint32_t trackId, uint32_t timescale,
                              ByteSpan config);

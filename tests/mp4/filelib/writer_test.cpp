@@ -125,6 +125,24 @@ TEST(Tracks, OnlyTheFirstSoundTrackAndItsExtensionPlay)
     EXPECT_EQ(OpenMovie{written}.TrackAt(2).tkhd.alternateGroup, 1);
 }
 
+TEST(Tracks, OnlyATrackWithoutSamplesCanBeTakenOut)
+{
+    OpenMovie movie = NewMovie(kOptionStreamingExtension);
+    const uint32_t video = movie.Add(VideoDesc()), sound = movie.Add(SoundDesc());
+    movie.Write(sound, Sample(7));
+    EXPECT_EQ(ZM4F_RemoveTrack(movie.Get(), sound), Status::WrongState);
+    EXPECT_EQ(ZM4F_RemoveTrack(movie.Get(), 1), Status::Missing) << "the index track";
+    EXPECT_EQ(ZM4F_RemoveTrack(movie.Get(), video), Status::Ok);
+    EXPECT_EQ(ZM4F_RemoveTrack(movie.Get(), video), Status::Missing);
+    const ByteVector written = movie.Close();
+    std::vector<std::string> ids;
+    for (const auto& stream : ProbeBytes(written).streams)
+        ids.push_back(stream["id"]);
+    EXPECT_THAT(ids, ElementsAre("0x1", "0x3"));
+    EXPECT_EQ(
+        OpenMovie { written } -> movie.mvhd.nextTrackId, 4u);
+}
+
 TEST(Tracks, AnIndexRecordPrecedesEachSample)
 {
     OpenMovie movie = NewMovie(kOptionStreamingExtension);

@@ -289,6 +289,18 @@ TEST_P(Road, EncodesVideoAloneAudioAloneAndTwoLanguages)
     EXPECT_EQ(DecodeErrors(output), "");
 }
 
+TEST_P(Road, AStreamWithoutPacketsIsNamed)
+{
+    const auto clip = MakeClip(folder / "in.mkv",
+                               kPictures + kSound + "-t 1 -map 0 -map 1 -c:v ffv1 -frames:a 0");
+    const ToolResult result =
+        RunTool(Program() + Words(GetParam()) + kSmall + Command{clip, output});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.errors,
+                HasSubstr("cannot finish " + output.string() + ", as the audio stream 1 of " +
+                          clip.string() + " has nothing to encode (0x80004005)"));
+}
+
 TEST_P(Road, AnInterruptLeavesAFileThatPlays)
 {
     // Hours long, in a few slides.

@@ -3,6 +3,7 @@
 #include "platform/text.h"
 #include "tests/host/program.h"
 #include "tests/support/random_seed.h"
+#include "tests/support/subtitle_files.h"
 
 #include <gmock/gmock.h>
 
@@ -459,6 +460,22 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarning)
     EXPECT_THAT(result.errors, HasSubstr("resizer.0 had no key video.size.widht, so it is added; "
                                          "the closest are video.size.width, "));
     EXPECT_EQ(Probe(output).streams.at(0)["width"], "160");
+}
+
+TEST_F(Host, EncodesSubtitlesOfManyCuesThatAllOverlap)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + "-t 1");
+    WriteText(folder / "stacked.srt", OverlappingSubRip(160'000));
+    ToolOutput(Program() + kSmall + Command{"--subtitles", folder / "stacked.srt", clip, output});
+    const ProbeReport report = Probe(output);
+    ASSERT_EQ(report.streams.at(1)["codec_name"], "dvd_subtitle");
+    // One for each picture, each stacking the cues begun by then, the first 10 ms apart; the
+    // muxer's own empty unit may come first.
+    const std::vector<ProbeSection> units = report.PacketsOf(1);
+    ASSERT_GE(units.size(), 25u);
+    for (std::size_t i = 0; i < 25; ++i)
+        EXPECT_NEAR(units[units.size() - 25 + i].Real("pts_time"), 0.01 * double(i), 0.001)
+            << "unit " << i;
 }
 
 TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)

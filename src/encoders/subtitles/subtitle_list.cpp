@@ -99,33 +99,36 @@ void SubtitleList::SortAndStack()
     std::ranges::sort(times);
     times.erase(std::unique(times.begin(), times.end()), times.end());
 
-    std::vector<Stored> cues = std::exchange(m_entries, {});
+    // The cues stay as they are until the new list is whole, in case memory runs out.
+    const std::vector<Stored>& cues = m_entries;
     ShowIndex shown;
     shown.Build(cues);
-    m_entries.reserve(cues.size());
+    std::vector<Stored> stacked;
+    stacked.reserve(cues.size());
     size_t next = 0, earliest = 0;
     for (size_t i = 0; i + 1 < times.size(); ++i) {
         const LONGLONG from = times[i], to = times[i + 1];
         for (; next < cues.size() && cues[next].start <= from; ++next) {
             if (cues[next].duration <= 0)
-                m_entries.push_back(cues[next]);
+                stacked.push_back(cues[next]);
         }
         // No cue before the earliest on show can be on show again, as time only goes on.
         while (earliest < next && !IsOnShow(cues[earliest].start, cues[earliest].duration, from))
             ++earliest;
         if (earliest == next)
             continue;
-        Stored& entry = m_entries.emplace_back(cues[earliest]);
+        Stored& entry = stacked.emplace_back(cues[earliest]);
         entry.start = from;
         entry.duration = to - from;
         if (const size_t latest = *shown.LatestBefore(cues, next, from); latest != earliest)
             entry.text = kStacked | static_cast<uint32_t>(latest);
     }
-    m_entries.insert(m_entries.end(), cues.begin() + static_cast<std::ptrdiff_t>(next), cues.end());
+    stacked.insert(stacked.end(), cues.begin() + static_cast<std::ptrdiff_t>(next), cues.end());
     if (overlaps) {
-        m_cues = std::move(cues);
+        m_cues = std::move(m_entries);
         m_shown = std::move(shown);
     }
+    m_entries = std::move(stacked);
     CountLiveText();
 }
 

@@ -162,24 +162,44 @@ TEST(SubtitleEngine, StacksAsTheSlowWayDoesWhateverTheCues)
     const unsigned seed = RandomSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    // From none to dozens on show at once, some of them too long to stack with many others.
+    LONGLONG spread = 0;
+    const auto randomCue = [&] {
+        SubtitleEntry cue{LONGLONG(random() % spread), LONGLONG(random() % 300 + 1)};
+        const std::string text =
+            std::to_string(random() % 1000) + std::string(random() % 4 ? 0 : 100, 'x');
+        std::ranges::copy(text, cue.text);
+        cue.color = random();
+        return cue;
+    };
+    const auto entriesOf = [](ISubtitle* engine) {
+        std::vector<SubtitleEntry> entries;
+        for (SubtitleEntry entry; engine->GetEntry(LONG(entries.size()), &entry) == S_OK;)
+            entries.push_back(entry);
+        return entries;
+    };
+    const auto colouredCues = [](const std::vector<SubtitleEntry>& entries) {
+        ColouredCues cues;
+        for (const SubtitleEntry& entry : entries)
+            cues.emplace_back(entry.start, entry.duration, ToUtf8(FromUtf16(entry.text)),
+                              entry.color);
+        return cues;
+    };
+    // From none to dozens on show at once, some of them too long to stack with many others; then
+    // a stacked list takes a cue more, which stacks with its entries as they are.
     for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
         const auto engine = MakeObject<CSubpic>();
+        spread = random() % 2 ? 100 : 2000;
         std::vector<SubtitleEntry> cues(random() % 80 + 1);
-        const LONGLONG spread = random() % 2 ? 100 : 2000;
         for (SubtitleEntry& cue : cues) {
-            cue = {LONGLONG(random() % spread), LONGLONG(random() % 300 + 1)};
-            const std::string text =
-                std::to_string(random() % 1000) + std::string(random() % 4 ? 0 : 100, 'x');
-            std::ranges::copy(text, cue.text);
-            cue.color = random();
+            cue = randomCue();
             ASSERT_OK(engine->AddEntry(&cue));
         }
-        ColouredCues got;
-        for (SubtitleEntry entry; engine->GetEntry(LONG(got.size()), &entry) == S_OK;)
-            got.emplace_back(entry.start, entry.duration, ToUtf8(FromUtf16(entry.text)),
-                             entry.color);
-        ASSERT_EQ(got, StackedSlowly(cues)) << "round " << round;
+        std::vector<SubtitleEntry> stacked = entriesOf(engine);
+        ASSERT_EQ(colouredCues(stacked), StackedSlowly(cues));
+        stacked.push_back(randomCue());
+        ASSERT_OK(engine->AddEntry(&stacked.back()));
+        ASSERT_EQ(colouredCues(entriesOf(engine)), StackedSlowly(stacked));
     }
 }
 

@@ -76,9 +76,6 @@ void SubtitleList::Clear()
     m_liveText = 0;
 }
 
-// A sweep over the times at which a cue starts or ends. The cues on show between two of them are
-// the cues that have started and not yet ended; the earliest of them gives the entry its place,
-// and the latest is found through the index, so that no stretch looks at every cue on show.
 void SubtitleList::SortAndStack()
 {
     std::ranges::stable_sort(m_entries, {}, &Stored::start);
@@ -100,36 +97,46 @@ void SubtitleList::SortAndStack()
     times.erase(std::unique(times.begin(), times.end()), times.end());
 
     // The cues stay as they are until the new list is whole, in case memory runs out.
-    const std::vector<Stored>& cues = m_entries;
     ShowIndex shown;
-    shown.Build(cues);
-    std::vector<Stored> stacked;
-    stacked.reserve(cues.size());
-    size_t next = 0, earliest = 0;
-    for (size_t i = 0; i + 1 < times.size(); ++i) {
-        const LONGLONG from = times[i], to = times[i + 1];
-        for (; next < cues.size() && cues[next].start <= from; ++next) {
-            if (cues[next].duration <= 0)
-                stacked.push_back(cues[next]);
-        }
-        // No cue before the earliest on show can be on show again, as time only goes on.
-        while (earliest < next && !IsOnShow(cues[earliest].start, cues[earliest].duration, from))
-            ++earliest;
-        if (earliest == next)
-            continue;
-        Stored& entry = stacked.emplace_back(cues[earliest]);
-        entry.start = from;
-        entry.duration = to - from;
-        if (const size_t latest = *shown.LatestBefore(cues, next, from); latest != earliest)
-            entry.text = kStacked | static_cast<uint32_t>(latest);
-    }
-    stacked.insert(stacked.end(), cues.begin() + static_cast<std::ptrdiff_t>(next), cues.end());
+    shown.Build(m_entries);
+    std::vector<Stored> stacked = Stretches(m_entries, times, shown);
     if (overlaps) {
         m_cues = std::move(m_entries);
         m_shown = std::move(shown);
     }
     m_entries = std::move(stacked);
     CountLiveText();
+}
+
+// A sweep over the times at which a cue starts or ends. The cues on show between two of them are
+// the cues that have started and not yet ended; the earliest of them gives the entry its place,
+// and the latest is found through the index, so that no stretch looks at every cue on show.
+std::vector<SubtitleList::Stored> SubtitleList::Stretches(std::span<const Stored> cues,
+                                                          std::span<const LONGLONG> times,
+                                                          const ShowIndex& shown)
+{
+    std::vector<Stored> stretches;
+    stretches.reserve(cues.size());
+    size_t next = 0, earliest = 0;
+    for (size_t i = 0; i + 1 < times.size(); ++i) {
+        const LONGLONG from = times[i], to = times[i + 1];
+        for (; next < cues.size() && cues[next].start <= from; ++next) {
+            if (cues[next].duration <= 0)
+                stretches.push_back(cues[next]);
+        }
+        // No cue before the earliest on show can be on show again, as time only goes on.
+        while (earliest < next && !IsOnShow(cues[earliest].start, cues[earliest].duration, from))
+            ++earliest;
+        if (earliest == next)
+            continue;
+        Stored& entry = stretches.emplace_back(cues[earliest]);
+        entry.start = from;
+        entry.duration = to - from;
+        if (const size_t latest = *shown.LatestBefore(cues, next, from); latest != earliest)
+            entry.text = kStacked | static_cast<uint32_t>(latest);
+    }
+    stretches.insert(stretches.end(), cues.begin() + static_cast<std::ptrdiff_t>(next), cues.end());
+    return stretches;
 }
 
 void SubtitleList::Unstack()

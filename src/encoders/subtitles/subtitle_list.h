@@ -64,6 +64,9 @@ private:
     };
 
     static bool IsStacked(const Stored& entry) { return entry.text & kStacked; }
+    // The entries for sorted cues, one for each stretch between two of the times.
+    static std::vector<Stored> Stretches(std::span<const Stored> cues,
+                                         std::span<const LONGLONG> times, const ShowIndex& shown);
     std::u16string_view PlainText(const Stored& entry) const;
     std::u16string TextOf(const Stored& entry) const;
     std::u16string StackedText(size_t latest, LONGLONG time) const;

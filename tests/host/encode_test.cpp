@@ -298,9 +298,9 @@ TEST_P(Road, AStreamWithoutPacketsIsNamed)
     const ToolResult result =
         RunTool(Program() + Words(GetParam()) + kSmall + Command{clip, output});
     EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.errors,
-                HasSubstr("cannot finish " + output.string() + ", as the audio stream 1 of " +
-                          clip.string() + " has nothing to encode (0x80004005)"));
+    EXPECT_THAT(result.errors, HasSubstr("cannot finish " + ToolArgument(output).text +
+                                         ", as the audio stream 1 of " + ToolArgument(clip).text +
+                                         " has nothing to encode (0x80004005)"));
 }
 
 TEST_P(Road, AnInterruptLeavesAFileThatPlays)

@@ -129,9 +129,16 @@ Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* pro
         outcome.besideVideo = CodedBesideVideo(graph);
     const HRESULT stopped = control->Stop();
     // Without any sample the file cannot be finished, and the caller tells why.
-    if (std::ranges::any_of(source.Streams(),
-                            [](const FilePin* pin) { return pin->Position() != 0; }))
-        Check(stopped, "cannot finish " + ToUtf8(output));
+    const auto isEmpty = [](const FilePin* pin) { return pin->Position() == 0; };
+    if (std::ranges::all_of(source.Streams(), isEmpty))
+        return outcome;
+    const std::string cannotFinish = "cannot finish " + ToUtf8(output);
+    // A muxer cannot finish a track without a sample; a stream that ran to its end empty is why.
+    const auto empty = std::ranges::find_if(source.Streams(), isEmpty);
+    if (outcome.complete && FAILED(stopped) && empty != source.Streams().end())
+        throw Failure(cannotFinish + ", as " + (*empty)->Description() + " has nothing to encode",
+                      stopped);
+    Check(stopped, cannotFinish);
     return outcome;
 }
 

@@ -147,6 +147,12 @@ void FilePin::Open(std::unique_ptr<Reader> reader)
         m_decoder = std::make_unique<Decoder>(*m_reader, m_plan.stream, m_plan.conversion);
 }
 
+std::string FilePin::Description() const
+{
+    const std::string kind = Type().majortype == MEDIATYPE_Video ? "video" : "audio";
+    return "the " + kind + " stream " + std::to_string(m_plan.stream) + " of " + m_path;
+}
+
 HRESULT FilePin::GetMediaType(int position, CMediaType& type)
 {
     type = Type();

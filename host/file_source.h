@@ -36,6 +36,8 @@ public:
     ~FilePin() override;
 
     const CMediaType& Type() const { return m_plan.type; }
+    /// "the audio stream 1 of in.mkv": the stream's kind and number in the file.
+    std::string Description() const;
     /// As the file names them; empty if it does not.
     const std::string& Language() const { return m_language; }
     const std::string& Title() const { return m_title; }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 namespace zelto::host {
 namespace {
@@ -75,6 +76,8 @@ void Reader::TakeTimesOf(const Reader& probed)
     m_duration = probed.m_duration;
     m_statedLength = probed.m_statedLength;
     m_shorterThanStated = probed.m_shorterThanStated;
+    m_statedEnds = probed.m_statedEnds;
+    m_reachedEnds.assign(m_statedEnds.size(), 0);
 }
 
 // What the header says of the whole file, in the formats where FFmpeg's duration does not tell.
@@ -87,13 +90,14 @@ void Reader::ReadStatement(const std::string& path)
         const int64_t size = avio_size(m_file->pb);
         m_shorterThanStated = size >= 0 && static_cast<uint64_t>(size) < asf.bytes;
     } else if (format == "avi") {
-        // Each stream header counts the stream's frames.
+        // Each stream header counts the stream's frames, in the units of its time base. Those of
+        // sound are not to be trusted: FFmpeg's own files state some tenths of a second more sound
+        // than they hold when their pictures are reordered.
+        m_statedEnds.assign(Streams().size(), 0);
+        m_reachedEnds.assign(Streams().size(), 0);
         for (const AVStream* stream : Streams()) {
-            const AVRational rate = stream->avg_frame_rate;
-            if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && stream->nb_frames > 0 &&
-                rate.num > 0 && rate.den > 0)
-                m_statedLength = std::max<REFERENCE_TIME>(
-                    m_statedLength, av_rescale_q(stream->nb_frames, av_inv_q(rate), kTimeUnit));
+            if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                m_statedEnds[stream->index] = std::max<int64_t>(stream->nb_frames, 0);
         }
     }
     if (m_file->duration_estimation_method == AVFMT_DURATION_FROM_STREAM)
@@ -159,10 +163,15 @@ bool Reader::Read(int stream, AVPacket& packet)
             return false;
         }
         m_broken |= packet.flags & AV_PKT_FLAG_CORRUPT && m_file->pb && m_file->pb->eof_reached;
-        if (const int64_t stamp = std::max(packet.pts, packet.dts); stamp != AV_NOPTS_VALUE)
+        if (const int64_t stamp = std::max(packet.pts, packet.dts); stamp != AV_NOPTS_VALUE) {
+            const int64_t end = av_sat_add64(stamp, packet.duration);
             m_furthest = std::max<REFERENCE_TIME>(
-                m_furthest, av_rescale_q(av_sat_add64(stamp, packet.duration),
-                                         Streams()[packet.stream_index]->time_base, kTimeUnit));
+                m_furthest,
+                av_rescale_q(end, Streams()[packet.stream_index]->time_base, kTimeUnit));
+            if (std::cmp_less(packet.stream_index, m_reachedEnds.size()))
+                m_reachedEnds[packet.stream_index] =
+                    std::max(m_reachedEnds[packet.stream_index], end);
+        }
     } while (packet.stream_index != stream);
     return true;
 }
@@ -172,7 +181,18 @@ bool Reader::EndedEarly() const
 {
     constexpr REFERENCE_TIME kSlack = kUnitsPerSecond / 2;
     return m_broken || m_shorterThanStated ||
-           (m_readsAll && m_furthest > 0 && m_furthest < m_statedLength - kSlack);
+           (m_readsAll && m_furthest > 0 && m_furthest < m_statedLength - kSlack) ||
+           (m_readsAll && LacksStatedFrames());
+}
+
+// A header that counts each stream's frames exactly tells even one that is missing.
+bool Reader::LacksStatedFrames() const
+{
+    for (std::size_t stream = 0; stream < m_statedEnds.size(); ++stream) {
+        if (m_reachedEnds[stream] < m_statedEnds[stream])
+            return true;
+    }
+    return false;
 }
 
 } // namespace zelto::host

@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace zelto::host {
 
@@ -60,6 +61,7 @@ public:
 private:
     static void OnLogMessage(void* sender, int level, const char*, va_list);
     void ReadStatement(const std::string& path);
+    bool LacksStatedFrames() const;
     /// Runs a step of reading the description, telling a cut ASF file by its failure.
     void Reading(const std::function<void()>& step) const;
 
@@ -72,6 +74,10 @@ private:
     REFERENCE_TIME m_duration = 0;     // 0 where the file does not say
     REFERENCE_TIME m_statedLength = 0; // 0 where the file states none
     REFERENCE_TIME m_furthest = 0;     // in the file's own time
+    // For each stream, where its header says that it ends and where its packets have reached, in
+    // the units of its time base; empty where the header does not count them.
+    std::vector<int64_t> m_statedEnds;
+    std::vector<int64_t> m_reachedEnds;
 };
 
 } // namespace zelto::host

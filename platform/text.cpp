@@ -67,8 +67,15 @@ std::basic_string<To> Recode(std::basic_string_view<From> text)
         return std::basic_string<To>{text};
     std::basic_string<To> result;
     result.reserve(text.size());
-    while (!text.empty())
-        Append(result, Take(text).value_or(kReplacement));
+    while (!text.empty()) {
+        // Most text is ASCII, which is the same in every encoding.
+        if (const auto unit = static_cast<std::make_unsigned_t<From>>(text.front()); unit < 0x80) {
+            result.push_back(static_cast<To>(unit));
+            text.remove_prefix(1);
+        } else {
+            Append(result, Take(text).value_or(kReplacement));
+        }
+    }
     return result;
 }
 
@@ -87,7 +94,9 @@ std::wstring FromUtf8(std::string_view text)
 bool IsUtf8(std::string_view text)
 {
     while (!text.empty()) {
-        if (!Take(text))
+        if (static_cast<unsigned char>(text.front()) < 0x80)
+            text.remove_prefix(1);
+        else if (!Take(text))
             return false;
     }
     return true;

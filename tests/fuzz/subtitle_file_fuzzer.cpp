@@ -1,4 +1,4 @@
-// Any bytes give entries with terminated texts, or an error.
+// Any bytes give entries with terminated texts, stacked where they overlap, or an error.
 
 #include "encoders/subtitles/parsers.h"
 
@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (SubtitleParser* parse : {ParseSrtFile, ParseSubFile}) {
         SubtitleList entries;
         parse(text, rate, entries);
+        entries.SortAndStack();
         for (size_t index = 0; index < entries.Size(); ++index) {
             const SubtitleEntry entry = entries.At(index);
             if (std::end(entry.text)[-1] != 0)

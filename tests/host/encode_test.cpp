@@ -3,11 +3,13 @@
 #include "platform/text.h"
 #include "tests/host/program.h"
 #include "tests/support/random_seed.h"
+#include "tests/support/subtitle_files.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
@@ -349,6 +351,18 @@ TEST_P(Road, EncodesVideoAloneAudioAloneAndTwoLanguages)
     EXPECT_EQ(DecodeErrors(output), "");
 }
 
+TEST_P(Road, AStreamWithoutPacketsIsNamed)
+{
+    const auto clip = MakeClip(folder / "in.mkv",
+                               kPictures + kSound + "-t 1 -map 0 -map 1 -c:v ffv1 -frames:a 0");
+    const ToolResult result =
+        RunTool(Program() + Words(GetParam()) + kSmall + Command{clip, output});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.errors, HasSubstr("cannot finish " + ToolArgument(output).text +
+                                         ", as the audio stream 1 of " + ToolArgument(clip).text +
+                                         " has nothing to encode (0x80004005)"));
+}
+
 TEST_P(Road, AnInterruptLeavesAFileThatPlays)
 {
     // Hours long, in a few slides.
@@ -618,6 +632,22 @@ TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
     }
 }
 
+TEST_F(Host, EncodesSubtitlesOfManyCuesThatAllOverlap)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + "-t 1");
+    WriteText(folder / "stacked.srt", OverlappingSubRip(160'000));
+    ToolOutput(Program() + kSmall + Command{"--subtitles", folder / "stacked.srt", clip, output});
+    const ProbeReport report = Probe(output);
+    ASSERT_EQ(report.streams.at(1)["codec_name"], "dvd_subtitle");
+    // One for each picture, each stacking the cues begun by then, the first 10 ms apart; the
+    // muxer's own empty unit may come first.
+    const std::vector<ProbeSection> units = report.PacketsOf(1);
+    ASSERT_GE(units.size(), 25u);
+    for (std::size_t i = 0; i < 25; ++i)
+        EXPECT_NEAR(units[units.size() - 25 + i].Real("pts_time"), 0.01 * double(i), 0.001)
+            << "unit " << i;
+}
+
 TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
 {
     // How much of the file is left: enough to finish the output, too little, or too little for
@@ -677,6 +707,63 @@ TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
                 EXPECT_EQ(DecodeErrors(played), "");
             }
         }
+    }
+}
+
+// Where each chunk of an AVI file begins, by its id ("00dc" for a picture of stream 0), those
+// inside lists included.
+std::vector<std::pair<std::string, std::size_t>> AviChunks(const Bytes& avi)
+{
+    const auto word = [&](std::size_t at) {
+        return std::size_t(avi.at(at)) | std::size_t(avi.at(at + 1)) << 8 |
+               std::size_t(avi.at(at + 2)) << 16 | std::size_t(avi.at(at + 3)) << 24;
+    };
+    std::vector<std::pair<std::string, std::size_t>> chunks;
+    const std::function<void(std::size_t, std::size_t)> walk = [&](std::size_t at,
+                                                                   std::size_t end) {
+        while (at + 8 <= end) {
+            const std::string id(avi.begin() + std::ptrdiff_t(at),
+                                 avi.begin() + std::ptrdiff_t(at + 4));
+            const std::size_t size = word(at + 4);
+            if (id == "LIST")
+                walk(at + 12, at + 8 + size);
+            else
+                chunks.emplace_back(id, at);
+            at += 8 + size + size % 2;
+        }
+    };
+    walk(12, avi.size());
+    return chunks;
+}
+
+TEST_F(Host, AnAviThatLostEvenItsLastPictureIsCutShort)
+{
+    const fs::path clip =
+        MakeClip(folder / "in.avi", kPictures + kSound + "-t 2 -c:v mpeg4 -c:a pcm_s16le");
+    const Bytes content = ReadBytes(clip);
+    std::vector<std::size_t> pictures;
+    std::size_t index = 0;
+    for (const auto& [id, at] : AviChunks(content)) {
+        if (id == "00dc")
+            pictures.push_back(at);
+        if (id == "idx1")
+            index = at;
+    }
+    ASSERT_EQ(pictures.size(), 50u);
+    ASSERT_GT(index, pictures.back());
+    // Without its index the file still holds every picture and sound.
+    WriteBytes(clip, {content.begin(), content.begin() + std::ptrdiff_t(index)});
+    const ToolResult whole = Run(kSmall + Command{clip, output});
+    EXPECT_EQ(whole.status, 0) << whole.errors;
+    for (const std::size_t lost : {1, 3, 12}) {
+        SCOPED_TRACE(std::to_string(lost) + " pictures lost");
+        WriteBytes(clip,
+                   {content.begin(), content.begin() + std::ptrdiff_t(pictures.end()[-lost])});
+        const ToolResult result = Run(kSmall + Command{clip, output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged; the output has what could "
+                                             "be read"));
+        EXPECT_EQ(DecodeErrors(output), "");
     }
 }
 

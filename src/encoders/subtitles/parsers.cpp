@@ -5,7 +5,6 @@
 #include "platform/text.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -49,14 +48,53 @@ std::u16string_view TakeLine(std::u16string_view& text)
     return line;
 }
 
-// Whether the line starts with all the numbers of a scanf pattern.
-template <std::same_as<int>... Numbers>
-bool Scan(std::u16string_view line, const char* pattern, Numbers&... numbers)
+bool IsBlank(char16_t letter)
 {
-    std::string ascii;
-    for (const char16_t letter : line)
-        ascii.push_back(letter < 0x80 ? static_cast<char>(letter) : '?');
-    return std::sscanf(ascii.c_str(), pattern, &numbers...) == sizeof...(numbers);
+    return letter == u' ' || (letter >= u'\t' && letter <= u'\r');
+}
+
+// Whether the line starts with all the numbers of a pattern, read as scanf reads it: a blank
+// stands for any blanks, "%Nd" for a decimal number of at most N characters with its sign, after
+// any blanks, and every other character for itself. Every line of a file passes through here.
+template <std::same_as<int>... Numbers>
+bool Scan(std::u16string_view line, std::string_view pattern, Numbers&... numbers)
+{
+    int* const targets[] = {&numbers...};
+    size_t at = 0, taken = 0;
+    const auto skipBlanks = [&] {
+        while (at < line.size() && IsBlank(line[at]))
+            ++at;
+    };
+    while (!pattern.empty()) {
+        if (IsBlank(pattern.front())) {
+            skipBlanks();
+            pattern.remove_prefix(1);
+        } else if (pattern.front() != '%') {
+            if (at == line.size() || line[at] != char16_t(pattern.front()))
+                return false;
+            ++at;
+            pattern.remove_prefix(1);
+        } else {
+            // "%Nd", N one digit.
+            const size_t width = size_t(pattern[1] - '0');
+            pattern.remove_prefix(3);
+            skipBlanks();
+            const size_t end = std::min(line.size(), at + width);
+            const bool negative = at < end && line[at] == u'-';
+            at += at < end && (line[at] == u'-' || line[at] == u'+');
+            const size_t digits = at;
+            int value = 0;
+            for (; at < end && line[at] >= u'0' && line[at] <= u'9'; ++at)
+                value = value * 10 + (line[at] - u'0');
+            if (at == digits)
+                return false;
+            *targets[taken++] = negative ? -value : value;
+            // What the pattern holds after its last number need not be there.
+            if (taken == sizeof...(numbers))
+                return true;
+        }
+    }
+    return false;
 }
 
 SubtitleEntry MakeEntry(REFERENCE_TIME start, REFERENCE_TIME stop, std::u16string_view text,

@@ -12,7 +12,7 @@ namespace zelto {
 
 /// The subtitles of a film take a few hundred kilobytes. A larger file is refused with
 /// ERROR_FILE_TOO_LARGE. Reading one takes at most some seven times its size: its text in UTF-16,
-/// and for each cue 24 bytes and its letters.
+/// and for each cue 24 bytes and its letters; stacking them, for each stretch 24 bytes more.
 inline constexpr size_t kLargestSubtitleFile = 16 << 20;
 
 /// The text of a file, in which a line feed alone ends a line.

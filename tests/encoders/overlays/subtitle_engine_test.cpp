@@ -3,12 +3,17 @@
 #include "encoders/subtitles/unit_coder.h"
 #include "platform/text.h"
 #include "tests/support/check.h"
+#include "tests/support/deadline.h"
 #include "tests/support/files.h"
+#include "tests/support/random_seed.h"
+#include "tests/support/subtitle_files.h"
 
 #include <gmock/gmock.h>
 
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <set>
 
 namespace zelto::test {
 namespace {
@@ -117,6 +122,108 @@ TEST(SubtitleEngine, SortsItsEntriesAndStacksThoseThatOverlap)
     std::fill_n(longer.text, 254, u'x');
     ASSERT_OK(engine->AddEntry(&longer));
     EXPECT_EQ(CuesOf(engine).at(3), (Cues::value_type{30, 10, std::string(254, 'x')}));
+}
+
+// What stacking means, the slow way: for each stretch between the times at which cues start or
+// end, the texts of the latest of those on show, the latest on top, in the colour of the one that
+// came first.
+using ColouredCues = std::vector<std::tuple<LONGLONG, LONGLONG, std::string, DWORD>>;
+
+ColouredCues StackedSlowly(std::vector<SubtitleEntry> cues)
+{
+    std::ranges::stable_sort(cues, {}, &SubtitleEntry::start);
+    std::set<LONGLONG> times;
+    for (const SubtitleEntry& cue : cues)
+        times.insert({cue.start, cue.start + cue.duration});
+    ColouredCues stacked;
+    for (auto from = times.begin(); std::next(from) != times.end(); ++from) {
+        std::vector<const SubtitleEntry*> shown;
+        for (const SubtitleEntry& cue : cues) {
+            if (cue.start <= *from && cue.start + cue.duration > *from)
+                shown.push_back(&cue);
+        }
+        if (shown.empty())
+            continue;
+        std::string text;
+        for (auto cue = shown.rbegin(); cue != shown.rend() && cue - shown.rbegin() < 16; ++cue) {
+            const std::string more = ToUtf8(FromUtf16((*cue)->text));
+            const bool breaks = !text.empty() && text.back() != '\n';
+            if (text.size() + breaks + more.size() <= 255)
+                text += (breaks ? "\n" : "") + more;
+        }
+        stacked.emplace_back(*from, *std::next(from) - *from, text, shown.front()->color);
+    }
+    return stacked;
+}
+
+TEST(SubtitleEngine, StacksAsTheSlowWayDoesWhateverTheCues)
+{
+    static_assert(SubtitleList::kMostStacked == 16);
+    const unsigned seed = RandomSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    LONGLONG spread = 0;
+    const auto randomCue = [&] {
+        SubtitleEntry cue{LONGLONG(random() % spread), LONGLONG(random() % 300 + 1)};
+        const std::string text =
+            std::to_string(random() % 1000) + std::string(random() % 4 ? 0 : 100, 'x');
+        std::ranges::copy(text, cue.text);
+        cue.color = random();
+        return cue;
+    };
+    const auto entriesOf = [](ISubtitle* engine) {
+        std::vector<SubtitleEntry> entries;
+        for (SubtitleEntry entry; engine->GetEntry(LONG(entries.size()), &entry) == S_OK;)
+            entries.push_back(entry);
+        return entries;
+    };
+    const auto colouredCues = [](const std::vector<SubtitleEntry>& entries) {
+        ColouredCues cues;
+        for (const SubtitleEntry& entry : entries)
+            cues.emplace_back(entry.start, entry.duration, ToUtf8(FromUtf16(entry.text)),
+                              entry.color);
+        return cues;
+    };
+    // From none to dozens on show at once, some of them too long to stack with many others; then
+    // a stacked list takes a cue more, which stacks with its entries as they are.
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto engine = MakeObject<CSubpic>();
+        spread = random() % 2 ? 100 : 2000;
+        std::vector<SubtitleEntry> cues(random() % 80 + 1);
+        for (SubtitleEntry& cue : cues) {
+            cue = randomCue();
+            ASSERT_OK(engine->AddEntry(&cue));
+        }
+        std::vector<SubtitleEntry> stacked = entriesOf(engine);
+        ASSERT_EQ(colouredCues(stacked), StackedSlowly(cues));
+        stacked.push_back(randomCue());
+        ASSERT_OK(engine->AddEntry(&stacked.back()));
+        ASSERT_EQ(colouredCues(entriesOf(engine)), StackedSlowly(stacked));
+    }
+}
+
+TEST(SubtitleEngine, StacksTheLargestFileWhoseCuesAllOverlap)
+{
+    // Stacking that looked at every cue on show for every stretch would take many minutes.
+    const Deadline deadline;
+    const TempFolder folder;
+    const std::filesystem::path file = folder / "stacked.srt";
+    WriteText(file, OverlappingSubRip(std::string::npos, kLargestSubtitleFile));
+    const auto engine = MakeObject<CSubpic>();
+    ASSERT_OK(engine->LoadFile(FromPath(file).c_str(), 25));
+    LONG count = 0;
+    ASSERT_OK(engine->GetCount(&count));
+    ASSERT_GT(count, 300'000);
+    for (LONG index = 0; index < count; ++index) {
+        SubtitleEntry entry;
+        ASSERT_OK(engine->GetEntry(index, &entry));
+        std::string expected;
+        for (LONG line = index; line >= 0 && line > index - 16; --line)
+            expected += "Line " + std::to_string(line) + '\n';
+        ASSERT_EQ(ToUtf8(FromUtf16(entry.text)), expected) << "entry " << index;
+        ASSERT_EQ(entry.start, index * 100'000LL) << "entry " << index;
+    }
 }
 
 TEST(SubtitleEngine, GivesBackEveryFieldOfTheEntriesLeftAfterRemovals)

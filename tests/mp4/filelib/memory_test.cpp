@@ -2,91 +2,9 @@
 // no other tests.
 
 #include "tests/mp4/filelib/memory_file.h"
+#include "tests/support/counted_allocations.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-// Each block is preceded by its size, so that a release knows what it gives back.
-constexpr size_t kSizeRoom = alignof(std::max_align_t);
-
-std::atomic<int64_t> g_liveBytes = 0;
-std::atomic<int64_t> g_peakBytes = 0;
-
-void* Allocate(size_t size) noexcept
-{
-    void* block = std::malloc(size + kSizeRoom);
-    if (!block)
-        return nullptr;
-    *static_cast<size_t*>(block) = size;
-    const int64_t live = g_liveBytes += static_cast<int64_t>(size);
-    for (int64_t peak = g_peakBytes; live > peak && !g_peakBytes.compare_exchange_weak(peak, live);)
-        ;
-    return static_cast<char*>(block) + kSizeRoom;
-}
-
-void* AllocateOrThrow(size_t size)
-{
-    if (void* block = Allocate(size))
-        return block;
-    throw std::bad_alloc();
-}
-
-void Release(void* pointer) noexcept
-{
-    if (!pointer)
-        return;
-    void* block = static_cast<char*>(pointer) - kSizeRoom;
-    g_liveBytes -= static_cast<int64_t>(*static_cast<size_t*>(block));
-    std::free(block);
-}
-
-} // namespace
-
-void* operator new(size_t size)
-{
-    return AllocateOrThrow(size);
-}
-void* operator new[](size_t size)
-{
-    return AllocateOrThrow(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void operator delete(void* pointer) noexcept
-{
-    Release(pointer);
-}
-void operator delete[](void* pointer) noexcept
-{
-    Release(pointer);
-}
-void operator delete(void* pointer, size_t) noexcept
-{
-    Release(pointer);
-}
-void operator delete[](void* pointer, size_t) noexcept
-{
-    Release(pointer);
-}
-void operator delete(void* pointer, const std::nothrow_t&) noexcept
-{
-    Release(pointer);
-}
-void operator delete[](void* pointer, const std::nothrow_t&) noexcept
-{
-    Release(pointer);
-}
 
 namespace zelto::filelib {
 namespace {
@@ -138,8 +56,7 @@ TEST(WriterMemory, StaysWithin32BytesForEachSampleAndClosesInLittleMore)
         .codec = Mpeg4VideoDesc{}, .width = 640, .height = 480, .timescale = 48000};
     const ZM4F_TrackDesc sound{.codec = AacDesc{0, kAacConfig}, .channels = 2, .timescale = 48000};
     const uint32_t tracks[] = {ZM4F_AddTrack(file, &video), ZM4F_AddTrack(file, &sound)};
-    const int64_t before = g_liveBytes;
-    g_peakBytes = before;
+    const int64_t before = test::StartPeak();
 
     // Video with reordered pictures of many sizes, and sound, alternating.
     constexpr uint32_t kDelays[] = {1, 3, 0, 0};
@@ -151,9 +68,9 @@ TEST(WriterMemory, StaysWithin32BytesForEachSampleAndClosesInLittleMore)
                                  .sync = !isVideo || i % 96 == 0};
         ASSERT_EQ(ZM4F_WriteSample(file, tracks[i % 2], &sample), Status::Ok) << i;
     }
-    const int64_t written = g_peakBytes - before;
+    const int64_t written = test::PeakBytes() - before;
     ASSERT_EQ(ZM4F_Close(file), Status::Ok);
-    const int64_t closed = g_peakBytes - before;
+    const int64_t closed = test::PeakBytes() - before;
 
     const int64_t samples = kSamples;
     EXPECT_LE(written, kMostBytesForEach * samples) << written / samples << " bytes while writing";

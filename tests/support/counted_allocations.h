@@ -1,0 +1,14 @@
+// Counts the bytes that the process allocates with operator new. Linking it replaces the operator
+// for the whole program, which should then hold only the tests that measure memory.
+#pragma once
+
+#include <cstdint>
+
+namespace zelto::test {
+
+/// The bytes in use now, which become the peak from which PeakBytes counts.
+int64_t StartPeak();
+/// The most bytes in use at once since the last StartPeak.
+int64_t PeakBytes();
+
+} // namespace zelto::test

@@ -13,6 +13,7 @@
 #include <zelto/renderer.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace zelto::host {
 namespace {
@@ -58,10 +59,12 @@ void RenderWithBuilder(IGraphBuilder* graph, FileSource& source, const Streams& 
           "cannot build the graph for this profile");
 }
 
-bool WaitForCompletion(IMediaEvent* events, const FileSource& source, const Progress& progress)
+// Dispatches the sink's messages and takes the graph's events while `goOn` says so. True once the
+// graph has completed; a failure throws.
+bool WaitForCompletion(IMediaEvent* events, const std::function<bool()>& goOn)
 {
     constexpr LONG kTickMilliseconds = 10;
-    while (progress(std::ranges::max(source.Streams(), {}, &FilePin::Position)->Position())) {
+    while (goOn()) {
         // The sink hears of its private graph through a window of this thread.
         for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);)
             DispatchMessageW(&message);
@@ -76,6 +79,20 @@ bool WaitForCompletion(IMediaEvent* events, const FileSource& source, const Prog
             throw Failure("encoding failed", FAILED(HRESULT(first)) ? HRESULT(first) : E_ABORT);
     }
     return false;
+}
+
+// A run that is interrupted ends its streams together first, and gives the encoders this long to
+// pass on what they hold, so that the program still ends within a second. x264 holds the most: at
+// 1080p and 60 pictures a second, its look-ahead and the quarter of a second that the pictures may
+// lag the sound take 0.35-0.55 s.
+constexpr std::chrono::milliseconds kDrainBound{700};
+
+// Ends every stream at one time and waits, within the bound, for all to reach the file.
+void EndTogether(IMediaEvent* events, FileSource& source)
+{
+    source.Cut();
+    const auto deadline = std::chrono::steady_clock::now() + kDrainBound;
+    WaitForCompletion(events, [&] { return std::chrono::steady_clock::now() < deadline; });
 }
 
 } // namespace
@@ -96,12 +113,19 @@ bool Encode(FileSource& source, const std::string& subtitles, IZDProfile* profil
     // Not Run alone: if a filter then refuses to pause, Wine's graph can never be stopped.
     Check(control->Pause(), "cannot start to write " + ToUtf8(output));
     Check(control->Run(), "cannot start to encode");
-    const bool complete = WaitForCompletion(As<IMediaEvent>(graph), source, progress);
+    const auto events = As<IMediaEvent>(graph);
+    const bool complete = WaitForCompletion(events, [&] {
+        return progress(std::ranges::max(source.Streams(), {}, &FilePin::Position)->Position());
+    });
+    if (!complete)
+        EndTogether(events, source);
     const HRESULT stopped = control->Stop();
     // Without any sample the file cannot be finished, and the caller tells why.
-    if (std::ranges::any_of(source.Streams(),
-                            [](const FilePin* pin) { return pin->Position() != 0; }))
-        Check(stopped, "cannot finish " + ToUtf8(output));
+    if (std::ranges::none_of(source.Streams(),
+                             [](const FilePin* pin) { return pin->Position() != 0; }))
+        return complete;
+    Check(stopped, (complete ? "cannot finish " : "interrupted, and cannot finish ") +
+                       ToUtf8(output));
     return complete;
 }
 

@@ -124,8 +124,8 @@ bool Encode(FileSource& source, const std::string& subtitles, IZDProfile* profil
     if (std::ranges::none_of(source.Streams(),
                              [](const FilePin* pin) { return pin->Position() != 0; }))
         return complete;
-    Check(stopped, (complete ? "cannot finish " : "interrupted, and cannot finish ") +
-                       ToUtf8(output));
+    Check(stopped,
+          (complete ? "cannot finish " : "interrupted, and cannot finish ") + ToUtf8(output));
     return complete;
 }
 

@@ -105,8 +105,8 @@ EarlyPictures DecodeEarly(const std::string& path)
 FilePin::FilePin(CSource& source, Pacer& pacer, std::string path, StreamPlan plan,
                  const Reader& file, Reading reading)
     : Implements(source, L"Stream " + std::to_wstring(plan.stream)), m_pacer(pacer),
-      m_paced(pacer.Add()), m_path(std::move(path)),
-      m_plan(std::move(plan)), m_isFirst(source.GetPinCount() == 0),
+      m_paced(pacer.Add()), m_path(std::move(path)), m_plan(std::move(plan)),
+      m_isFirst(source.GetPinCount() == 0),
       m_language(TagOf(*file.Streams()[m_plan.stream], "language")),
       m_title(TagOf(*file.Streams()[m_plan.stream], "title"))
 {
@@ -342,8 +342,8 @@ FileSource::FileSource(const std::string& path, std::span<const AudioSubtypes> a
         readings.front().reader = std::move(reader);
     }
     for (std::size_t i = 0; i < plans.size(); ++i)
-        m_pins.push_back(&AddStream<FilePin>(m_pacer, path, std::move(plans[i]), file,
-                                             std::move(readings[i])));
+        m_pins.push_back(
+            &AddStream<FilePin>(m_pacer, path, std::move(plans[i]), file, std::move(readings[i])));
     m_pins.front()->DecodeAhead();
 }
 

@@ -163,20 +163,30 @@ std::vector<REFERENCE_TIME> Ends(const SourceRig& rig)
     return ends;
 }
 
-// Pictures that wait downstream after one second, and sound that would otherwise run on to the end.
-constexpr std::size_t kPicturesBeforeTheHold = 25;
-constexpr REFERENCE_TIME kHeldPicture = kUnitsPerSecond;
 constexpr REFERENCE_TIME kSoundFrame = 1024 * kUnitsPerSecond / 48000;
 
-TEST(FileSource, AStreamHeldDownstreamHoldsTheOthersWithinTheLeadUntilStop)
-{
+// A running source whose pictures wait downstream after one second, with its sound as far as it
+// goes meanwhile.
+class HeldPictures : public testing::Test {
+protected:
+    static constexpr std::size_t kBeforeTheHold = 25;
+    static constexpr REFERENCE_TIME kHeldPicture = kUnitsPerSecond;
+
+    void SetUp() override
+    {
+        ASSERT_OK(rig.graph.Run());
+        ASSERT_TRUE(WaitUntil([&] { return rig.sinks[0]->IsHolding(); }));
+        // Time enough to decode all the sound, were it not held.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+
     const TempFolder folder;
-    SourceRig rig(MakeClip(folder / "in.mp4", kPictures + kSound + "-t 20 -c:v mpeg4"),
-                  {{.holdAfter = kPicturesBeforeTheHold}});
-    ASSERT_OK(rig.graph.Run());
-    ASSERT_TRUE(WaitUntil([&] { return rig.sinks[0]->IsHolding(); }));
-    // Time enough to decode all the sound, were it not held.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    SourceRig rig{MakeClip(folder / "in.mp4", kPictures + kSound + "-t 20 -c:v mpeg4"),
+                  {{.holdAfter = kBeforeTheHold}}};
+};
+
+TEST_F(HeldPictures, HoldTheSoundWithinTheLeadUntilStop)
+{
     const REFERENCE_TIME sound = Ends(rig)[1];
     EXPECT_GT(sound, kHeldPicture + host::Pacer::kLead - kSoundFrame);
     EXPECT_LE(sound, kHeldPicture + host::Pacer::kLead + kSoundFrame);
@@ -186,8 +196,23 @@ TEST(FileSource, AStreamHeldDownstreamHoldsTheOthersWithinTheLeadUntilStop)
     // Another run is paced afresh, and goes to the end.
     rig.sinks[0]->Resume();
     ASSERT_OK(rig.graph.RunToCompletion());
-    EXPECT_EQ(rig.sinks[0]->Packets().size(), kPicturesBeforeTheHold + 500);
+    EXPECT_EQ(rig.sinks[0]->Packets().size(), kBeforeTheHold + 500);
     EXPECT_NEAR(double(Ends(rig)[1]), 20.0 * kUnitsPerSecond, double(kSoundFrame));
+}
+
+TEST_F(HeldPictures, CatchUpWithTheSoundAfterACutAndBothEndThere)
+{
+    rig.source->Cut();
+    const REFERENCE_TIME cut = Ends(rig)[1];
+    rig.sinks[0]->Resume();
+    const auto end = rig.graph.WaitForEnd();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, EC_COMPLETE);
+    const std::vector<REFERENCE_TIME> ends = Ends(rig);
+    EXPECT_GE(ends[0], cut);
+    EXPECT_LT(ends[0], cut + kUnitsPerSecond / 25);
+    EXPECT_EQ(ends[1], cut);
+    ASSERT_OK(rig.graph.Stop());
 }
 
 TEST(FileSource, AStreamThatHasEndedHoldsBackNoOther)
@@ -198,29 +223,6 @@ TEST(FileSource, AStreamThatHasEndedHoldsBackNoOther)
     ASSERT_OK(rig.graph.RunToCompletion());
     EXPECT_EQ(rig.sinks[0]->Packets().size(), 25u);
     EXPECT_NEAR(double(Ends(rig)[1]), 12.0 * kUnitsPerSecond, double(kSoundFrame));
-}
-
-TEST(FileSource, ACutEndsEveryStreamWhereTheFurthestHadGot)
-{
-    const TempFolder folder;
-    SourceRig rig(MakeClip(folder / "in.mp4", kPictures + kSound + "-t 20 -c:v mpeg4"),
-                  {{.holdAfter = kPicturesBeforeTheHold}});
-    ASSERT_OK(rig.graph.Run());
-    ASSERT_TRUE(WaitUntil([&] { return rig.sinks[0]->IsHolding(); }));
-    ASSERT_TRUE(
-        WaitUntil([&] { return Ends(rig)[1] > kHeldPicture + host::Pacer::kLead - kSoundFrame; }));
-    rig.source->Cut();
-    const REFERENCE_TIME cut = Ends(rig)[1];
-    rig.sinks[0]->Resume();
-    const auto end = rig.graph.WaitForEnd();
-    ASSERT_TRUE(end);
-    EXPECT_EQ(end->code, EC_COMPLETE);
-    // The pictures catch up with the sound, and no stream goes on past the cut.
-    const std::vector<REFERENCE_TIME> ends = Ends(rig);
-    EXPECT_GE(ends[0], cut);
-    EXPECT_LT(ends[0], cut + kUnitsPerSecond / 25);
-    EXPECT_EQ(ends[1], cut);
-    ASSERT_OK(rig.graph.Stop());
 }
 
 } // namespace

@@ -82,10 +82,12 @@ bool WaitForCompletion(IMediaEvent* events, const std::function<bool()>& goOn)
 }
 
 // A run that is interrupted ends its streams together first, and gives the encoders this long to
-// pass on what they hold, so that the program still ends within a second. x264 holds the most: at
-// 1080p and 60 pictures a second, its look-ahead and the quarter of a second that the pictures may
-// lag the sound take 0.35-0.55 s.
-constexpr std::chrono::milliseconds kDrainBound{700};
+// pass on what they hold, so that the program still ends within a second: stopping the graph and
+// the program's end take up to 0.3 s more on a busy machine. x264 holds the most: at 1080p and 60
+// pictures a second, coding the quarter of a second that the pictures may lag the sound and its
+// look-ahead takes 0.35-0.55 s, and twice that on a machine busy with other work, where the file
+// then lacks the pictures that x264 still held.
+constexpr std::chrono::milliseconds kDrainBound{600};
 
 // Ends every stream at one time and waits, within the bound, for all to reach the file.
 void EndTogether(IMediaEvent* events, FileSource& source)

@@ -200,6 +200,24 @@ TEST_F(HeldPictures, HoldTheSoundWithinTheLeadUntilStop)
     EXPECT_NEAR(double(Ends(rig)[1]), 20.0 * kUnitsPerSecond, double(kSoundFrame));
 }
 
+TEST_F(HeldPictures, AndTheSoundThatWaitsForThemStartAgainWhereASeekPutsThem)
+{
+    // The sound first: its thread waits for the pictures, which only their own seek lets go.
+    LONGLONG start = 10 * kUnitsPerSecond, stop = 12 * kUnitsPerSecond;
+    ASSERT_OK(Query<IMediaSeeking>(rig.source->Streams()[1])
+                  ->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
+                                 AM_SEEKING_AbsolutePositioning));
+    ASSERT_OK(rig.Position(start, stop));
+    const auto end = rig.graph.WaitForEnd();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, EC_COMPLETE);
+    for (const auto& sink : rig.sinks)
+        EXPECT_GE(std::ranges::count(sink->Calls(), "segment 100000000"), 1) << "started again";
+    EXPECT_NEAR(double(Ends(rig)[0]), 2.0 * kUnitsPerSecond, double(kUnitsPerSecond / 25));
+    EXPECT_NEAR(double(Ends(rig)[1]), 2.0 * kUnitsPerSecond, double(kSoundFrame));
+    ASSERT_OK(rig.graph.Stop());
+}
+
 TEST_F(HeldPictures, CatchUpWithTheSoundAfterACutAndBothEndThere)
 {
     rig.source->Cut();

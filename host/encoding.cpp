@@ -13,6 +13,7 @@
 #include <zelto/renderer.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace zelto::host {
 namespace {
@@ -58,10 +59,12 @@ void RenderWithBuilder(IGraphBuilder* graph, FileSource& source, const Streams& 
           "cannot build the graph for this profile");
 }
 
-bool WaitForCompletion(IMediaEvent* events, const FileSource& source, const Progress& progress)
+// Dispatches the sink's messages and takes the graph's events while `goOn` says so. True once the
+// graph has completed; a failure throws.
+bool WaitForCompletion(IMediaEvent* events, const std::function<bool()>& goOn)
 {
     constexpr LONG kTickMilliseconds = 10;
-    while (progress(std::ranges::max(source.Streams(), {}, &FilePin::Position)->Position())) {
+    while (goOn()) {
         // The sink hears of its private graph through a window of this thread.
         for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);)
             DispatchMessageW(&message);
@@ -104,6 +107,22 @@ LONGLONG CodedBesideVideo(IFilterGraph* graph)
     return bytes;
 }
 
+// A run that is interrupted ends its streams together first, and gives the encoders this long to
+// pass on what they hold, so that the program still ends within a second: stopping the graph and
+// the program's end take up to 0.3 s more on a busy machine. x264 holds the most: at 1080p and 60
+// pictures a second, coding the quarter of a second that the pictures may lag the sound and its
+// look-ahead takes 0.35-0.55 s, and twice that on a machine busy with other work, where the file
+// then lacks the pictures that x264 still held.
+constexpr std::chrono::milliseconds kDrainBound{600};
+
+// Ends every stream at one time and waits, within the bound, for all to reach the file.
+void EndTogether(IMediaEvent* events, FileSource& source)
+{
+    source.Cut();
+    const auto deadline = std::chrono::steady_clock::now() + kDrainBound;
+    WaitForCompletion(events, [&] { return std::chrono::steady_clock::now() < deadline; });
+}
+
 } // namespace
 
 Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
@@ -122,7 +141,12 @@ Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* pro
     // Not Run alone: if a filter then refuses to pause, Wine's graph can never be stopped.
     Check(control->Pause(), "cannot start to write " + ToUtf8(output));
     Check(control->Run(), "cannot start to encode");
-    Outcome outcome{WaitForCompletion(As<IMediaEvent>(graph), source, progress)};
+    const auto events = As<IMediaEvent>(graph);
+    Outcome outcome{WaitForCompletion(events, [&] {
+        return progress(std::ranges::max(source.Streams(), {}, &FilePin::Position)->Position());
+    })};
+    if (!outcome.complete)
+        EndTogether(events, source);
     int rateControl = 0;
     if (outcome.complete && SUCCEEDED(profile->GetRateCtrl(&rateControl)) &&
         rateControl == kFirstPass)
@@ -132,7 +156,8 @@ Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* pro
     const auto isEmpty = [](const FilePin* pin) { return pin->Position() == 0; };
     if (std::ranges::all_of(source.Streams(), isEmpty))
         return outcome;
-    const std::string cannotFinish = "cannot finish " + ToUtf8(output);
+    const std::string cannotFinish =
+        (outcome.complete ? "cannot finish " : "interrupted, and cannot finish ") + ToUtf8(output);
     // A muxer cannot finish a track without a sample; a stream that ran to its end empty is why.
     const auto empty = std::ranges::find_if(source.Streams(), isEmpty);
     if (outcome.complete && FAILED(stopped) && empty != source.Streams().end())

@@ -1,5 +1,6 @@
 #include "host/file_source.h"
 
+#include "baseclasses/scope_guard.h"
 #include "host/movie_header.h"
 
 #include <dvdmedia.h>
@@ -102,10 +103,11 @@ EarlyPictures DecodeEarly(const std::string& path)
 
 } // namespace
 
-FilePin::FilePin(CSource& source, std::string path, StreamPlan plan, const Reader& file,
-                 Reading reading)
-    : Implements(source, L"Stream " + std::to_wstring(plan.stream)), m_path(std::move(path)),
-      m_plan(std::move(plan)), m_isFirst(source.GetPinCount() == 0),
+FilePin::FilePin(CSource& source, Pacer& pacer, std::string path, StreamPlan plan,
+                 const Reader& file, Reading reading)
+    : Implements(source, L"Stream " + std::to_wstring(plan.stream)), m_pacer(pacer),
+      m_paced(pacer.Add()), m_path(std::move(path)), m_plan(std::move(plan)),
+      m_isFirst(source.GetPinCount() == 0),
       m_language(TagOf(*file.Streams()[m_plan.stream], "language")),
       m_title(TagOf(*file.Streams()[m_plan.stream], "title"))
 {
@@ -167,10 +169,22 @@ HRESULT FilePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES
 
 HRESULT FilePin::Inactive()
 {
+    m_pacer.Leave(m_paced);
     const HRESULT hr = Implements::Inactive();
     // The stream's thread has ended, and no picture is wanted until the next start.
     m_ahead.reset();
     return hr;
+}
+
+void FilePin::Pace()
+{
+    m_pacer.Start(m_paced, CurrentSegment().start);
+}
+
+HRESULT FilePin::ChangeStart()
+{
+    m_pacer.Leave(m_paced);
+    return Restart();
 }
 
 HRESULT FilePin::OnThreadStartPlay()
@@ -189,11 +203,22 @@ HRESULT FilePin::OnThreadStartPlay()
     m_next = 0;
     m_soundLeft = {};
     m_damage = Damage::None;
+    m_pacer.Start(m_paced, segment.start);
     DeliverNewSegment(segment.start, segment.stop, segment.rate);
     return S_OK;
 }
 
 HRESULT FilePin::FillBuffer(IMediaSample* sample)
+{
+    // Whatever ends the stream, a failure too, lets the others go on without it.
+    ScopeGuard left([&] { m_pacer.Leave(m_paced); });
+    const HRESULT hr = Fill(sample);
+    if (hr == S_OK)
+        left.Dismiss();
+    return hr;
+}
+
+HRESULT FilePin::Fill(IMediaSample* sample)
 {
     const auto fill = !m_decoder                            ? &FilePin::FillPacket
                       : Type().majortype == MEDIATYPE_Video ? &FilePin::FillPicture
@@ -204,6 +229,8 @@ HRESULT FilePin::FillBuffer(IMediaSample* sample)
     while (time && m_origin > 0 && time->stop <= m_origin && !IsStopRequested());
     if (!time)
         return End();
+    if (m_pacer.Await(m_paced, time->start, time->stop) == Pacer::Verdict::Cut)
+        return S_FALSE;
     // The stated length may be a guess, so only a stop that somebody has set cuts the stream.
     const Segment segment = CurrentSegment();
     if (IsStopRequested() || (segment.stop != segment.duration && time->start >= segment.stop))
@@ -325,8 +352,22 @@ FileSource::FileSource(const std::string& path, std::span<const AudioSubtypes> a
     }
     for (std::size_t i = 0; i < plans.size(); ++i)
         m_pins.push_back(
-            &AddStream<FilePin>(path, std::move(plans[i]), file, std::move(readings[i])));
+            &AddStream<FilePin>(m_pacer, path, std::move(plans[i]), file, std::move(readings[i])));
     m_pins.front()->DecodeAhead();
+}
+
+STDMETHODIMP FileSource::Pause()
+{
+    // Every stream that is to run holds back the others from the start, not only once its thread
+    // has begun.
+    if (IsStopped()) {
+        m_pacer.Begin();
+        for (FilePin* pin : m_pins) {
+            if (pin->IsConnected())
+                pin->Pace();
+        }
+    }
+    return CSource::Pause();
 }
 
 Damage FileSource::Found() const

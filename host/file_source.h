@@ -1,5 +1,6 @@
 // A source filter for any file that FFmpeg's libraries read. Each stream has its own pin, thread
-// and reader: the muxer holds back a stream that is ahead, so one thread for all would deadlock.
+// and reader, and the streams keep in step with each other (host/pacing.h), as if one thread read
+// them all in the file's order.
 // A video stream decodes on one more thread, so that decoding runs beside the filters downstream;
 // it starts as the source is made, so the decoder's first pictures come while the graph is built.
 // In an MP4 or QuickTime file it starts as soon as the header is read, beside the probe that
@@ -10,6 +11,7 @@
 
 #include "baseclasses/seeking.h"
 #include "baseclasses/source.h"
+#include "host/pacing.h"
 #include "host/pictures_ahead.h"
 #include "host/stream_types.h"
 
@@ -31,7 +33,7 @@ public:
     /// `file` describes the stream. The first pin opens the reader that it is given at once; any
     /// other opens its decoder when it starts, and a reader too if it was given none.
     /// One whose pictures are decoding ahead gives their decoder the plan's conversion.
-    FilePin(CSource& source, std::string path, StreamPlan plan, const Reader& file,
+    FilePin(CSource& source, Pacer& pacer, std::string path, StreamPlan plan, const Reader& file,
             Reading reading);
     ~FilePin() override;
 
@@ -50,6 +52,9 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES& request) override;
     HRESULT Inactive() override;
 
+    /// The stream, once it runs, keeps in step with the others from where it is to start.
+    void Pace();
+
     /// A video pin with a reader of its own starts decoding its first pictures. Called once every
     /// pin has been made, as the others read the file's description, which decoding may change.
     void DecodeAhead();
@@ -62,7 +67,7 @@ private:
 
     HRESULT OnThreadStartPlay() override;
     HRESULT FillBuffer(IMediaSample* sample) override;
-    HRESULT ChangeStart() override { return Restart(); }
+    HRESULT ChangeStart() override;
 
     /// Without a reader, opens the file again.
     void Open(std::unique_ptr<Reader> reader);
@@ -71,8 +76,11 @@ private:
     std::optional<Interval> FillSound(IMediaSample* sample);
     std::optional<Interval> FillPacket(IMediaSample* sample);
     Interval Place(int64_t stamp, REFERENCE_TIME duration);
+    HRESULT Fill(IMediaSample* sample);
     HRESULT End();
 
+    Pacer& m_pacer;
+    const Pacer::Stream m_paced;
     const std::string m_path;
     const StreamPlan m_plan;
     const bool m_isFirst; // and so reads all of the file, to see that it is whole
@@ -110,7 +118,14 @@ public:
     REFERENCE_TIME Duration() const { return m_pins.front()->CurrentSegment().duration; }
     Damage Found() const;
 
+    /// Ends every stream at the furthest point that any has delivered to, so that the run comes
+    /// to its end soon with all its streams of one length.
+    void Cut() { m_pacer.Cut(); }
+
+    STDMETHODIMP Pause() override;
+
 private:
+    Pacer m_pacer;
     std::vector<FilePin*> m_pins;
     int m_leftOut = 0;
 };

@@ -120,6 +120,7 @@ bool CMuxer::Open(IStream* stream, const MovieSettings& settings)
     const CAutoLock lock(m_lock);
     Close();
     m_output = {stream};
+    m_toldOfForcing = false;
     const filelib::ZM4F_OpenParams params{.io = kStreamIo,
                                           .majorBrand = settings.majorBrand,
                                           .compatibleBrands = settings.compatibleBrands,
@@ -182,9 +183,11 @@ bool CMuxer::WriteInterleaved(Drain drain)
         const auto next = Earliest(full ? Drain::Everything : drain);
         if (!next)
             return true;
-        if (!full && drain == Drain::WhatIsDue &&
-            (next->key >= newestEnd - kLead || next->key > ExpectedBefore()))
+        const bool due = next->key < newestEnd - kLead && next->key <= ExpectedBefore();
+        if (!full && drain == Drain::WhatIsDue && !due)
             return true;
+        if (full && drain == Drain::WhatIsDue && !due && !m_toldOfForcing)
+            TellOfForcing(*next->track);
         CRingQueue& queue = next->track->GetQueue();
         const REFERENCE_TIME limit = queue.HeadTime() + (next->track->IsAudio() ? kAudioRun : 0);
         while (!queue.IsEmpty() && queue.HeadTime() <= limit) {
@@ -213,6 +216,24 @@ bool CMuxer::IsFull() const
         samples += track->GetQueue().Count();
     }
     return bytes > kMostQueuedBytes || samples > kMostQueuedSamples;
+}
+
+// A source that runs one stream far ahead fills the queues; the log says so once in a file.
+void CMuxer::TellOfForcing(CMuxerBaseTrack& track)
+{
+    std::optional<REFERENCE_TIME> slowest;
+    for (const auto& other : m_tracks) {
+        if (other.get() != &track && !other->IsSparse())
+            slowest = std::min(slowest.value_or(other->CurrentTime()), other->CurrentTime());
+    }
+    const REFERENCE_TIME ahead = track.CurrentTime() - slowest.value_or(0);
+    if (!slowest || ahead <= 0)
+        return;
+    m_toldOfForcing = true;
+    kMuxerLog.Warning("CMuxer::WriteInterleaved queues full: track %u (type %d) runs %.1f s ahead "
+                      "of the slowest other track and is written out of turn",
+                      track.GetTrackId(), track.GetTrackType(),
+                      static_cast<double>(ahead) / kUnitsPerSecond);
 }
 
 // Nothing of the other tracks may go before the head of an expected track, even one too short to

@@ -83,10 +83,12 @@ private:
     std::optional<Candidate> Earliest(Drain drain) const;
     bool IsFull() const;
     REFERENCE_TIME ExpectedBefore() const;
+    void TellOfForcing(CMuxerBaseTrack& track);
 
     mutable CCritSec m_lock;
     Output m_output;
     filelib::ZM4F_File* m_file = nullptr;
+    bool m_toldOfForcing = false; // in this file
     std::vector<std::unique_ptr<CMuxerBaseTrack>> m_tracks;
 };
 

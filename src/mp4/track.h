@@ -49,6 +49,8 @@ public:
     virtual ~CMuxerBaseTrack() = default;
 
     MuxerTrackType GetTrackType() const { return m_kind; }
+    /// The file's id of the track, or of its first part.
+    uint32_t GetTrackId() const { return m_trackId; }
     bool IsAudio() const { return m_isAudio; }
     /// Whether samples come so seldom that no other stream can wait for them.
     bool IsSparse() const

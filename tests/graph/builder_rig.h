@@ -4,6 +4,7 @@
 #include "core/object_table.h"
 #include "core/settings.h"
 #include "core/trace.h"
+#include "tests/core/recorded_log.h"
 #include "tests/graph/settings_text.h"
 #include "tests/support/classes.h"
 #include "tests/support/graph_rig.h"
@@ -17,36 +18,6 @@ namespace zelto::test {
 
 ZELTO_CLSID(kStandardMpeg4, 50000004);
 ZELTO_CLSID(kStandardAvc, 60000004);
-
-// While it lives, the errors of this process go to a log file of its own.
-class RecordedLog {
-public:
-    RecordedLog()
-    {
-        for (const wchar_t* name : {L"Debug.Enable", L"Debug.Level", L"Debug.Compact"})
-            Set(name, L"1");
-        Set(L"Debug.Path", FromPath(m_file));
-        CDebugLog::Instance().ReadSettings();
-    }
-    ~RecordedLog()
-    {
-        Set(L"Debug.Enable", L"0");
-        CDebugLog::Instance().ReadSettings();
-    }
-
-    // Nothing logged, no file.
-    std::string Text() const { return std::filesystem::exists(m_file) ? ReadText(m_file) : ""; }
-
-private:
-    static void Set(const wchar_t* name, const std::wstring& value)
-    {
-        Require(WriteRegistryString(HKEY_CURRENT_USER, kProductKey, name, value));
-    }
-
-    const PrivateRegistry m_registry;
-    const TempFolder m_folder;
-    const std::filesystem::path m_file = m_folder / "debug.log";
-};
 
 struct BuilderRig {
     explicit BuilderRig(REFGUID profileId)

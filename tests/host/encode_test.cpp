@@ -69,6 +69,46 @@ double DurationOf(const ProbeReport& report, const ProbeSection& stream)
     return end;
 }
 
+// In file order, the furthest that a packet lies ahead in time of another stream that goes on
+// after it, in seconds.
+double MostAheadInFileOrder(const ProbeReport& report)
+{
+    std::vector<ProbeSection> packets = report.packets;
+    std::ranges::sort(packets, {}, [](const ProbeSection& packet) { return packet.Int("pos"); });
+    std::map<std::int64_t, std::size_t> last;
+    for (std::size_t i = 0; i < packets.size(); ++i)
+        last[packets[i].Int("stream_index")] = i;
+    std::map<std::int64_t, double> reached;
+    double most = 0;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        const std::int64_t stream = packets[i].Int("stream_index");
+        const double time = packets[i].Real("dts_time");
+        for (const auto& [other, end] : reached) {
+            if (other != stream && last[other] > i)
+                most = std::max(most, time - end);
+        }
+        reached[stream] = std::max(reached[stream], time + packets[i].Real("duration_time"));
+    }
+    return most;
+}
+
+// Where each stream that has packets ends, in seconds.
+std::vector<double> StreamEnds(const ProbeReport& report)
+{
+    std::vector<double> ends;
+    for (const ProbeSection& stream : report.streams) {
+        double end = 0;
+        for (const ProbeSection& packet : report.PacketsOf(int(stream.Int("index")))) {
+            // AVI times its pictures by their order alone.
+            const double time = packet.Real(packet["pts_time"] == "N/A" ? "dts_time" : "pts_time");
+            end = std::max(end, time + packet.Real("duration_time"));
+        }
+        if (end > 0)
+            ends.push_back(end);
+    }
+    return ends;
+}
+
 class Host : public testing::Test {
 protected:
     ToolResult Run(const Command& arguments) { return RunTool(Program() + arguments); }
@@ -363,6 +403,16 @@ TEST_P(Road, AStreamWithoutPacketsIsNamed)
                                          " has nothing to encode (0x80004005)"));
 }
 
+TEST_P(Road, TheSoundKeepsToThePicturesInFileOrderThoughItCodesFaster)
+{
+    // Long enough for the sound to run further ahead than the muxer's queues hold.
+    const fs::path clip = MakeClip(folder / "in.mp4", "-f lavfi -i color=black:160x120:25 -f lavfi "
+                                                      "-i anullsrc=r=48000 -t 300 -c:v mpeg4");
+    const ProbeReport report = Encode(Words("--profile 60000004"), clip);
+    EXPECT_LT(MostAheadInFileOrder(report), 3);
+    EXPECT_THAT(StreamEnds(report), ElementsAre(DoubleNear(300, 0.1), DoubleNear(300, 0.1)));
+}
+
 TEST_P(Road, AnInterruptLeavesAFileThatPlays)
 {
     // Hours long, in a few slides.
@@ -424,6 +474,13 @@ TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
         EXPECT_LT(milliseconds, kLimitMs);
         slowest = std::max(slowest, milliseconds);
         EXPECT_EQ(DecodeErrorsOfWhatIsThere(file), "");
+        // The streams end together, and the file says how long they last.
+        const ProbeReport report = Probe(file);
+        const std::vector<double> ends = StreamEnds(report);
+        if (ends.size() == 2) {
+            EXPECT_NEAR(ends[0], ends[1], 0.5);
+            EXPECT_NEAR(report.format.Real("duration"), std::ranges::max(ends), 0.1);
+        }
     }
     RecordProperty("slowest_exit_ms", slowest);
     std::printf("The slowest of %d ended %d ms after its interrupt\n", kMoments, slowest);

@@ -4,17 +4,21 @@
 #include "tests/host/clips.h"
 #include "tests/support/graph_rig.h"
 
+#include <thread>
+
 namespace zelto::test {
 namespace {
 
 // A file's source with a recording sink on each pin.
 struct SourceRig {
-    explicit SourceRig(const std::filesystem::path& file)
+    /// Each pin's sink has the options of its place, if there is one.
+    explicit SourceRig(const std::filesystem::path& file, std::vector<SinkOptions> options = {})
     {
         const host::FileSource::AudioSubtypes audio[] = {{MEDIASUBTYPE_PCM}};
         source = graph.Add<host::FileSource>(ToUtf8(FromPath(file)), audio);
-        while (FreePin(source, PINDIR_OUTPUT))
-            graph.Chain({source, sinks.emplace_back(graph.Add<RecordingSink>())});
+        options.resize(source->Streams().size());
+        for (SinkOptions& sink : options)
+            graph.Chain({source, sinks.emplace_back(graph.Add<RecordingSink>(std::move(sink)))});
     }
 
     HRESULT Position(LONGLONG start, LONGLONG stop)
@@ -148,6 +152,95 @@ TEST(FileSource, GivesThePicturesThatAPlayerShows)
         std::rotate(expected.end() - 2 * colourPlane, expected.end() - colourPlane, expected.end());
         EXPECT_GT(Psnr(rig.sinks[0]->Packets().at(0).data, expected), 45) << file;
     }
+}
+
+// Where the last sample that reached each sink ends.
+std::vector<REFERENCE_TIME> Ends(const SourceRig& rig)
+{
+    std::vector<REFERENCE_TIME> ends;
+    for (const auto& sink : rig.sinks)
+        ends.push_back(sink->Packets().at(sink->Packets().size() - 1).stop.value());
+    return ends;
+}
+
+constexpr REFERENCE_TIME kSoundFrame = 1024 * kUnitsPerSecond / 48000;
+
+// A running source whose pictures wait downstream after one second, with its sound as far as it
+// goes meanwhile.
+class HeldPictures : public testing::Test {
+protected:
+    static constexpr std::size_t kBeforeTheHold = 25;
+    static constexpr REFERENCE_TIME kHeldPicture = kUnitsPerSecond;
+
+    void SetUp() override
+    {
+        ASSERT_OK(rig.graph.Run());
+        ASSERT_TRUE(WaitUntil([&] { return rig.sinks[0]->IsHolding(); }));
+        // Time enough to decode all the sound, were it not held.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+
+    const TempFolder folder;
+    SourceRig rig{MakeClip(folder / "in.mp4", kPictures + kSound + "-t 20 -c:v mpeg4"),
+                  {{.holdAfter = kBeforeTheHold}}};
+};
+
+TEST_F(HeldPictures, HoldTheSoundWithinTheLeadUntilStop)
+{
+    const REFERENCE_TIME sound = Ends(rig)[1];
+    EXPECT_GT(sound, kHeldPicture + host::Pacer::kLead - kSoundFrame);
+    EXPECT_LE(sound, kHeldPicture + host::Pacer::kLead + kSoundFrame);
+    // Neither the held stream nor the one that waits for it keeps Stop waiting.
+    ASSERT_OK(rig.graph.Stop());
+
+    // Another run is paced afresh, and goes to the end.
+    rig.sinks[0]->Resume();
+    ASSERT_OK(rig.graph.RunToCompletion());
+    EXPECT_EQ(rig.sinks[0]->Packets().size(), kBeforeTheHold + 500);
+    EXPECT_NEAR(double(Ends(rig)[1]), 20.0 * kUnitsPerSecond, double(kSoundFrame));
+}
+
+TEST_F(HeldPictures, AndTheSoundThatWaitsForThemStartAgainWhereASeekPutsThem)
+{
+    // The sound first: its thread waits for the pictures, which only their own seek lets go.
+    LONGLONG start = 10 * kUnitsPerSecond, stop = 12 * kUnitsPerSecond;
+    ASSERT_OK(Query<IMediaSeeking>(rig.source->Streams()[1])
+                  ->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
+                                 AM_SEEKING_AbsolutePositioning));
+    ASSERT_OK(rig.Position(start, stop));
+    const auto end = rig.graph.WaitForEnd();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, EC_COMPLETE);
+    for (const auto& sink : rig.sinks)
+        EXPECT_GE(std::ranges::count(sink->Calls(), "segment 100000000"), 1) << "started again";
+    EXPECT_NEAR(double(Ends(rig)[0]), 2.0 * kUnitsPerSecond, double(kUnitsPerSecond / 25));
+    EXPECT_NEAR(double(Ends(rig)[1]), 2.0 * kUnitsPerSecond, double(kSoundFrame));
+    ASSERT_OK(rig.graph.Stop());
+}
+
+TEST_F(HeldPictures, CatchUpWithTheSoundAfterACutAndBothEndThere)
+{
+    rig.source->Cut();
+    const REFERENCE_TIME cut = Ends(rig)[1];
+    rig.sinks[0]->Resume();
+    const auto end = rig.graph.WaitForEnd();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, EC_COMPLETE);
+    const std::vector<REFERENCE_TIME> ends = Ends(rig);
+    EXPECT_GE(ends[0], cut);
+    EXPECT_LT(ends[0], cut + kUnitsPerSecond / 25);
+    EXPECT_EQ(ends[1], cut);
+    ASSERT_OK(rig.graph.Stop());
+}
+
+TEST(FileSource, AStreamThatHasEndedHoldsBackNoOther)
+{
+    const TempFolder folder;
+    SourceRig rig(MakeClip(folder / "in.mkv", "-f lavfi -t 1 -i testsrc2=160x120:25 -f lavfi -t 12 "
+                                              "-i sine=440:r=48000 -c:v ffv1"));
+    ASSERT_OK(rig.graph.RunToCompletion());
+    EXPECT_EQ(rig.sinks[0]->Packets().size(), 25u);
+    EXPECT_NEAR(double(Ends(rig)[1]), 12.0 * kUnitsPerSecond, double(kSoundFrame));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/param_set.h"
 #include "core/params.h"
+#include "tests/core/recorded_log.h"
 #include "tests/mp4/muxer_rig.h"
 
 #include <gmock/gmock.h>
@@ -99,6 +100,33 @@ TEST_P(Muxer, AnInputThatDeliversNothingHoldsUpNoOtherFailsStopAndIsLeftOutOfThe
         rig.Stop();
         EXPECT_THAT(rig.PacketCounts(), ElementsAre(count));
     }
+}
+
+TEST_P(Muxer, SoundThatTheFullQueuesForceOutAheadOfThePicturesIsLoggedOnce)
+{
+    const RecordedLog log(TraceLevel::Warning);
+    // A second of pictures, then sound for far longer than the queues hold.
+    std::atomic<bool> open = false;
+    MuxerRig rig({Gated(FakeVideo(50), 25, open), FakeAudio(2 * CMuxer::kMostQueuedSamples)},
+                 GetParam());
+    ASSERT_OK(rig.Run());
+    ASSERT_TRUE(WaitUntil([&] { return rig.Input(1).HasEnded(); }));
+    open = true;
+    ExpectEnd(rig, EC_COMPLETE);
+    ASSERT_OK(rig.Stop());
+
+    // Without sync the sound is written as it comes, and nothing is forced.
+    const std::string text = log.Text();
+    const std::string said = "queues full: track 2 (type 3) runs ";
+    const std::size_t at = text.find(said);
+    ASSERT_EQ(at != std::string::npos, GetParam() == Sync::On) << text;
+    if (at == std::string::npos)
+        return;
+    EXPECT_EQ(text.find(said, at + 1), std::string::npos) << "once in a file:\n" << text;
+    double ahead = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at + said.size(), "%lf s ahead", &ahead), 1) << text;
+    // The queues fill with 8,192 samples of sound, 175 s, beyond the second of pictures.
+    EXPECT_NEAR(ahead, 8192 * 1024 / 48000.0 - 1, 2) << text;
 }
 
 TEST_P(Muxer, AFlushDoesNotEndAnInput)

@@ -82,17 +82,22 @@ void CheckFiles(const Options& options)
 }
 
 // A second pass shares the bits out with the whole input known; one pass can only aim at them.
-void WarnOfSize(const Options& options)
+// Pictures as plain as a still need fewer bits than any plan gives them, even at the finest.
+void WarnOfSize(const Options& options, LONGLONG planned)
 {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(options.output)), error);
-    if (error || size <= static_cast<std::uintmax_t>(options.targetSize))
+    if (error)
         return;
-    Say("the file is " + std::to_string(size) + " bytes, over the target size of " +
-        std::to_string(options.targetSize) +
-        (options.twoPass ? ": the encoder could not hold the pictures to the planned bit rate"
-                         : ": one pass aims at the size but cannot promise it; --two-pass comes "
-                           "closer"));
+    const std::string file = "the file is " + std::to_string(size) + " bytes, ";
+    if (size > static_cast<std::uintmax_t>(options.targetSize))
+        Say(file + "over the target size of " + std::to_string(options.targetSize) +
+            (options.twoPass ? ": the encoder could not hold the pictures to the planned bit rate"
+                             : ": one pass aims at the size but cannot promise it; --two-pass "
+                               "comes closer"));
+    else if (options.twoPass && IsWellBelow(LONGLONG(size), planned))
+        Say(file + "more than 3% below the " + std::to_string(planned) +
+            " planned: the pictures needed fewer bits than the plan gave them");
 }
 
 // In a first pass, gives the bytes into which every stream but the video was coded.
@@ -142,9 +147,11 @@ void EncodeFile(const Options& options)
 
     CheckFiles(options);
     const auto source = MakeObject<FileSource>(options.input, AudioSubtypesOf(profile));
+    SizePlan plan;
     if (options.targetSize != 0) {
-        if (const std::string held = FitToSize(profile, *source, options.targetSize); !held.empty())
-            Say(held);
+        plan = FitToSize(profile, *source, options.targetSize);
+        if (!plan.held.empty())
+            Say(plan.held);
     }
     std::printf("Profile: %s\nVideo encoder: %s\n", NameOf(profile).c_str(),
                 VideoEncoderOf(profile).c_str());
@@ -161,10 +168,9 @@ void EncodeFile(const Options& options)
         Check(profile->SetRateCtrl(kFirstPass), "cannot choose the first pass");
         const LONGLONG besideVideo = RunPass("Analysing", *source, profile, options);
         if (options.targetSize != 0) {
-            if (const std::string held =
-                    RefitToFirstPass(profile, *source, options.targetSize, besideVideo);
-                !held.empty())
-                Say(held);
+            plan = RefitToFirstPass(profile, *source, options.targetSize, besideVideo);
+            if (!plan.held.empty())
+                Say(plan.held);
         }
         Check(profile->SetRateCtrl(kSecondPass), "cannot choose the second pass");
     }
@@ -179,7 +185,7 @@ void EncodeFile(const Options& options)
     if (source->Found() == Damage::PartsSkipped)
         Say("parts of " + options.input + " could not be decoded");
     if (options.targetSize != 0)
-        WarnOfSize(options);
+        WarnOfSize(options, plan.bytes);
 }
 
 void Run(const Options& options)

@@ -232,7 +232,8 @@ struct SystemProperty {
 };
 
 // "INTEL MSDK: NO INTEL DEVICE": each property that the encoder needs and the machine answers
-// otherwise, in the system's own words.
+// otherwise, in the system's own words. A property that is named as the encoder is, such as
+// "NVIDIA CUDA", gives its answer alone.
 std::string WhatItLacks(IZDProfile* profile, const VideoEncoder& encoder,
                         const MachineAnswers& answers)
 {
@@ -249,10 +250,11 @@ std::string WhatItLacks(IZDProfile* profile, const VideoEncoder& encoder,
         for (ZDSystemProperty need; needs->Next(1, &need, nullptr) == S_OK;) {
             const SystemProperty wanted(need);
             const auto answer = answers.find(wanted.key);
-            if (answer == answers.end())
-                lacks += (lacks.empty() ? "" : "; ") + wanted.key + ": no answer";
-            else if (answer->second != wanted.value)
-                lacks += (lacks.empty() ? "" : "; ") + wanted.key + ": " + answer->second;
+            if (answer != answers.end() && answer->second == wanted.value)
+                continue;
+            const bool named = av_strcasecmp(wanted.key.c_str(), encoder.name) == 0;
+            lacks += (lacks.empty() ? "" : "; ") + (named ? "" : wanted.key + ": ") +
+                     (answer == answers.end() ? "no answer" : answer->second);
         }
     }
     return lacks.empty() ? "the system object does not say why" : lacks;
@@ -272,11 +274,8 @@ ULONG VideoBitrateBound(IZDProfile* profile, const char* key)
                : 0;
 }
 
-// The calculator leaves a little room for the encoders; more means that something held it.
-bool IsWellBelow(LONGLONG planned, LONGLONG bytes)
-{
-    return planned < bytes - bytes * 3 / 100;
-}
+// Of a file size, the part that the calculator leaves to the encoders' rate control: 1 in 100.
+constexpr LONGLONG kRateControlShare = 100;
 
 std::string WhatHoldsTheVideo(IZDProfile* profile, ULONG bitrate)
 {
@@ -522,7 +521,12 @@ LONGLONG SmallestSize(IZDProfile* profile, const ZDSource& source, LONGLONG trie
     return high;
 }
 
-std::string FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes)
+bool IsWellBelow(LONGLONG size, LONGLONG aim)
+{
+    return size < aim - aim * 3 / 100;
+}
+
+SizePlan FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes)
 {
     const ZDSource described = Describe(profile, source);
     if (described.videoCount == 0 || source.Duration() == 0)
@@ -551,13 +555,13 @@ std::string FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG by
         planned +=
             LONGLONG{result.audio[i].bitrate} * described.audio[i].duration / kBitTimePerByte;
     if (!IsWellBelow(planned, bytes))
-        return {};
-    return "a file of " + std::to_string(planned) + " bytes is planned, as " +
-           WhatHoldsTheVideo(profile, result.video[0].bitrate);
+        return {planned, {}};
+    return {planned, "a file of " + std::to_string(planned) + " bytes is planned, as " +
+                         WhatHoldsTheVideo(profile, result.video[0].bitrate)};
 }
 
-std::string RefitToFirstPass(IZDProfile* profile, const FileSource& source, LONGLONG bytes,
-                             LONGLONG besideVideo)
+SizePlan RefitToFirstPass(IZDProfile* profile, const FileSource& source, LONGLONG bytes,
+                          LONGLONG besideVideo)
 {
     constexpr char kReason[] = "cannot plan the second pass";
     LONGLONG video = 0, audio = 0, subpicture = 0, overhead = 0;
@@ -573,12 +577,14 @@ std::string RefitToFirstPass(IZDProfile* profile, const FileSource& source, LONG
     const auto videoView = As<IZDProfileVideo>(profile);
     ULONG first = 0;
     Check(videoView->GetBitrate(&first, kMainVideo), kReason);
+    // The second pass lands near its bit rate, not on it, as the first plan allowed for.
+    const LONGLONG budget = bytes - bytes / kRateControlShare;
     // A plan whose share for the video was above the profile's highest bit rate holds it where
     // the profile's rules put it; any other takes the whole share.
     const ULONG bound = VideoBitrateBound(profile, "video.bitrate.max");
     const LONGLONG most = bound != 0 ? bound : std::numeric_limits<ULONG>::max();
-    const LONGLONG cap = rateFor(bytes - overhead - plannedBeside) > most ? first : most;
-    const auto share = static_cast<ULONG>(std::min(rateFor(bytes - overhead - besideVideo), cap));
+    const LONGLONG cap = rateFor(budget - overhead - plannedBeside) > most ? first : most;
+    const auto share = static_cast<ULONG>(std::min(rateFor(budget - overhead - besideVideo), cap));
     Check(videoView->SetBitrate(share, kMainVideo, TRUE), kReason);
     ULONG second = 0;
     Check(videoView->GetBitrate(&second, kMainVideo), kReason);
@@ -586,10 +592,11 @@ std::string RefitToFirstPass(IZDProfile* profile, const FileSource& source, LONG
     const LONGLONG file =
         overhead + besideVideo + LONGLONG{second} * source.Duration() / kBitTimePerByte;
     if (besideVideo == plannedBeside || !IsWellBelow(file, bytes))
-        return {};
-    return "the first pass coded all but the video into " + std::to_string(besideVideo) +
-           " bytes, not the " + std::to_string(plannedBeside) + " planned, so a file of " +
-           std::to_string(file) + " bytes is planned, as " + WhatHoldsTheVideo(profile, second);
+        return {file, {}};
+    return {file, "the first pass coded all but the video into " + std::to_string(besideVideo) +
+                      " bytes, not the " + std::to_string(plannedBeside) +
+                      " planned, so a file of " + std::to_string(file) + " bytes is planned, as " +
+                      WhatHoldsTheVideo(profile, second)};
 }
 
 void PrepareForBuilder(IZDProfile* profile, const FileSource& source)

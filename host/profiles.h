@@ -39,15 +39,25 @@ std::string Apply(IZDProfile* profile, const Setting& setting);
 /// path alone, lies at that path.
 std::vector<std::string> PluginsLeftOut(IZDProfile* profile, const FileSource& source);
 
-/// Has the calculator choose bit rates and picture size. Says why, when it plans a file well
-/// below that size.
-std::string FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes);
+/// The size of the file that a fit plans for, and why it is well below the size asked for, or
+/// nothing when it is not.
+struct SizePlan {
+    LONGLONG bytes = 0;
+    std::string held;
+};
+
+/// The calculator leaves a little room for the encoders' rate control; more than 3% means that
+/// something else held the size.
+bool IsWellBelow(LONGLONG size, LONGLONG aim);
+
+/// Has the calculator choose bit rates and picture size.
+SizePlan FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes);
 
 /// After a first pass that coded every stream but the video into `besideVideo` bytes, gives the
-/// video the share of the size that the others leave, within the profile's limits, at the picture
-/// planned. Says why, when it plans a file well below that size.
-std::string RefitToFirstPass(IZDProfile* profile, const FileSource& source, LONGLONG bytes,
-                             LONGLONG besideVideo);
+/// video the share of the size that the others leave, less the room for rate control that the
+/// calculator leaves, within the profile's limits, at the picture planned.
+SizePlan RefitToFirstPass(IZDProfile* profile, const FileSource& source, LONGLONG bytes,
+                          LONGLONG besideVideo);
 
 /// What the sink does by itself: names the tracks' languages, and derives those values that the
 /// profile takes from the source.

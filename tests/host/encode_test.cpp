@@ -197,7 +197,7 @@ TEST_P(Road, TwoPassesMeetATargetSizeAndLeaveNoFileBehind)
 TEST_P(Road, TwoPassesMeetATargetSizeWhenTheSoundCodesSmall)
 {
     // A pure tone codes into some 105 of the 128 kbit/s planned for it, and the video gets the
-    // rest: a fifth of the file would be missing otherwise.
+    // rest: the file would come out some 13% short otherwise.
     const fs::path clip = MakeClip(folder / "in.mkv", "-f lavfi -i testsrc2=640x360:25 " + kSound +
                                                           "-t 20 -ac 2 -c:v ffv1 -c:a flac");
     const ToolResult result = RunTool(Program() + Words(GetParam()) +
@@ -206,6 +206,30 @@ TEST_P(Road, TwoPassesMeetATargetSizeWhenTheSoundCodesSmall)
     ASSERT_EQ(result.status, 0) << result.errors;
     EXPECT_THAT(file_size(output), AllOf(Le(500'000u), Ge(485'000u)));
     EXPECT_THAT(result.errors, Not(HasSubstr("planned")));
+}
+
+TEST_F(Host, TwoPassesSayWhenThePicturesNeedFewerBitsThanPlanned)
+{
+    // A plain colour codes into a small part of any plan, even with each picture at its finest.
+    const fs::path clip =
+        MakeClip(folder / "in.mkv",
+                 "-f lavfi -i color=blue:640x360:25 " + kSound + "-t 10 -ac 2 -c:v ffv1 -c:a flac");
+    const ToolResult result =
+        Run(Words("--profile 60000004 --two-pass --target-size 1000000") + Command{clip, output});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const std::size_t at = result.errors.find("the file is ");
+    ASSERT_NE(at, std::string::npos) << result.errors;
+    long long size = 0, planned = 0;
+    ASSERT_EQ(std::sscanf(result.errors.c_str() + at,
+                          "the file is %lld bytes, more than 3%% below the %lld planned: the "
+                          "pictures needed fewer bits than the plan gave them",
+                          &size, &planned),
+              2)
+        << result.errors;
+    EXPECT_EQ(size, static_cast<long long>(file_size(output)));
+    // The plan leaves a hundredth of the size to rate control, and the sound's share is measured.
+    EXPECT_THAT(planned, AllOf(Ge(970'000), Le(990'000)));
+    EXPECT_LT(size, planned * 97 / 100);
 }
 
 // Plain pictures, then heavy noise: what the start leaves over must not run over at the end.
@@ -339,6 +363,8 @@ TEST_F(Host, SaysWhatHoldsASecondPassBelowItsTargetSize)
     EXPECT_EQ(planned, 2'500'000 + 6'000 + sound);
     EXPECT_THAT(sound, AllOf(Gt(0), Lt(20'000)));
     EXPECT_NEAR(double(file_size(output)), planned, planned * 0.02);
+    // The file keeps to the plan that was said, whatever it falls short of the target by.
+    EXPECT_THAT(result.errors, Not(HasSubstr("fewer bits")));
 }
 
 TEST_F(Host, SaysWhatHoldsAFileBelowItsTargetSize)
@@ -521,38 +547,46 @@ TEST_F(Host, ListsAllProfilesAndRefusesANameThatSeveralShare)
                 AllOf(HasSubstr("Profile: iPod AVC"), HasSubstr("Video encoder: software AVC")));
     EXPECT_EQ(Probe(named).streams.at(0)["width"], "160");
 
-    // No machine of ours has that card: the profile falls back to the software encoder.
-    EXPECT_THAT(ToolOutput(Program() + kSmall + Command{"--profile", "D0000001", clip, output}),
-                HasSubstr("Video encoder: software AVC"));
+    // The card's encoder where it can run, and the software one elsewhere.
+    EXPECT_THAT(
+        ToolOutput(Program() + kSmall + Command{"--profile", "D0000001", clip, output}),
+        AnyOf(HasSubstr("Video encoder: software AVC"), HasSubstr("Video encoder: ATI Stream")));
     EXPECT_EQ(Probe(output).streams.at(0)["codec_name"], "h264");
 }
 
 TEST_F(Host, SaysWhyAHardwareEncoderIsPassedOver)
 {
-    // No machine of ours has any of these devices; the reason is the system object's own text.
+    // The reason is the system object's own text, after the property's key where that is not
+    // named as the encoder is.
     const fs::path clip = MakeClip(folder / "in.mkv", kPictures + "-t 0.2");
     const struct {
         const char* profile;
         const char* encoder;
         const char* key;
-    } kCases[] = {{"80000003", "NVIDIA CUDA", "NVIDIA CUDA"},
-                  {"C0000001", "Intel Media SDK", "INTEL MSDK"},
-                  {"80000005", "ATI Stream", "ATI Stream"},
-                  {"E0000001", "Media Foundation", "Microsoft MFT"}};
+    } kCases[] = {{"80000003", "NVIDIA CUDA", ""},
+                  {"C0000001", "Intel Media SDK", "INTEL MSDK: "},
+                  {"80000005", "ATI Stream", ""},
+                  {"E0000001", "Media Foundation", "Microsoft MFT: "}};
     for (const auto& [profile, encoder, key] : kCases) {
         const ToolResult result = Run(kSmall + Command{"--profile", profile, clip, output});
         ASSERT_EQ(result.status, 0) << profile << ' ' << result.errors;
-        const std::string opening = std::string(encoder) + " cannot run here (" + key + ": ";
+        EXPECT_EQ(Probe(output).streams.at(0)["codec_name"], "h264") << profile;
+        // A machine with the device keeps its encoder, and has nothing to say.
+        if (result.output.find("Video encoder: " + std::string(encoder)) != std::string::npos) {
+            EXPECT_THAT(result.errors, Not(HasSubstr("cannot run here"))) << profile;
+            continue;
+        }
+        EXPECT_THAT(result.output, HasSubstr("Video encoder: software AVC")) << profile;
+        const std::string opening = std::string(encoder) + " cannot run here (" + key;
         const std::string closing = "), so the profile uses software AVC";
         const std::size_t from = result.errors.find(opening), to = result.errors.find(closing);
         ASSERT_LT(from, to) << result.errors;
-        // Such as "NO CUDA DRIVER": never "1", which would have kept the encoder.
+        // Such as "NO CUDA DRIVER", once: never "1", which would have kept the encoder.
         const std::string reason =
             result.errors.substr(from + opening.size(), to - from - opening.size());
         EXPECT_TRUE(reason.size() > 1 &&
                     reason.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ ") == std::string::npos)
             << reason;
-        EXPECT_EQ(Probe(output).streams.at(0)["codec_name"], "h264") << profile;
     }
     // A profile of the software encoder has nothing to say.
     const ToolResult software = Run(kSmall + Command{"--profile", "Standard AVC", clip, output});

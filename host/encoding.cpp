@@ -5,6 +5,7 @@
 #include "baseclasses/scope_guard.h"
 #include "host/modules.h"
 #include "host/profiles.h"
+#include "host/reader.h"
 #include "host/subtitles.h"
 #include "platform/text.h"
 
@@ -14,6 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <optional>
+#include <tuple>
 
 namespace zelto::host {
 namespace {
@@ -123,6 +127,71 @@ void EndTogether(IMediaEvent* events, FileSource& source)
     WaitForCompletion(events, [&] { return std::chrono::steady_clock::now() < deadline; });
 }
 
+// What a file lacks of the source's streams, in words, or nothing. A muxer leaves out a stream that
+// has given it nothing, which an interrupt may come before; of streams of one kind, only their
+// number then tells which are missing.
+std::string Lacking(const FileSource& source, const Reader& written)
+{
+    std::vector<std::string> lacking;
+    for (const auto& [kind, majorType, name] :
+         {std::tuple{AVMEDIA_TYPE_VIDEO, MEDIATYPE_Video, "video"},
+          std::tuple{AVMEDIA_TYPE_AUDIO, MEDIATYPE_Audio, "audio"}}) {
+        std::vector<const FilePin*> streams;
+        std::ranges::copy_if(
+            source.Streams(), std::back_inserter(streams),
+            [&](const FilePin* pin) { return pin->Type().majortype == majorType; });
+        const std::size_t kept = std::ranges::count_if(written.Streams(), [&](AVStream* stream) {
+            return stream->codecpar->codec_type == kind;
+        });
+        if (kept >= streams.size())
+            continue;
+        if (kept > 0) {
+            lacking.push_back(std::to_string(streams.size() - kept) + " of the " +
+                              std::to_string(streams.size()) + " " + name + " streams");
+            continue;
+        }
+        for (const FilePin* stream : streams)
+            lacking.push_back(stream->Description());
+    }
+    std::string words;
+    for (const std::string& stream : lacking)
+        words += (words.empty() ? "" : " and ") + stream;
+    return words;
+}
+
+// What an interrupted run says of its file, which a muxer may have finished without the streams
+// that had not begun, failing its Stop for them. One without any stream is not kept.
+std::string Interrupted(const FileSource& source, const std::wstring& output, HRESULT stopped,
+                        bool writesFile)
+{
+    const std::string file = ToUtf8(output);
+    const std::string cannotFinish = "interrupted, and cannot finish " + file;
+    if (SUCCEEDED(stopped))
+        return "interrupted";
+    if (!writesFile)
+        throw Failure(cannotFinish, stopped);
+    std::optional<Reader> written;
+    try {
+        written.emplace(file, Reader::Depth::Header);
+        // Only the header of a movie names every stream that it holds.
+        if (!written->HeaderTimesAll())
+            written->Probe();
+    } catch (const Failure&) {
+        throw Failure(cannotFinish, stopped);
+    }
+    if (written->Streams().empty()) {
+        written.reset();
+        std::error_code error;
+        std::filesystem::remove(ToPath(output), error);
+        return "interrupted before anything was encoded, so " + file +
+               (error ? " holds no stream" : " is not kept");
+    }
+    const std::string lacking = Lacking(source, *written);
+    if (lacking.empty())
+        throw Failure(cannotFinish, stopped);
+    return "interrupted, so early that " + file + " lacks " + lacking;
+}
+
 } // namespace
 
 Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
@@ -148,19 +217,24 @@ Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* pro
     if (!outcome.complete)
         EndTogether(events, source);
     int rateControl = 0;
-    if (outcome.complete && SUCCEEDED(profile->GetRateCtrl(&rateControl)) &&
-        rateControl == kFirstPass)
+    // A first pass codes into null sinks, and writes no file.
+    const bool firstPass =
+        SUCCEEDED(profile->GetRateCtrl(&rateControl)) && rateControl == kFirstPass;
+    if (outcome.complete && firstPass)
         outcome.besideVideo = CodedBesideVideo(graph);
     const HRESULT stopped = control->Stop();
+    if (!outcome.complete) {
+        outcome.interruption = Interrupted(source, output, stopped, !firstPass);
+        return outcome;
+    }
     // Without any sample the file cannot be finished, and the caller tells why.
     const auto isEmpty = [](const FilePin* pin) { return pin->Position() == 0; };
     if (std::ranges::all_of(source.Streams(), isEmpty))
         return outcome;
-    const std::string cannotFinish =
-        (outcome.complete ? "cannot finish " : "interrupted, and cannot finish ") + ToUtf8(output);
+    const std::string cannotFinish = "cannot finish " + ToUtf8(output);
     // A muxer cannot finish a track without a sample; a stream that ran to its end empty is why.
     const auto empty = std::ranges::find_if(source.Streams(), isEmpty);
-    if (outcome.complete && FAILED(stopped) && empty != source.Streams().end())
+    if (FAILED(stopped) && empty != source.Streams().end())
         throw Failure(cannotFinish + ", as " + (*empty)->Description() + " has nothing to encode",
                       stopped);
     Check(stopped, cannotFinish);

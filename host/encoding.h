@@ -19,9 +19,13 @@ struct Outcome {
     bool complete = false; // the streams ran to their end
     // In a first pass: the bytes into which every stream but the video was coded.
     LONGLONG besideVideo = 0;
+    // Once interrupted: what the user is told, which says what the file lacks.
+    std::string interruption;
 };
 
-/// Either way the file is finished; a failure throws. `subtitles` names a file, or is empty.
+/// Either way the file is finished; a failure throws. An interrupted run's file may lack the
+/// streams that had not begun, and one that holds no stream is removed: `interruption` says which.
+/// `subtitles` names a file, or is empty.
 Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
                const std::wstring& output, Road road, const Progress& progress);
 

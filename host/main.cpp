@@ -129,7 +129,7 @@ LONGLONG RunPass(const char* label, FileSource& source, IZDProfile* profile, con
         throw Failure(cut + "too little was left: " + failure.reason, VFW_E_FILE_TOO_SHORT);
     }
     if (!outcome.complete)
-        throw Failure("interrupted", E_ABORT);
+        throw Failure(outcome.interruption, E_ABORT);
     return outcome.besideVideo;
 }
 

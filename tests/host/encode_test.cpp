@@ -455,6 +455,50 @@ TEST_P(Road, AnInterruptLeavesAFileThatPlays)
     EXPECT_EQ(DecodeErrors(output), "");
 }
 
+TEST_P(Road, AnInterruptBeforeAStreamBeginsLeavesAFileThatPlaysAndSaysWhatItLacks)
+{
+    // The pictures of the first begin 20 s after its sound, so its file begins with sound alone.
+    const fs::path late = MakeClip(folder / "late.mkv", "-itsoffset 20 " + kPictures + kSound +
+                                                            "-t 30 -map 0 -map 1 -c:v ffv1");
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 30 -c:v ffv1");
+    // Waits for the file to be there, or to hold something, then that long before the interrupt.
+    const char* script = R"(file=$1 test=$2 pause=$3; shift 3
+        setsid "$@" & pid=$!
+        while kill -0 $pid 2>/dev/null && [ ! $test "$file" ]; do :; done
+        sleep "$pause"; kill -s INT -- -$pid; wait $pid)";
+    const struct {
+        fs::path input;
+        const char* test;
+        const char* pause;
+        std::string said; // where the file lacks a stream
+    } cases[] = {
+        {late, "-s", "0.2",
+         "interrupted, so early that " + ToolArgument(output).text +
+             " lacks the video stream 0 of " + ToolArgument(late).text +
+             ": cancelled (0x80004004)"},
+        // Mostly before anything was encoded, when no file is left.
+        {clip, "-e", "0", ""},
+    };
+    for (const auto& [input, test, pause, said] : cases) {
+        SCOPED_TRACE(input);
+        fs::remove(output);
+        const ToolResult result =
+            RunTool(Command{"sh", "-c", script, "sh", output, test, pause} + Program() +
+                    Words(GetParam()) + kSmall + Command{input, output});
+        EXPECT_EQ(result.status, 1) << result.errors;
+        EXPECT_THAT(result.errors, AllOf(HasSubstr("interrupted"), Not(HasSubstr("cannot finish")),
+                                         HasSubstr(said)));
+        if (!said.empty()) {
+            const ProbeReport report = Probe(output);
+            ASSERT_EQ(report.streams.size(), 1u);
+            EXPECT_EQ(report.streams[0]["codec_type"], "audio");
+        }
+        if (exists(output)) {
+            EXPECT_EQ(DecodeErrors(output), "");
+        }
+    }
+}
+
 TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
 {
     constexpr int kMoments = 20;

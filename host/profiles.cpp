@@ -294,6 +294,7 @@ std::wstring TextOf(Variant value)
 // An entry of a stream's plug-in list.
 struct ListedPlugin {
     std::string list;
+    ZDPluginType type; // the list's
     std::wstring name, path;
     CLSID clsid; // GUID_NULL for none
 };
@@ -305,7 +306,9 @@ std::vector<ListedPlugin> ListedPlugins(IZDProfile* profile, const FileSource& s
     const struct {
         const char* lists;
         GUID majorType;
-    } kinds[] = {{"video.plugingraph", MEDIATYPE_Video}, {"audio.plugingraph", MEDIATYPE_Audio}};
+        ZDPluginType type;
+    } kinds[] = {{"video.plugingraph", MEDIATYPE_Video, ZDPluginVideo},
+                 {"audio.plugingraph", MEDIATYPE_Audio, ZDPluginAudio}};
     std::vector<ListedPlugin> listed;
     for (const auto& kind : kinds) {
         const auto streams = std::ranges::count_if(source.Streams(), [&](const FilePin* pin) {
@@ -321,18 +324,15 @@ std::vector<ListedPlugin> ListedPlugins(IZDProfile* profile, const FileSource& s
                 const std::wstring named = text("plugingraph.clsid");
                 CLSID clsid = GUID_NULL;
                 if (named.empty() || SUCCEEDED(CLSIDFromString(named.c_str(), &clsid)))
-                    listed.push_back(
-                        {list, text("plugingraph.name"), text("plugingraph.path"), clsid});
+                    listed.push_back({list, kind.type, text("plugingraph.name"),
+                                      text("plugingraph.path"), clsid});
             }
         }
     }
     return listed;
 }
 
-struct InstalledPlugin {
-    CLSID clsid;
-    std::filesystem::path module;
-};
+using InstalledPlugin = std::unique_ptr<PluginInfo, decltype(&FreePluginInfo)>;
 
 // As the builder sees them: none at all where they cannot be listed.
 std::vector<InstalledPlugin> InstalledPlugins()
@@ -345,23 +345,20 @@ std::vector<InstalledPlugin> InstalledPlugins()
         return installed;
     for (ULONG i = 0; i < count; ++i) {
         PluginInfo* info = nullptr;
-        if (FAILED(loader->GetInstalled(i, &info)))
-            continue;
-        const ScopeGuard free([&] { FreePluginInfo(info); });
-        installed.push_back({info->clsid, ToPath(BstrView(info->path))});
+        if (SUCCEEDED(loader->GetInstalled(i, &info)))
+            installed.emplace_back(info, &FreePluginInfo);
     }
     return installed;
 }
 
-// By the builder's rule: the installed plug-in of that class or, if none is named, the module at
-// that path.
+// By the builder's own rule, which the listing keeps to: every module that it lists lies in the
+// plug-in folder.
 bool IsLeftOut(const ListedPlugin& plugin, const std::vector<InstalledPlugin>& installed)
 {
     return std::ranges::none_of(installed, [&](const InstalledPlugin& candidate) {
-        std::error_code error;
-        return plugin.clsid != GUID_NULL
-                   ? candidate.clsid == plugin.clsid
-                   : std::filesystem::equivalent(candidate.module, ToPath(plugin.path), error);
+        return IsNamedPlugin(*candidate, plugin.type, plugin.clsid, [&] {
+            return LeadToOneFile(ToPath(BstrView(candidate->path)), ToPath(plugin.path));
+        });
     });
 }
 
@@ -378,7 +375,11 @@ std::vector<std::string> PluginsLeftOut(IZDProfile* profile, const FileSource& s
     for (const ListedPlugin& plugin : listed) {
         if (IsLeftOut(plugin, installed))
             lines.push_back("the plug-in " + ToUtf8(plugin.name) + " of " + plugin.list +
-                            " is left out: no installed plug-in is at " + ToUtf8(plugin.path) +
+                            " is left out: no installed " +
+                            (plugin.clsid != GUID_NULL      ? ""
+                             : plugin.type == ZDPluginVideo ? "video "
+                                                            : "audio ") +
+                            "plug-in is at " + ToUtf8(plugin.path) +
                             (plugin.clsid == GUID_NULL
                                  ? ""
                                  : " or has the class " + ToUtf8(GuidText(plugin.clsid))));

@@ -29,6 +29,16 @@ std::filesystem::path ThisModulePath();
 // The absolute name of an existing file or folder, with every link on the way followed.
 std::filesystem::path ResolvedPath(const std::filesystem::path& path, std::error_code& error);
 
+// Whether two names lead to one file: the same name once every link on the way is followed. A
+// second hard link is a name of its own, so a file lies where its name says. False where either is
+// missing.
+inline bool LeadToOneFile(const std::filesystem::path& first, const std::filesystem::path& second)
+{
+    std::error_code error, otherError;
+    const std::filesystem::path one = ResolvedPath(first, error);
+    return !error && one == ResolvedPath(second, otherError) && !otherError;
+}
+
 // Keeps a module loaded. Empty when it could not be loaded; GetLastError then says why.
 class Library {
 public:

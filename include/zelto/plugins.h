@@ -43,6 +43,19 @@ inline void FreePluginInfo(PluginInfo* info)
     CoTaskMemFree(info);
 }
 
+// Whether an installed plug-in is the one that an entry of a stream's list names, by the rule with
+// which a graph is built: the one of the entry's class or, for an entry that names no class (or the
+// class of zeros), one of the list's type in the module at the entry's path, which `isAtPath` tells
+// once the rest fits. Of the installed plug-ins, in their order, the first that is gets used.
+template <class IsAtPath>
+bool IsNamedPlugin(const PluginInfo& installed, ZDPluginType listType, REFCLSID clsid,
+                   IsAtPath isAtPath)
+{
+    if (clsid != CLSID{})
+        return installed.clsid == clsid;
+    return installed.type == listType && isAtPath();
+}
+
 // A module exports this as ZDGetPluginsInfo. It gives all its records in one block from
 // CoTaskMemAlloc, and is unloaded as soon as it has.
 using ZDGetPluginsInfoFunction = HRESULT STDAPICALLTYPE(PluginInfo** records, ULONG* count);

@@ -51,7 +51,7 @@ ComPtr<IBaseFilter> create_plugin_filter(IZDParamSet* set, const std::wstring& n
 
 /// Null for a plug-in that is not installed, which stays out of the chain.
 ComPtr<IBaseFilter> insert_plugin(GraphEditor& editor, IPin* tail, const std::string& list,
-                                  int index)
+                                  int index, ZDPluginType type)
 try {
     const auto read = [&](const char* key) {
         return GetParamString(editor.ParamSet(), MakeIndexedName(key, index), list);
@@ -61,14 +61,17 @@ try {
     const CLSID clsid = named.empty() ? GUID_NULL : ParseClsid(named);
     // A profile may come from anyone, so its path alone never decides what code runs.
     const auto plugin = FindInstalledPlugin(PluginFolderOf(ThisModulePath()),
-                                            editor.InstalledPlugins(), ToPath(path), clsid);
+                                            editor.InstalledPlugins(), ToPath(path), clsid, type);
     if (!plugin) {
+        const wchar_t* kind = clsid != GUID_NULL      ? L""
+                              : type == ZDPluginVideo ? L"video "
+                                                      : L"audio ";
         std::wstring orClass;
         if (clsid != GUID_NULL)
             orClass = L" or has the class " + GuidText(clsid);
-        kGraphBuilderLog.Error("CZDGraphBuilder::render_plugins: %s left out - no plug-in of the "
+        kGraphBuilderLog.Error("CZDGraphBuilder::render_plugins: %s left out - no %splug-in of the "
                                "plug-in folder is at %s%s",
-                               name, path, orClass);
+                               name, kind, path, orClass);
         return nullptr;
     }
     const ComPtr<IBaseFilter> filter =
@@ -82,13 +85,15 @@ try {
 }
 
 /// Moves `tail` behind the stream's plug-ins, and gives their filters.
-FilterList render_plugins(GraphEditor& editor, ComPtr<IPin>& tail, const char* lists, int stream)
+FilterList render_plugins(GraphEditor& editor, ComPtr<IPin>& tail, const char* lists, int stream,
+                          ZDPluginType type)
 {
     const std::string list = MakeIndexedName(lists, stream);
     const ULONG count = GetParamUI4(editor.ParamSet(), kPluginCountKey, list);
     FilterList filters;
     for (ULONG i = 0; i < count; ++i) {
-        if (ComPtr<IBaseFilter> filter = insert_plugin(editor, tail, list, static_cast<int>(i))) {
+        if (ComPtr<IBaseFilter> filter =
+                insert_plugin(editor, tail, list, static_cast<int>(i), type)) {
             tail = find_pin(filter, PINDIR_OUTPUT);
             filters.push_back(std::move(filter));
         }
@@ -162,7 +167,7 @@ ComPtr<IPin> render_video_chain(GraphEditor& editor, IZDProfile& profile, IPin* 
     append(frameRate);
     if (IsSwitchedOn(set, kWatermarkRole, "video.watermark.enabled", stream.index))
         append(add(kWatermarkRole));
-    render_plugins(editor, tail, "video.plugingraph", stream.index);
+    render_plugins(editor, tail, "video.plugingraph", stream.index, ZDPluginVideo);
     return tail;
 }
 
@@ -170,7 +175,8 @@ AudioChain render_audio_chain(GraphEditor& editor, IPin* source, const StreamId&
 {
     const Stage processor = editor.add_filter_ex(kSoundProcessorRole, stream);
     AudioChain chain{editor.Append(source, processor, Link::Intelligent)};
-    chain.filters = render_plugins(editor, chain.output, "audio.plugingraph", stream.index);
+    chain.filters =
+        render_plugins(editor, chain.output, "audio.plugingraph", stream.index, ZDPluginAudio);
     chain.filters.push_back(processor.filter);
     return chain;
 }

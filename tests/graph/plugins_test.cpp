@@ -34,7 +34,7 @@ TEST(PluginLoader, FindsEachPluginOnceAtAnyDepthAndSkipsWhatIsBroken)
         fs::copy_file(BrightnessModule(), folder / shouted);
 
     const PluginList list = BuildPlugInList(folder.Path());
-    ASSERT_THAT(Names(list), ElementsAre("sound"));
+    ASSERT_THAT(Names(list), ElementsAre("sound", "picture"));
     EXPECT_EQ(ToPath(BstrView(list[0]->path)), faulty);
     ASSERT_EQ(list[0]->page_count, 2u);
     EXPECT_EQ(list[0]->pages[1].Data1, 11u);
@@ -42,7 +42,7 @@ TEST(PluginLoader, FindsEachPluginOnceAtAnyDepthAndSkipsWhatIsBroken)
     for (const wchar_t* twin : {L"one", L"two"})
         fs::copy_file(BrightnessModule(), folder / ModuleFileName(twin));
     EXPECT_THAT(Names(BuildPlugInList(folder.Path())),
-                testing::UnorderedElementsAre("sound", "Brightness"));
+                testing::UnorderedElementsAre("sound", "picture", "Brightness"));
 }
 
 TEST(PluginLoader, LooksBesideTheModuleUnlessThereIsAFolderForPlugins)
@@ -60,12 +60,15 @@ std::optional<fs::path> Resolved(const std::optional<fs::path>& module)
     return module ? std::optional(ResolvedPath(*module, error)) : std::nullopt;
 }
 
-std::optional<fs::path> FindIn(const fs::path& folder, const fs::path& module, REFCLSID clsid)
+// For a list of `type`. The module that lists "sound" lists "picture" after it.
+std::optional<fs::path> FindIn(const fs::path& folder, const fs::path& module, REFCLSID clsid,
+                               ZDPluginType type = ZDPluginAudio)
 {
-    const auto plugin = FindInstalledPlugin(folder, BuildPlugInList(folder), module, clsid);
+    const auto plugin = FindInstalledPlugin(folder, BuildPlugInList(folder), module, clsid, type);
     if (!plugin)
         return std::nullopt;
-    EXPECT_EQ(plugin->clsid, CLSID{3}) << "not the class that the module lists";
+    const CLSID named = clsid != GUID_NULL ? clsid : type == ZDPluginAudio ? CLSID{3} : CLSID{4};
+    EXPECT_EQ(plugin->clsid, named) << "not the plug-in that the list names";
     return plugin->module;
 }
 
@@ -81,13 +84,19 @@ TEST(PluginLoader, GivesAProfilesPluginOnlyFromItsFolder)
         fs::copy_file(faulty, copy);
     // A library, but no plug-in.
     fs::copy_file(ThisModulePath().parent_path() / ModuleFileName(L"MarkingModule"), unlisted);
+    // One of pictures alone.
+    const fs::path bright = folder / ModuleFileName(L"bright");
+    fs::copy_file(BrightnessModule(), bright);
     const CLSID installed{3}, unknown{99}, none{};
     const struct {
         fs::path module;
         CLSID clsid;
         std::optional<fs::path> found;
+        ZDPluginType type = ZDPluginAudio;
     } cases[] = {
         {inside, none, inside},
+        {inside, none, inside, ZDPluginVideo},
+        {bright, none, std::nullopt},
         {folder / "deep" / ".." / "deep" / name, none, inside},
         {outside, none, std::nullopt},
         {folder / ".." / elsewhere.Path().filename() / name, none, std::nullopt},
@@ -102,8 +111,9 @@ TEST(PluginLoader, GivesAProfilesPluginOnlyFromItsFolder)
         {inside, unknown, std::nullopt},
     };
     for (const auto& entry : cases)
-        EXPECT_EQ(FindIn(folder.Path(), entry.module, entry.clsid), Resolved(entry.found))
-            << entry.module << " " << entry.clsid.Data1;
+        EXPECT_EQ(FindIn(folder.Path(), entry.module, entry.clsid, entry.type),
+                  Resolved(entry.found))
+            << entry.module << " " << entry.clsid.Data1 << " type " << entry.type;
 }
 
 // Symbolic links, made and removed by the machine's own tools: Wine makes none, and takes one that
@@ -185,7 +195,7 @@ TEST(PluginLoader, ListingLoadsNoModuleThatALinkLeadsOutsideTo)
     };
     const PluginList list = BuildPlugInList(folder.Path());
     EXPECT_THAT(marks(), testing::IsEmpty()) << "modules outside the folder ran";
-    ASSERT_THAT(Names(list), ElementsAre("sound"));
+    ASSERT_THAT(Names(list), ElementsAre("sound", "picture"));
     EXPECT_EQ(ToPath(BstrView(list[0]->path)), folder / ModuleFileName(L"within"));
 
     // What the test would have seen, had the modules been loaded.

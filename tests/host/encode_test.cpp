@@ -1,5 +1,6 @@
 // zelto-encode as its users run it, judged by ffprobe and ffmpeg.
 
+#include "baseclasses/scope_guard.h"
 #include "platform/text.h"
 #include "tests/host/program.h"
 #include "tests/support/random_seed.h"
@@ -740,30 +741,40 @@ double MeanLuma(const fs::path& file)
 
 TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
 {
-    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + "-t 0.2");
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 0.2");
     ToolOutput(Program() + kSmall + Command{clip, folder / "plain.mp4"});
-    const fs::path installed =
-        ThisModulePath().parent_path() / "plug-ins" / ModuleFileName(L"BrightnessPlugin");
+    const fs::path bin = ThisModulePath().parent_path();
+    const fs::path installed = bin / "plug-ins" / ModuleFileName(L"BrightnessPlugin");
+    // A hard link has to stay on the module's own disk; it lies outside the plug-in folder.
+    const fs::path linked = bin / ModuleFileName(L"linked-" + FromPath(folder.Path().filename()));
+    fs::create_hard_link(installed, linked);
+    const ScopeGuard unlink([&] { fs::remove(linked); });
     const struct {
+        const char* list;
         fs::path module;
         bool used;
-    } cases[] = {{installed, true}, {folder / ModuleFileName(L"BrightnessPlugin"), false}};
-    for (const auto& plugin : cases) {
-        const std::string path = ToUtf8(FromPath(plugin.module));
+        const char* kind;
+    } cases[] = {
+        {"video.plugingraph.0", installed, true, "video"},
+        {"video.plugingraph.0", folder / ModuleFileName(L"BrightnessPlugin"), false, "video"},
+        {"video.plugingraph.0", linked, false, "video"},
+        // The module has no audio plug-in.
+        {"audio.plugingraph.0", installed, false, "audio"},
+    };
+    for (const auto& [list, module, used, kind] : cases) {
+        const std::string path = ToUtf8(FromPath(module));
+        const std::string key = std::string(list) + ":plugingraph.";
         const ToolResult result =
-            Run(kSmall +
-                Words("--set video.plugingraph.0:plugingraph.count=1 "
-                      "--set video.plugingraph.0:plugingraph.name.0=bright") +
-                Command{"--set", "video.plugingraph.0:plugingraph.path.0=" + path, clip, output});
+            Run(kSmall + Command{"--set", key + "count=1", "--set", key + "name.0=bright", "--set",
+                                 key + "path.0=" + path, clip, output});
         ASSERT_EQ(result.status, 0) << result.errors;
         // The example adds 32 to the luma, which grey stretches to 37, and less where it is near
         // white.
-        EXPECT_NEAR(MeanLuma(output) - MeanLuma(folder / "plain.mp4"), plugin.used ? 36 : 0, 2)
-            << path;
-        const std::string said =
-            "the plug-in bright of video.plugingraph.0 is left out: no installed plug-in is at " +
-            path;
-        EXPECT_EQ(result.errors.find(said) != std::string::npos, !plugin.used) << result.errors;
+        EXPECT_NEAR(MeanLuma(output) - MeanLuma(folder / "plain.mp4"), used ? 36 : 0, 2) << path;
+        const std::string said = "the plug-in bright of " + std::string(list) +
+                                 " is left out: no installed " + kind + " plug-in is at " + path;
+        EXPECT_EQ(result.errors.find(said) != std::string::npos, !used) << path << "\n"
+                                                                        << result.errors;
     }
 }
 

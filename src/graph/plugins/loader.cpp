@@ -186,15 +186,14 @@ PluginList ListPluginsOrNone(const fs::path& folder)
 
 std::optional<InstalledPlugin> FindInstalledPlugin(const fs::path& folder,
                                                    const PluginList& installed,
-                                                   const fs::path& module, REFCLSID clsid)
+                                                   const fs::path& module, REFCLSID clsid,
+                                                   ZDPluginType type)
 {
-    std::error_code error;
-    const fs::path named = ResolvedPath(module, error);
     for (const PluginRecord& info : installed) {
         const auto listed = ModuleWithin(folder, ToPath(BstrView(info->path)));
-        if (!listed || (clsid != GUID_NULL ? info->clsid != clsid : error || *listed != named))
-            continue;
-        return InstalledPlugin{*listed, info->clsid};
+        if (listed &&
+            IsNamedPlugin(*info, type, clsid, [&] { return LeadToOneFile(*listed, module); }))
+            return InstalledPlugin{*listed, info->clsid};
     }
     return std::nullopt;
 }

@@ -24,13 +24,14 @@ struct InstalledPlugin {
     CLSID clsid;
 };
 
-/// The plug-in to load for one that a profile names, which may come from anyone: the one that has
-/// the class or, for a profile that names no class, the first that the module at that path lists.
-/// Its module lies in the folder, links followed. Nothing when no listed plug-in fits.
+/// The plug-in to load for one that a profile names in a list of `type`, which may come from
+/// anyone: the one that has the class or, for a profile that names no class, the first of that type
+/// that the module at that path lists (IsNamedPlugin). Its module lies in the folder, links
+/// followed. Nothing when no listed plug-in fits.
 std::optional<InstalledPlugin> FindInstalledPlugin(const std::filesystem::path& folder,
                                                    const PluginList& installed,
                                                    const std::filesystem::path& module,
-                                                   REFCLSID clsid);
+                                                   REFCLSID clsid, ZDPluginType type);
 
 HRESULT CreatePluginLoader(IUnknown* outer, ComPtr<IUnknown>& object);
 

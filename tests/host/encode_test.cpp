@@ -461,7 +461,9 @@ TEST_P(Road, AnInterruptBeforeAStreamBeginsLeavesAFileThatPlaysAndSaysWhatItLack
     // The pictures of the first begin 20 s after its sound, so its file begins with sound alone.
     const fs::path late = MakeClip(folder / "late.mkv", "-itsoffset 20 " + kPictures + kSound +
                                                             "-t 30 -map 0 -map 1 -c:v ffv1");
-    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 30 -c:v ffv1");
+    // At 1080p the first picture reaches the encoder late.
+    const fs::path large = MakeClip(folder / "large.mkv", "-f lavfi -i testsrc2=1920x1080:30 " +
+                                                              kSound + "-t 3 -c:v ffv1");
     // Waits for the file to be there, or to hold something, then that long before the interrupt.
     const char* script = R"(file=$1 test=$2 pause=$3; shift 3
         setsid "$@" & pid=$!
@@ -469,23 +471,24 @@ TEST_P(Road, AnInterruptBeforeAStreamBeginsLeavesAFileThatPlaysAndSaysWhatItLack
         sleep "$pause"; kill -s INT -- -$pid; wait $pid)";
     const struct {
         fs::path input;
+        Command options;
         const char* test;
         const char* pause;
         std::string said; // where the file lacks a stream
     } cases[] = {
-        {late, "-s", "0.2",
+        {late, kSmall, "-s", "0.2",
          "interrupted, so early that " + ToolArgument(output).text +
              " lacks the video stream 0 of " + ToolArgument(late).text +
              ": cancelled (0x80004004)"},
         // Mostly before anything was encoded, when no file is left.
-        {clip, "-e", "0", ""},
+        {large, Words("--profile 60000004"), "-e", "0", ""},
     };
-    for (const auto& [input, test, pause, said] : cases) {
+    for (const auto& [input, options, test, pause, said] : cases) {
         SCOPED_TRACE(input);
         fs::remove(output);
         const ToolResult result =
             RunTool(Command{"sh", "-c", script, "sh", output, test, pause} + Program() +
-                    Words(GetParam()) + kSmall + Command{input, output});
+                    Words(GetParam()) + options + Command{input, output});
         EXPECT_EQ(result.status, 1) << result.errors;
         EXPECT_THAT(result.errors, AllOf(HasSubstr("interrupted"), Not(HasSubstr("cannot finish")),
                                          HasSubstr(said)));

@@ -358,11 +358,12 @@ TEST(SinkEncode, StopEndsOnlyTheInputsThatTheHostLeftOpen)
     const auto source =
         rig.Feed({Pictures({.count = kEndless}), Tone({.count = 25, .frequency = 0})});
     ASSERT_OK(rig.graph.Run());
-    ASSERT_TRUE(WaitUntil([&] { return source->Pin(0).Taken() >= 60; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return source->Pin(0).Taken() >= 60 && source->Pin(1).Taken() == 25; }));
     ASSERT_OK(rig.graph.Stop());
     const ProbeReport report = Probe(rig.file);
     ExpectAsLongAsTaken(report, 0, source->Pin(0).Taken() * kPacket);
-    ExpectAsLongAsTaken(report, 1, 25 * kPacket);
+    ExpectAsLongAsTaken(report, 1, source->Pin(1).Taken() * kPacket);
     EXPECT_EQ(DecodeErrors(rig.file), "");
 }
 

@@ -2,7 +2,8 @@
 // pin for every stream and takes its file's name through IFileSinkFilter. Each Pause out of Stopped
 // builds a private graph from the settings of that moment; Stop finishes the file, and fails if it
 // cannot. A Stop while some input has not ended ends the streams for the host first and lets the
-// encoders write what they hold, for 10 s at most, so the file has every sample the sink took.
+// encoders write what they hold, for 10 s at most: the file then has every sample the sink took,
+// unless that time ran out. Stop returns within those 10 s and the private graph's own stop.
 // Completion and errors reach the host's graph only while the thread that created the sink
 // dispatches window messages. Any thread may call these interfaces.
 #pragma once

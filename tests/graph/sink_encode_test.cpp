@@ -1,6 +1,7 @@
 // Whole runs of the sink, judged by their files.
 
 #include "graph/sink/message_window.h"
+#include "graph/sink/renderer.h"
 #include "platform/guid_text.h"
 #include "tests/graph/builder_rig.h"
 #include "tests/graph/sink_rig.h"
@@ -15,6 +16,10 @@ namespace zelto::test {
 namespace {
 
 constexpr HRESULT kDiskFull = HRESULT(0x80070070);
+// Stop's bound and as long again for the private graph's own stop: what only a Stop without a bound
+// outlasts.
+constexpr std::chrono::seconds kStopsHang =
+    2 * std::chrono::duration_cast<std::chrono::seconds>(kMostTimeToFinish);
 
 TEST(SinkEncode, TwoRunsGiveTwoCompleteFilesWithThePinsLanguages)
 {
@@ -95,6 +100,25 @@ TEST(SinkEncode, FailuresInThePrivateGraphReachTheHostWithTheirResult)
     EXPECT_HR(end.result, kDiskFull);
     EXPECT_EQ(rig.graph.WaitForEnd().value().code, EC_COMPLETE);
     EXPECT_HR(rig.graph.Stop(), E_ACCESSDENIED);
+}
+
+TEST(SinkEncode, StopPassesOnOnlyTheFailuresOfThePrivateGraphsStop)
+{
+    struct LaxTee : PassThrough {
+        using PassThrough::PassThrough;
+        STDMETHODIMP Stop() override
+        {
+            PassThrough::Stop();
+            return S_FALSE;
+        }
+    };
+    const RegisteredClass tee(kPassThroughClass, Create<LaxTee>);
+    SinkRig rig(kStandardAvc);
+    rig.Set("filtergraph:video.preview.clsid.avc.0=" + ToUtf8(GuidText(kPassThroughClass)));
+    rig.Feed({Pictures({.count = 2})});
+    ASSERT_OK(rig.graph.Run());
+    ASSERT_EQ(rig.graph.WaitForEnd().value().code, EC_COMPLETE);
+    EXPECT_HR(rig.sink->Stop(), S_OK);
 }
 
 TEST(SinkEncode, APauseThatThePrivateGraphRefusesFailsForTheHostToo)
@@ -324,6 +348,119 @@ TEST(SinkEncode, StopWithoutAnEndKeepsEverythingTheSinkTook)
             EXPECT_EQ(DecodeErrors(rig.file), "");
         }
     }
+}
+
+// Some inputs ended by the host, and the others by the sink: the file has all that either took.
+TEST(SinkEncode, StopEndsOnlyTheInputsThatTheHostLeftOpen)
+{
+    constexpr double kPacket = 0.04;
+    SinkRig rig(kStandardAvc);
+    const auto source =
+        rig.Feed({Pictures({.count = kEndless}), Tone({.count = 25, .frequency = 0})});
+    ASSERT_OK(rig.graph.Run());
+    ASSERT_TRUE(
+        WaitUntil([&] { return source->Pin(0).Taken() >= 60 && source->Pin(1).Taken() == 25; }));
+    ASSERT_OK(rig.graph.Stop());
+    const ProbeReport report = Probe(rig.file);
+    ExpectAsLongAsTaken(report, 0, source->Pin(0).Taken() * kPacket);
+    ExpectAsLongAsTaken(report, 1, source->Pin(1).Taken() * kPacket);
+    EXPECT_EQ(DecodeErrors(rig.file), "");
+}
+
+// Holds an end of stream until it is stopped, as a drain that would outlast any wait.
+struct EndHoldingTee : PassThrough {
+    using PassThrough::PassThrough;
+    HRESULT EndOfStream() override
+    {
+        reached = true;
+        std::unique_lock lock(m_lock);
+        m_stopped.wait(lock, [&] { return m_stopping; });
+        return S_OK;
+    }
+    // The base takes the lock under which the end waits.
+    STDMETHODIMP Stop() override
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_stopping = true;
+        }
+        m_stopped.notify_all();
+        return PassThrough::Stop();
+    }
+
+    static inline std::atomic<bool> reached = false;
+    std::mutex m_lock;
+    std::condition_variable m_stopped;
+    bool m_stopping = false;
+};
+
+TEST(SinkEncode, StopDoesNotWaitWhenTheHostEndedEveryInput)
+{
+    const RegisteredClass tee(kPassThroughClass, Create<EndHoldingTee>);
+    SinkRig rig(kStandardMpeg4);
+    rig.Set("filtergraph:video.preview.clsid.mpeg4.0=" + ToUtf8(GuidText(kPassThroughClass)));
+    EndHoldingTee::reached = false;
+    rig.Feed({Pictures({.count = 25})});
+    ASSERT_OK(rig.graph.Run());
+    ASSERT_TRUE(WaitUntil([] { return EndHoldingTee::reached.load(); }));
+    // Waiting, the sink could only time out.
+    const Deadline hang(kStopsHang);
+    EXPECT_NE(rig.graph.Stop(), VFW_E_TIMEOUT) << "Stop waited for the private graph";
+}
+
+// A Stop that ends the streams for the host returns within its bound, whatever holds up the
+// private graph, and the file plays.
+void ExpectBoundedStop(SinkRig& rig)
+{
+    HRESULT stopped;
+    {
+        const Deadline hang(kStopsHang);
+        stopped = rig.graph.Stop();
+    }
+    // A stream that got nothing into the file fails Stop before the time that ran out.
+    EXPECT_TRUE(stopped == VFW_E_TIMEOUT || stopped == E_FAIL) << std::hex << stopped;
+    EXPECT_FALSE(Probe(rig.file).streams.empty());
+    EXPECT_EQ(DecodeErrors(rig.file), "");
+}
+
+TEST(SinkEncode, StopIsBoundedBehindAPreviewThatHoldsItsPictures)
+{
+    SinkRig rig(kStandardAvc);
+    // As a renderer does that does not run.
+    const auto preview = MakeObject<RecordingSink>(SinkOptions{.holdAfter = 3});
+    const auto source = rig.Feed(EndlessStreams());
+    ASSERT_OK(rig.renderer->SetPreview(preview, 0, nullptr));
+    ASSERT_OK(rig.graph.Run());
+    ASSERT_TRUE(WaitUntil([&] { return preview->IsHolding() && source->Pin(1).Taken() > 30; }));
+    ExpectBoundedStop(rig);
+}
+
+TEST(SinkEncode, StopIsBoundedWhenTheLastPictureLastsLong)
+{
+    constexpr int kSlides = 3;
+    constexpr REFERENCE_TIME kLastOne = 3600 * kUnitsPerSecond; // as long as a picture may last
+    SinkRig rig(kStandardAvc);
+    rig.Set("resizer.0:video.size.width=320 video.size.height=240");
+    // The show goes on only once the sink has stopped, and then finds it stopped.
+    Stream slides = Pictures({.count = kEndless, .width = 320, .height = 240});
+    slides.packet = [&, packet = slides.packet](int index, const CMediaType& type) {
+        if (index == kSlides) {
+            EXPECT_TRUE(WaitUntil([&] {
+                FILTER_STATE state;
+                return SUCCEEDED(rig.sink->GetState(0, &state)) && state == State_Stopped;
+            }));
+        }
+        Packet slide = packet(index, type);
+        if (index == kSlides - 1)
+            slide.stop = *slide.start + kLastOne;
+        return slide;
+    };
+    const auto source = rig.Feed({slides});
+    ASSERT_OK(rig.graph.Run());
+    ASSERT_TRUE(WaitUntil([&] { return source->Pin(0).Taken() == kSlides; }));
+    ExpectBoundedStop(rig);
+    EXPECT_GT(Probe(rig.file).PacketsOf(0).size(), size_t{kSlides})
+        << "the last one not filled out";
 }
 
 using RandomStopsAndFlushes = testing::TestWithParam<GUID>;

@@ -231,14 +231,21 @@ TEST_P(Muxer, StopLeavesOutTheInputsThatDeliveredNothing)
                    rig.source->Pin(1).Taken() == (sound ? 10 : 0);
         }));
         EXPECT_HR(rig.muxer->Stop(), E_FAIL);
+        // What that Stop left: the graph's own Stop below starts the muxer once more.
+        const ProbeReport report = ProbeMovie(rig.File().bytes);
         open = true;
         rig.Stop();
+        // A movie to ffprobe, even without tracks; only the packets' data is fake.
+        EXPECT_THAT(report.format["format_name"], testing::HasSubstr("mp4"));
+        if (!pictures && !sound) {
+            EXPECT_EQ(report.errors, "");
+        }
         std::vector<int64_t> expected;
         for (const bool delivered : {pictures, sound}) {
             if (delivered)
                 expected.push_back(10);
         }
-        EXPECT_EQ(rig.PacketCounts(), expected);
+        EXPECT_EQ(PacketCounts(report), expected);
     }
 }
 

@@ -116,7 +116,11 @@ MuxerRig::MuxerRig(std::vector<Stream> streams, Sync sync, IBaseFilter* writer)
 
 std::vector<int64_t> MuxerRig::PacketCounts()
 {
-    const ProbeReport report = ProbeMovie(File().bytes);
+    return test::PacketCounts(ProbeMovie(File().bytes));
+}
+
+std::vector<int64_t> PacketCounts(const ProbeReport& report)
+{
     std::vector<int64_t> counts(report.streams.size());
     for (const int64_t stream : Column(report.packets, "stream_index"))
         ++counts[stream];

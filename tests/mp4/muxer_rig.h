@@ -13,6 +13,8 @@ namespace zelto::test {
 // What ffprobe makes of a movie's packets, without its edit lists.
 ProbeReport ProbeMovie(const Bytes& movie);
 Bytes PacketData(const Bytes& movie, const ProbeSection& packet);
+// Of each track.
+std::vector<int64_t> PacketCounts(const ProbeReport& report);
 // One field of each packet.
 std::vector<int64_t> Column(const std::vector<ProbeSection>& packets, const std::string& key);
 // The bytes that follow the first occurrence of an atom's type.

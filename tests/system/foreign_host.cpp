@@ -10,8 +10,9 @@
 // and 3 when the time ran out.
 //
 // CAPTURE, as "stop:YUY2:1500" or "end:I420:1500", records as a capture program does instead: a
-// push source of the host's own delivers 642x362 pictures at 29.97 a second, one in fifty dropped
-// and the next marked as a discontinuity, and PCM in buffers of 10 ms, all from one thread. With
+// push source of the host's own delivers 642x362 pictures time-stamped 29.97 to the second, one in
+// fifty dropped and the next marked as a discontinuity, and PCM in buffers of 10 ms, all from one
+// thread and as fast as the graph takes them, not in real time. With
 // "stop" the host stops the graph once 1500 ms of pictures were taken, without an end of stream;
 // with "end" the source ends its streams there, and the host waits for the end before it stops.
 // It prints how far each stream was taken: "taken: pictures 1.5015 s, sound 1.5100 s".

@@ -77,37 +77,56 @@ HRESULT CZeltoDigitalGraph::BuildGraph(std::span<const Input> inputs, IZDProfile
 HRESULT CZeltoDigitalGraph::DestroyGraph()
 {
     const ComPtr<IGraphBuilder> graph = Graph();
+    // Stopping also sends home the threads that wait inside the graph, from upstream or ending
+    // its streams.
+    const HRESULT stopped = graph ? Control(&IMediaControl::Stop) : S_OK;
+    for (std::thread& ending : std::exchange(m_endings, {}))
+        ending.join();
     if (!graph)
         return S_OK;
-    // Stopping also sends home the threads from upstream that wait inside the graph.
-    const HRESULT stopped = Control(&IMediaControl::Stop);
     for (const ComPtr<CZeltoDigitalInputPin>& pin : std::exchange(m_attached, {}))
         pin->AttachStream(nullptr);
     const HRESULT silenced = SendEventsTo(graph, nullptr);
     const std::lock_guard lock(m_graphLock);
     m_graph.Reset();
-    return FAILED(silenced) && SUCCEEDED(stopped) ? silenced : stopped;
+    return FAILED(stopped) ? stopped : silenced;
 }
 
 HRESULT CZeltoDigitalGraph::FinishStreams(std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    bool ended = false;
+    std::vector<CZeltoDigitalInputPin*> open;
     for (const ComPtr<CZeltoDigitalInputPin>& pin : m_attached) {
-        const HRESULT hr = pin->EndStream(deadline);
-        RETURN_IF_FAILED(hr);
-        ended |= hr == S_OK;
+        if (!pin->IsAtEndOfStream())
+            open.push_back(pin.Get());
     }
-    if (!ended)
+    if (open.empty())
         return S_OK;
     {
         const std::lock_guard lock(m_graphLock);
         m_finishing = true;
     }
-    // Renderers report their end only while they run, and the host's graph has paused this one
-    // on its way to Stop.
+    // Renderers hold what comes while they are paused, and report their end only while they run;
+    // the host's graph has paused this one on its way to Stop.
     RETURN_IF_FAILED(Control(&IMediaControl::Run));
+    // An end can take long to go through (a converter fills out the last picture's time, an
+    // encoder writes what it holds), and one stream's end may wait for another's.
+    RETURN_IF_FAILED(Guarded([&] {
+        for (CZeltoDigitalInputPin* pin : open)
+            m_endings.emplace_back([this, pin, deadline] { EndStream(*pin, deadline); });
+        return S_OK;
+    }));
     return WaitForCompletion(deadline);
+}
+
+void CZeltoDigitalGraph::EndStream(CZeltoDigitalInputPin& pin,
+                                   std::chrono::steady_clock::time_point deadline)
+{
+    // As any streaming thread does, so that the wait for completion hears of it at once.
+    if (const HRESULT hr = pin.EndStream(deadline); FAILED(hr)) {
+        if (const auto events = Query<IMediaEventSink>(Graph()))
+            events->Notify(EC_ERRORABORT, hr, 0);
+    }
 }
 
 HRESULT CZeltoDigitalGraph::WaitForCompletion(std::chrono::steady_clock::time_point deadline)

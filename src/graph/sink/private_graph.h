@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <span>
+#include <thread>
 
 namespace zelto {
 
@@ -30,9 +31,12 @@ public:
     /// Ends every stream that upstream has not ended, and lets the graph run until it has written
     /// all that its filters hold, for `limit` at most. S_OK at once when upstream had ended every
     /// stream; otherwise the outcome of the run: S_OK, the failure that aborted it, or
-    /// VFW_E_TIMEOUT. The graph reports nothing of this to the host's graph.
+    /// VFW_E_TIMEOUT. The ends go on threads of their own, which DestroyGraph sends home, so an end
+    /// still under way at the limit is cut short there. The graph reports nothing of this to the
+    /// host's graph.
     HRESULT FinishStreams(std::chrono::milliseconds limit);
-    /// Stops the graph, which finishes the file, and lets go of it whatever comes of that.
+    /// Stops the graph, which finishes the file and ends the calls still inside it, and lets go of
+    /// it whatever comes of that. Only a failure to stop is passed on.
     HRESULT DestroyGraph();
 
     ComPtr<IGraphBuilder> Graph();
@@ -40,6 +44,7 @@ public:
 private:
     HRESULT Control(decltype(&IMediaControl::Run) change);
     HRESULT WaitForCompletion(std::chrono::steady_clock::time_point deadline);
+    void EndStream(CZeltoDigitalInputPin& pin, std::chrono::steady_clock::time_point deadline);
     void OnGraphEvent();
 
     CBaseFilter& m_renderer;
@@ -47,8 +52,9 @@ private:
     std::vector<ComPtr<CZeltoDigitalInputPin>> m_attached;
     std::mutex m_graphLock;
     ComPtr<IGraphBuilder> m_graph;
-    bool m_finishing = false; // its events are the sink's own; guarded by m_graphLock
-    MessageWindow m_window;   // last, so that its calls end first
+    bool m_finishing = false;           // its events are the sink's own; guarded by m_graphLock
+    std::vector<std::thread> m_endings; // of FinishStreams, until DestroyGraph
+    MessageWindow m_window;             // last, so that its calls end first
 };
 
 } // namespace zelto

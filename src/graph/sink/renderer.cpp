@@ -25,9 +25,8 @@ CZeltoDigitalRenderer::CZeltoDigitalRenderer(IUnknown* outer) : Implements(outer
 
 CZeltoDigitalRenderer::~CZeltoDigitalRenderer()
 {
-    // A host that lets go of a sink without stopping it still gets its file whole.
-    if (!IsStopped())
-        Stop();
+    // Only a sink without inputs can go while it runs: the pins of a run count for it, so a graph
+    // stops it before it lets go of it.
     m_privateGraph.DestroyGraph();
 }
 
@@ -101,6 +100,7 @@ STDMETHODIMP CZeltoDigitalRenderer::Stop()
             kRendererLog.Warning("CZeltoDigitalRenderer::Stop: the streams did not finish - %s",
                                  HResultText(finished));
     }
+    // What the file lacks, as the muxer tells it, says more than a drain cut short.
     const HRESULT destroyed = m_privateGraph.DestroyGraph();
     return FAILED(finished) && SUCCEEDED(destroyed) ? finished : destroyed;
 }

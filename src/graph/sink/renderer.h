@@ -15,8 +15,8 @@
 
 namespace zelto {
 
-/// How long Stop lets the private graph write what its encoders hold, once its streams have been
-/// ended for the host.
+/// How long Stop lets the private graph write what its encoders hold, once it has begun to end
+/// its streams for the host. Then it stops the private graph, whatever is still under way.
 inline constexpr std::chrono::milliseconds kMostTimeToFinish{10'000};
 
 class CZeltoDigitalRenderer final

@@ -187,6 +187,10 @@ std::string Interrupted(const FileSource& source, const std::wstring& output, HR
                (error ? " holds no stream" : " is not kept");
     }
     const std::string lacking = Lacking(source, *written);
+    // The sink cut short a drain that an end could not get through in time, such as a picture
+    // that a converter fills out for minutes; the file is finished all the same.
+    if (lacking.empty() && stopped == VFW_E_TIMEOUT)
+        return "interrupted";
     if (lacking.empty())
         throw Failure(cannotFinish, stopped);
     return "interrupted, so early that " + file + " lacks " + lacking;

@@ -52,6 +52,7 @@ void CSourceStream::StartThread()
     m_thread = std::thread([this] {
         const Apartment apartment;
         const HRESULT hr = Guarded([&] { return Play(); });
+        OnThreadEnd();
         // The filters downstream stop first, so these come before the request to stop.
         const bool stopping = hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_COMMITTED || hr == E_ABORT;
         if (FAILED(hr) && !stopping && !m_stopRequested)

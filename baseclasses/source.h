@@ -18,9 +18,12 @@ public:
     HRESULT Inactive() override;
 
 protected:
-    // These three run on the stream's thread.
+    // These four run on the stream's thread.
     // Comes before the first sample, after a restart too: the place for DeliverNewSegment.
     virtual HRESULT OnThreadStartPlay() { return S_OK; }
+    // Comes last, however the thread ends: at the end of the stream, on a refusal or a failure,
+    // and when asked to stop.
+    virtual void OnThreadEnd() {}
     // S_OK delivers the sample; S_FALSE ends the stream without it.
     virtual HRESULT FillBuffer(IMediaSample* sample) = 0;
     // Filling or delivering has failed, and not because the graph stops: aborts the graph.

@@ -208,9 +208,16 @@ HRESULT FilePin::OnThreadStartPlay()
     return S_OK;
 }
 
+void FilePin::OnThreadEnd()
+{
+    // Whatever ends the thread lets the others go on without the stream: its end, a failure, or
+    // a filter downstream that takes no more.
+    m_pacer.Leave(m_paced);
+}
+
 HRESULT FilePin::FillBuffer(IMediaSample* sample)
 {
-    // Whatever ends the stream, a failure too, lets the others go on without it.
+    // The stream ends here without waiting for the end of stream to pass downstream.
     ScopeGuard left([&] { m_pacer.Leave(m_paced); });
     const HRESULT hr = Fill(sample);
     if (hr == S_OK)

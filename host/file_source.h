@@ -66,6 +66,7 @@ private:
     };
 
     HRESULT OnThreadStartPlay() override;
+    void OnThreadEnd() override;
     HRESULT FillBuffer(IMediaSample* sample) override;
     HRESULT ChangeStart() override;
 

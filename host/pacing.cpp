@@ -13,31 +13,27 @@ Pacer::Stream Pacer::Add()
 
 void Pacer::Begin()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_cut.reset();
-        for (State& state : m_streams)
-            state.running = false;
-    }
-    m_moved.notify_all();
+    const std::lock_guard lock(m_mutex);
+    m_cut.reset();
+    for (State& state : m_streams)
+        state.running = false;
+    WakeThoseThatMayGo();
 }
 
 void Pacer::Start(Stream stream, REFERENCE_TIME start)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_streams[stream] = {.running = true, .point = start, .reached = start};
-    }
-    m_moved.notify_all();
+    const std::lock_guard lock(m_mutex);
+    State& state = m_streams[stream];
+    state.running = true;
+    state.point = state.reached = start;
+    WakeThoseThatMayGo();
 }
 
 void Pacer::Leave(Stream stream)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_streams[stream].running = false;
-    }
-    m_moved.notify_all();
+    const std::lock_guard lock(m_mutex);
+    m_streams[stream].running = false;
+    WakeThoseThatMayGo();
 }
 
 Pacer::Verdict Pacer::Await(Stream stream, REFERENCE_TIME start, REFERENCE_TIME stop)
@@ -45,32 +41,31 @@ Pacer::Verdict Pacer::Await(Stream stream, REFERENCE_TIME start, REFERENCE_TIME 
     std::unique_lock lock(m_mutex);
     State& state = m_streams[stream];
     // The stream whose point is earliest may always go on, so no two streams wait for each other.
+    // A point only moves on: a sample that starts before it, as a reordered one may, goes at once.
     state.point = std::max(state.point, start);
-    m_moved.notify_all();
-    m_moved.wait(lock, [&] {
-        const std::optional<REFERENCE_TIME> slowest = SlowestBut(stream);
-        return !state.running || m_cut || !slowest || start <= *slowest + kLead;
-    });
+    state.awaited = start;
+    WakeThoseThatMayGo();
+    state.mayGo.wait(lock, [&] { return MayGo(stream); });
+    state.awaited.reset();
     if (state.running && m_cut && start >= *m_cut) {
         state.running = false;
-        lock.unlock();
-        m_moved.notify_all();
+        WakeThoseThatMayGo();
         return Verdict::Cut;
     }
     state.reached = std::max(state.reached, stop);
+    state.point = std::max(state.point, stop);
+    WakeThoseThatMayGo();
     return Verdict::Deliver;
 }
 
 void Pacer::Cut()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        for (const State& state : m_streams) {
-            if (state.running)
-                m_cut = std::max(m_cut.value_or(state.reached), state.reached);
-        }
+    const std::lock_guard lock(m_mutex);
+    for (const State& state : m_streams) {
+        if (state.running)
+            m_cut = std::max(m_cut.value_or(state.reached), state.reached);
     }
-    m_moved.notify_all();
+    WakeThoseThatMayGo();
 }
 
 std::optional<REFERENCE_TIME> Pacer::SlowestBut(Stream stream) const
@@ -81,6 +76,21 @@ std::optional<REFERENCE_TIME> Pacer::SlowestBut(Stream stream) const
             slowest = std::min(slowest.value_or(state.point), state.point);
     }
     return slowest;
+}
+
+bool Pacer::MayGo(Stream stream) const
+{
+    const State& state = m_streams[stream];
+    const std::optional<REFERENCE_TIME> slowest = SlowestBut(stream);
+    return !state.running || m_cut || !slowest || *state.awaited <= *slowest + kLead;
+}
+
+void Pacer::WakeThoseThatMayGo()
+{
+    for (Stream stream = 0; stream < m_streams.size(); ++stream) {
+        if (m_streams[stream].awaited && MayGo(stream))
+            m_streams[stream].mayGo.notify_one();
+    }
 }
 
 } // namespace zelto::host

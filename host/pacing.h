@@ -1,7 +1,11 @@
 // Keeps the streams of one source in step, as a splitter that reads one file in order keeps them:
 // no stream delivers a sample that starts more than kLead after the point that the slowest of the
-// other running streams has reached. Each stream's own thread waits here, so the filters downstream
-// never have to; a stream that ends, stops or starts again elsewhere holds none back.
+// other running streams has reached. A stream's point is the start of the sample it waits to
+// deliver, and the end of the one it delivers: pictures far apart, a slide a second, hold the
+// others back only while they wait their turn, not while they are coded. Each stream's own thread
+// waits here, so the filters downstream never have to, and is woken only once it may go on. A
+// stream that ends, or whose thread stops, holds none back; a stream that is to start elsewhere
+// leaves, and so ends its own wait; a run that begins afresh ends every wait.
 //
 // It also ends a run early with every stream at one time: Cut fixes the furthest point that any
 // stream has delivered to, and from then on each delivers what starts before it, without waiting,
@@ -13,9 +17,9 @@
 #include "baseclasses/media_type.h"
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 namespace zelto::host {
 
@@ -50,16 +54,20 @@ public:
 private:
     struct State {
         bool running = false;
-        REFERENCE_TIME point = 0;   // the start of the latest sample in hand
-        REFERENCE_TIME reached = 0; // the stop of the latest sample delivered
+        REFERENCE_TIME point = 0;              // see above
+        REFERENCE_TIME reached = 0;            // the stop of the latest sample delivered
+        std::optional<REFERENCE_TIME> awaited; // the start of the sample it waits to deliver
+        std::condition_variable mayGo;
     };
 
     /// Where the slowest of the other running streams has got to; none: no other runs.
     std::optional<REFERENCE_TIME> SlowestBut(Stream stream) const;
+    bool MayGo(Stream stream) const;
+    /// With the lock held, after anything has moved: wakes each waiting stream that may now go.
+    void WakeThoseThatMayGo();
 
     std::mutex m_mutex;
-    std::condition_variable m_moved;
-    std::vector<State> m_streams;
+    std::deque<State> m_streams; // which keeps each where it is as more are added
     std::optional<REFERENCE_TIME> m_cut;
 };
 

@@ -22,6 +22,33 @@ constexpr REFERENCE_TIME kAudioRun = kUnitsPerSecond / 4;
 // How much the queues hold back, so that a track that lags still gets its turn.
 constexpr REFERENCE_TIME kLead = 9 * kUnitsPerSecond / 4;
 
+// What a track holds, for the log.
+const char* KindOf(MuxerTrackType type)
+{
+    switch (type) {
+    case MuxerTrackType::Mpeg4:
+    case MuxerTrackType::Avc:
+    case MuxerTrackType::H263:
+    case MuxerTrackType::Mjpeg:
+    case MuxerTrackType::H264ByteStream:
+        return "video";
+    case MuxerTrackType::Aac:
+    case MuxerTrackType::Amr:
+    case MuxerTrackType::Ac3:
+    case MuxerTrackType::Mp3:
+    case MuxerTrackType::Pcm:
+    case MuxerTrackType::Sls:
+        return "sound";
+    case MuxerTrackType::Subpicture:
+        return "subpicture";
+    case MuxerTrackType::Subtitle:
+        return "subtitle";
+    case MuxerTrackType::None:
+        break;
+    }
+    return "unknown";
+}
+
 // The user value is the muxer's output, whose stream is open already.
 CMuxer::Output& OutputOf(void* user)
 {
@@ -230,9 +257,9 @@ void CMuxer::TellOfForcing(CMuxerBaseTrack& track)
     if (!slowest || ahead <= 0)
         return;
     m_toldOfForcing = true;
-    kMuxerLog.Warning("CMuxer::WriteInterleaved queues full: track %u (type %d) runs %.1f s ahead "
-                      "of the slowest other track and is written out of turn",
-                      track.GetTrackId(), track.GetTrackType(),
+    kMuxerLog.Warning("CMuxer::WriteInterleaved queues full: track %u (%s) runs %.1f s ahead of "
+                      "the slowest other track and is written out of turn",
+                      track.GetTrackId(), KindOf(track.GetTrackType()),
                       static_cast<double>(ahead) / kUnitsPerSecond);
 }
 

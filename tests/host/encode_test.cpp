@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using testing::AllOf;
 using testing::AnyOf;
 using testing::DoubleNear;
+using testing::Each;
 using testing::ElementsAre;
 using testing::Ge;
 using testing::Gt;
@@ -29,6 +30,7 @@ using testing::HasSubstr;
 using testing::Le;
 using testing::Lt;
 using testing::Not;
+using testing::SizeIs;
 
 // The times at which a level, taken `rate` times a second, rises above `threshold`.
 std::vector<double> Onsets(const Bytes& levels, int rate, int threshold)
@@ -430,14 +432,37 @@ TEST_P(Road, AStreamWithoutPacketsIsNamed)
                                          " has nothing to encode (0x80004005)"));
 }
 
-TEST_P(Road, TheSoundKeepsToThePicturesInFileOrderThoughItCodesFaster)
+TEST_P(Road, EveryStreamKeepsToTheOthersInFileOrderWhicheverCodesFaster)
 {
-    // Long enough for the sound to run further ahead than the muxer's queues hold.
-    const fs::path clip = MakeClip(folder / "in.mp4", "-f lavfi -i color=black:160x120:25 -f lavfi "
-                                                      "-i anullsrc=r=48000 -t 300 -c:v mpeg4");
-    const ProbeReport report = Encode(Words("--profile 60000004"), clip);
-    EXPECT_LT(MostAheadInFileOrder(report), 3);
-    EXPECT_THAT(StreamEnds(report), ElementsAre(DoubleNear(300, 0.1), DoubleNear(300, 0.1)));
+    // Each long enough for the faster streams to run further ahead than the muxer's queues hold:
+    // small pictures beside silence, whose sound codes faster, and a slide a second beside six
+    // sound streams, which code slower.
+    const fs::path slowPictures =
+        MakeClip(folder / "pictures.mp4", "-f lavfi -i color=black:160x120:25 -f lavfi "
+                                          "-i anullsrc=r=48000 -t 300 -c:v mpeg4");
+    std::string sounds = "-f lavfi -i color=black:160x120:1 ", maps = "-map 0 ";
+    for (int i = 1; i <= 6; ++i) {
+        sounds += "-f lavfi -i sine=" + std::to_string(200 + 100 * i) + ":r=48000 ";
+        maps += "-map " + std::to_string(i) + ' ';
+    }
+    const fs::path slowSound =
+        MakeClip(folder / "sounds.mp4", sounds + maps + "-t 300 -c:v mpeg4 -c:a aac");
+    const struct {
+        const char* profile;
+        fs::path input;
+        std::size_t streams;
+    } cases[] = {
+        {"60000004", slowPictures, 2},
+        {"50000004", slowPictures, 2},
+        {"60000004", slowSound, 7},
+        {"50000004", slowSound, 7},
+    };
+    for (const auto& [profile, input, streams] : cases) {
+        SCOPED_TRACE(std::string(profile) + ' ' + input.filename().string());
+        const ProbeReport report = Encode(Command{"--profile", profile}, input);
+        EXPECT_LT(MostAheadInFileOrder(report), 3);
+        EXPECT_THAT(StreamEnds(report), AllOf(SizeIs(streams), Each(DoubleNear(300, 0.1))));
+    }
 }
 
 TEST_P(Road, AnInterruptLeavesAFileThatPlays)
@@ -528,6 +553,7 @@ TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     int slowest = 0;
+    std::vector<std::string> lacking; // the moments whose file lacks a stream, and what was said
     for (int moment = 0; moment < kMoments; ++moment) {
         const auto& [profile, name] = profiles[moment % std::size(profiles)];
         const fs::path file = folder / std::to_string(moment) / name;
@@ -548,16 +574,24 @@ TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
         EXPECT_LT(milliseconds, kLimitMs);
         slowest = std::max(slowest, milliseconds);
         EXPECT_EQ(DecodeErrorsOfWhatIsThere(file), "");
-        // The streams end together, and the file says how long they last.
-        const ProbeReport report = Probe(file);
+        // The streams end together, and the file says how long they last. An interrupt may come
+        // before a stream has begun, which the file then lacks; those moments are told apart.
+        const ProbeReport report = exists(file) ? Probe(file) : ProbeReport{};
         const std::vector<double> ends = StreamEnds(report);
-        if (ends.size() == 2) {
-            EXPECT_NEAR(ends[0], ends[1], 0.5);
-            EXPECT_NEAR(report.format.Real("duration"), std::ranges::max(ends), 0.1);
+        if (ends.size() < 2) {
+            lacking.push_back(std::string(profile) + " at " + pause + " s, " +
+                              std::to_string(ends.size()) + " of 2 streams: " + result.errors);
+            continue;
         }
+        EXPECT_NEAR(ends[0], ends[1], 0.5);
+        EXPECT_NEAR(report.format.Real("duration"), std::ranges::max(ends), 0.1);
     }
     RecordProperty("slowest_exit_ms", slowest);
     std::printf("The slowest of %d ended %d ms after its interrupt\n", kMoments, slowest);
+    std::printf("%zu of them left a file without every stream\n", lacking.size());
+    for (const std::string& moment : lacking)
+        std::printf("  %s\n", moment.c_str());
+    EXPECT_LT(lacking.size(), std::size_t(kMoments)) << "no moment left a file with both streams";
 }
 
 TEST_F(Host, ListsAllProfilesAndRefusesANameThatSeveralShare)

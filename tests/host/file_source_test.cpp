@@ -170,7 +170,8 @@ constexpr REFERENCE_TIME kSoundFrame = 1024 * kUnitsPerSecond / 48000;
 class HeldPictures : public testing::Test {
 protected:
     static constexpr std::size_t kBeforeTheHold = 25;
-    static constexpr REFERENCE_TIME kHeldPicture = kUnitsPerSecond;
+    // Where the held picture ends: it was let go, and holds the sound back from there.
+    static constexpr REFERENCE_TIME kHeldPicture = (kBeforeTheHold + 1) * kUnitsPerSecond / 25;
 
     void SetUp() override
     {
@@ -241,6 +242,23 @@ TEST(FileSource, AStreamThatHasEndedHoldsBackNoOther)
     ASSERT_OK(rig.graph.RunToCompletion());
     EXPECT_EQ(rig.sinks[0]->Packets().size(), 25u);
     EXPECT_NEAR(double(Ends(rig)[1]), 12.0 * kUnitsPerSecond, double(kSoundFrame));
+}
+
+// A filter downstream that takes no more ends the stream's thread, with or without a failure that
+// the graph hears of; the other streams go on to their end without it.
+TEST(FileSource, AStreamThatIsRefusedHoldsBackNoOther)
+{
+    const TempFolder folder;
+    const auto clip = MakeClip(folder / "in.mp4", kPictures + kSound + "-t 20 -c:v mpeg4");
+    for (const HRESULT refusal : {S_FALSE, VFW_E_WRONG_STATE, E_ABORT}) {
+        SourceRig rig(clip, {{.refuseAfter = 25, .refusal = refusal}});
+        ASSERT_OK(rig.graph.Run());
+        EXPECT_TRUE(WaitUntil([&] { return std::ranges::count(rig.sinks[1]->Calls(), "end"); }))
+            << std::hex << refusal;
+        EXPECT_EQ(rig.sinks[0]->Packets().size(), 25u);
+        EXPECT_NEAR(double(Ends(rig)[1]), 20.0 * kUnitsPerSecond, double(kSoundFrame));
+        ASSERT_OK(rig.graph.Stop());
+    }
 }
 
 } // namespace

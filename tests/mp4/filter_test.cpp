@@ -117,7 +117,7 @@ TEST_P(Muxer, SoundThatTheFullQueuesForceOutAheadOfThePicturesIsLoggedOnce)
 
     // Without sync the sound is written as it comes, and nothing is forced.
     const std::string text = log.Text();
-    const std::string said = "queues full: track 2 (type 3) runs ";
+    const std::string said = "queues full: track 2 (sound) runs ";
     const std::size_t at = text.find(said);
     ASSERT_EQ(at != std::string::npos, GetParam() == Sync::On) << text;
     if (at == std::string::npos)

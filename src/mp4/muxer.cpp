@@ -22,31 +22,17 @@ constexpr REFERENCE_TIME kAudioRun = kUnitsPerSecond / 4;
 // How much the queues hold back, so that a track that lags still gets its turn.
 constexpr REFERENCE_TIME kLead = 9 * kUnitsPerSecond / 4;
 
-// What a track holds, for the log.
-const char* KindOf(MuxerTrackType type)
+// What a track holds, for the log: its writer knows whether it carries sound.
+const char* KindOf(const CMuxerBaseTrack& track)
 {
-    switch (type) {
-    case MuxerTrackType::Mpeg4:
-    case MuxerTrackType::Avc:
-    case MuxerTrackType::H263:
-    case MuxerTrackType::Mjpeg:
-    case MuxerTrackType::H264ByteStream:
-        return "video";
-    case MuxerTrackType::Aac:
-    case MuxerTrackType::Amr:
-    case MuxerTrackType::Ac3:
-    case MuxerTrackType::Mp3:
-    case MuxerTrackType::Pcm:
-    case MuxerTrackType::Sls:
-        return "sound";
+    switch (track.GetTrackType()) {
     case MuxerTrackType::Subpicture:
         return "subpicture";
     case MuxerTrackType::Subtitle:
         return "subtitle";
-    case MuxerTrackType::None:
-        break;
+    default:
+        return track.IsAudio() ? "sound" : "video";
     }
-    return "unknown";
 }
 
 // The user value is the muxer's output, whose stream is open already.
@@ -259,7 +245,7 @@ void CMuxer::TellOfForcing(CMuxerBaseTrack& track)
     m_toldOfForcing = true;
     kMuxerLog.Warning("CMuxer::WriteInterleaved queues full: track %u (%s) runs %.1f s ahead of "
                       "the slowest other track and is written out of turn",
-                      track.GetTrackId(), KindOf(track.GetTrackType()),
+                      track.GetTrackId(), KindOf(track),
                       static_cast<double>(ahead) / kUnitsPerSecond);
 }
 

@@ -55,6 +55,7 @@ HRESULT CMuxerInputPin::Active()
 
 void CMuxerInputPin::ExpectMore()
 {
+    m_track->SetEnded(false);
     m_track->Expect(m_interleaved);
 }
 
@@ -140,6 +141,7 @@ void CMuxerInputPin::EndTrack()
     if (const HRESULT hr = Guarded([&] { return m_track->Flush(); }); FAILED(hr))
         Lose(hr);
     m_track->Expect(false);
+    m_track->SetEnded(true);
     m_ended = true;
     m_owner.OnEndOfStream();
 }

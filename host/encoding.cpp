@@ -116,8 +116,7 @@ LONGLONG CodedBesideVideo(IFilterGraph* graph)
 // the program's end take up to 0.3 s more on a busy machine. x264 holds the most: at 1080p and 60
 // pictures a second, coding the quarter of a second that the pictures may lag the sound and its
 // look-ahead takes 0.35-0.55 s, and twice that on a machine busy with other work, where the file
-// then lacks the pictures that x264 still held, and the muxer ends the sound with them. Stopping
-// still waits for x264 to finish coding them, as it cannot be cut short.
+// then lacks the pictures that x264 still held.
 constexpr std::chrono::milliseconds kDrainBound{600};
 
 // Ends every stream at one time and waits, within the bound, for all to reach the file.

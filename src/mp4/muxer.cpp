@@ -171,7 +171,6 @@ bool CMuxer::Close() noexcept
         if (FAILED(Guarded([&] { return track->Flush(); })))
             track->CountLost();
     }
-    EndWithTheStreamsCutShort();
     while (!WriteInterleaved(Drain::Everything)) {
         // Each failure gives up one sample; the rest may still fit.
     }
@@ -182,30 +181,6 @@ bool CMuxer::Close() noexcept
     const bool whole =
         std::ranges::none_of(m_tracks, [](const auto& track) { return track->SamplesLost(); });
     return ZM4F_Close(std::exchange(m_file, nullptr)) == Status::Ok && whole;
-}
-
-// A file that is finished while some streams are still under way, as when a graph stops before the
-// encoders have passed on all they hold, ends where the furthest of them ends: what the streams
-// that had ended still queue beyond that is left out, so that none plays on alone. A stream that
-// gave nothing at all is left out of the file instead.
-void CMuxer::EndWithTheStreamsCutShort()
-{
-    std::optional<REFERENCE_TIME> cut;
-    for (const auto& track : m_tracks) {
-        if (!track->HasEnded() && track->HasSamples() && !track->IsSparse())
-            cut = std::max(cut.value_or(std::numeric_limits<REFERENCE_TIME>::min()),
-                           track->GetQueue().PushedEndTime());
-    }
-    if (!cut)
-        return;
-    for (const auto& track : m_tracks) {
-        if (track->IsSparse())
-            continue;
-        if (const size_t dropped = track->GetQueue().DropFrom(*cut); dropped > 0)
-            kMuxerLog.Progress("CMuxer::Close track %u ends with the streams cut short at %.3f s: "
-                               "%d samples after it left out",
-                               track->GetTrackId(), double(*cut) / kUnitsPerSecond, dropped);
-    }
 }
 
 bool CMuxer::WriteInterleaved(Drain drain)

@@ -51,8 +51,7 @@ public:
     /// Closes any earlier file, and starts one in the stream. Close follows also after a failure.
     [[nodiscard]] bool Open(IStream* stream, const MovieSettings& settings = {});
     /// Writes all that the tracks hold and finishes the file, without the tracks that got no sample
-    /// (subtitles and subpictures keep theirs). While some tracks have not ended, no other track
-    /// goes on past the furthest of them. False unless every sample that was
+    /// (subtitles and subpictures keep theirs). False unless every sample that was
     /// queued since Open, and the movie header, reached the stream, and no track lost a sample
     /// (`CMuxerBaseTrack::SamplesLost`) or found its input of no use at all.
     bool Close() noexcept;
@@ -85,7 +84,6 @@ private:
     bool IsFull() const;
     REFERENCE_TIME ExpectedBefore() const;
     void TellOfForcing(CMuxerBaseTrack& track);
-    void EndWithTheStreamsCutShort();
 
     mutable CCritSec m_lock;
     Output m_output;

@@ -55,7 +55,6 @@ HRESULT CMuxerInputPin::Active()
 
 void CMuxerInputPin::ExpectMore()
 {
-    m_track->SetEnded(false);
     m_track->Expect(m_interleaved);
 }
 
@@ -141,7 +140,6 @@ void CMuxerInputPin::EndTrack()
     if (const HRESULT hr = Guarded([&] { return m_track->Flush(); }); FAILED(hr))
         Lose(hr);
     m_track->Expect(false);
-    m_track->SetEnded(true);
     m_ended = true;
     m_owner.OnEndOfStream();
 }

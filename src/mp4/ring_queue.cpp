@@ -44,20 +44,6 @@ void CRingQueue::Pop()
     --m_count;
 }
 
-size_t CRingQueue::DropFrom(REFERENCE_TIME time)
-{
-    size_t dropped = 0;
-    for (; m_count > 0; --m_count, ++dropped) {
-        Slot& last = m_slots[(m_first + m_count - 1) % m_slots.size()];
-        if (m_start + Units(m_pushed - last.sample.duration) < time)
-            break;
-        m_pushed -= last.sample.duration;
-        m_bytes -= last.sample.data.size();
-        Release(last);
-    }
-    return dropped;
-}
-
 // Assigning {} would keep the buffer's capacity; a fresh vector frees it.
 void CRingQueue::Release(Slot& slot)
 {

@@ -32,8 +32,6 @@ public:
     /// These two are not for an empty queue.
     const ZM4F_Sample& Front() const { return m_slots[m_first].sample; }
     void Pop();
-    /// Takes out the samples that start at the time or after it, and tells how many they were.
-    size_t DropFrom(REFERENCE_TIME time);
 
     REFERENCE_TIME HeadTime() const;
     /// The end of the last sample pushed.

@@ -43,12 +43,6 @@ void CMuxerBaseTrack::Expect(bool expected)
     m_expected = expected;
 }
 
-void CMuxerBaseTrack::SetEnded(bool ended)
-{
-    const CAutoLock lock(m_owner.Lock());
-    m_ended = ended;
-}
-
 HRESULT CMuxerBaseTrack::AddTrack(ZM4F_TrackDesc desc, uint32_t part)
 {
     desc.name = m_info.name;

@@ -79,11 +79,6 @@ public:
     void Expect(bool expected);
     /// For the core, which holds its lock.
     bool IsExpected() const { return m_expected; }
-    /// Whether the stream has come to its end, rather than being cut short by a Stop.
-    void SetEnded(bool ended);
-    /// These two are for the core, which holds its lock.
-    bool HasEnded() const { return m_ended; }
-    bool HasSamples() const { return m_samplesWritten > 0; }
 
     /// Samples of this file that the track took no part of, for any thread.
     void CountLost() { ++m_samplesLost; }
@@ -133,7 +128,6 @@ private:
     int64_t m_initialOffset = 0;
     int64_t m_samplesWritten = 0;
     bool m_expected = false;
-    bool m_ended = false;
     std::atomic<int64_t> m_samplesLost = 0;
     bool m_writeFailed = false; // by the thread that writes this track's samples
     CRingQueue m_queue;

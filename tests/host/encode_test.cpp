@@ -531,12 +531,8 @@ TEST_P(Road, AnInterruptBeforeAStreamBeginsLeavesAFileThatPlaysAndSaysWhatItLack
 TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
 {
     constexpr int kMoments = 20;
-    // Most end within a second. Stop waits for x264 to code the pictures that it holds, which on a
-    // machine busy with other encodes may take a second more; the bound still tells a prompt stop
-    // from one that waits for the encode, or for the sink's drain of ten seconds. A sanitizer slows
-    // every exit alike.
-    constexpr int kUsualMs = ZELTO_INSTRUMENTED ? 5000 : 1000;
-    constexpr int kLimitMs = ZELTO_INSTRUMENTED ? 5000 : 2500;
+    // Under a sanitizer the bound still tells a prompt stop from one that waits for the encode.
+    constexpr int kLimitMs = ZELTO_INSTRUMENTED ? 5000 : 1000;
     const fs::path clip =
         MakeClip(folder / "in.mkv", kPictures + kSound + "-t 120 -c:v ffv1 -c:a flac");
     // The keys reach its whole process group, as from a terminal; the moment falls after the file
@@ -556,7 +552,7 @@ TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
     const unsigned seed = RandomSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::vector<int> exits;           // in milliseconds
+    int slowest = 0;
     std::vector<std::string> lacking; // the moments whose file lacks a stream, and what was said
     for (int moment = 0; moment < kMoments; ++moment) {
         const auto& [profile, name] = profiles[moment % std::size(profiles)];
@@ -576,7 +572,7 @@ TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
             << result.errors;
         EXPECT_EQ(status, 1) << result.errors;
         EXPECT_LT(milliseconds, kLimitMs);
-        exits.push_back(milliseconds);
+        slowest = std::max(slowest, milliseconds);
         EXPECT_EQ(DecodeErrorsOfWhatIsThere(file), "");
         // The streams end together, and the file says how long they last. An interrupt may come
         // before a stream has begun, which the file then lacks; those moments are told apart.
@@ -590,12 +586,8 @@ TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
         EXPECT_NEAR(ends[0], ends[1], 0.5);
         EXPECT_NEAR(report.format.Real("duration"), std::ranges::max(ends), 0.1);
     }
-    std::ranges::sort(exits);
-    ASSERT_EQ(exits.size(), std::size_t(kMoments));
-    EXPECT_LT(exits[kMoments / 2], kUsualMs) << "the median";
-    RecordProperty("slowest_exit_ms", exits.back());
-    std::printf("Of %d, the median ended %d ms after its interrupt and the slowest %d ms\n",
-                kMoments, exits[kMoments / 2], exits.back());
+    RecordProperty("slowest_exit_ms", slowest);
+    std::printf("The slowest of %d ended %d ms after its interrupt\n", kMoments, slowest);
     std::printf("%zu of them left a file without every stream\n", lacking.size());
     for (const std::string& moment : lacking)
         std::printf("  %s\n", moment.c_str());

@@ -71,26 +71,6 @@ TEST_P(Muxer, StopInMidStreamKeepsEverySampleTaken)
     EXPECT_THAT(Column(report.streams, "nb_frames"), ElementsAre(video.Taken(), audio.Taken()));
 }
 
-// As when the graph stops while an encoder still codes what it holds: the sound, which has ended,
-// goes no further than the pictures that the Stop cut short.
-TEST_P(Muxer, AStopEndsTheStreamsThatHadEndedWithThoseThatItCutShort)
-{
-    std::atomic<bool> open = false;
-    // 0.4 s of pictures, the rest held back, and 2 s of sound.
-    MuxerRig rig({Gated(FakeVideo(kEndless), 10, open), FakeAudio(94)}, GetParam());
-    ASSERT_OK(rig.Run());
-    ASSERT_TRUE(WaitUntil([&] { return rig.Input(1).HasEnded(); }));
-    ASSERT_TRUE(WaitUntil([&] { return rig.Input(0).SamplesReceived() == 10; }));
-    EXPECT_OK(rig.muxer->Stop());
-    open = true;
-    rig.Stop();
-    const ProbeReport report = ProbeMovie(rig.File().bytes);
-    ASSERT_EQ(report.streams.size(), 2u);
-    // The sound's last packet is the one that the pictures' end falls in.
-    EXPECT_NEAR(report.streams[0].Real("duration"), 0.4, 1e-6);
-    EXPECT_EQ(report.streams[1].Int("nb_frames"), 19);
-}
-
 TEST_P(Muxer, AnInputThatDeliversNothingHoldsUpNoOtherFailsStopAndIsLeftOutOfTheFile)
 {
     // More than the queues may hold, in samples or in bytes, from a source with few buffers.

@@ -84,17 +84,26 @@ function(zelto_test_library name)
 endfunction()
 
 # A GoogleTest program; each test runs in a process of its own, as NAME.Suite.Test. NEEDS names
-# the modules and programs that it loads or starts; PROPERTIES are CTest's, for each test.
+# the modules and programs that it loads or starts; PROPERTIES are CTest's, for each test. The
+# tests that the GoogleTest filter ALONE matches time what a user waits for, so they run while no
+# other test does.
 function(zelto_test name)
-    cmake_parse_arguments(arg "" "" "SOURCES;LINKS;NEEDS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(arg "" "ALONE" "SOURCES;LINKS;NEEDS;PROPERTIES" ${ARGN})
     add_executable(${name})
     zelto_configure(${name} test_pch SOURCES ${arg_SOURCES}
                     LINKS ${arg_LINKS} GTest::gmock GTest::gtest_main)
     if(arg_NEEDS)
         add_dependencies(${name} ${arg_NEEDS})
     endif()
-    gtest_discover_tests(${name} TEST_PREFIX ${name}. NO_PRETTY_VALUES
-                         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${arg_PROPERTIES})
+    set(discovery ${name} TEST_PREFIX ${name}. NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST
+                  DISCOVERY_TIMEOUT 120)
+    if(NOT arg_ALONE)
+        gtest_discover_tests(${discovery} PROPERTIES ${arg_PROPERTIES})
+        return()
+    endif()
+    gtest_discover_tests(${discovery} TEST_FILTER "-${arg_ALONE}" PROPERTIES ${arg_PROPERTIES})
+    gtest_discover_tests(${discovery} TEST_FILTER "${arg_ALONE}"
+                         PROPERTIES ${arg_PROPERTIES} RUN_SERIAL TRUE)
 endfunction()
 
 # NAME_fuzzer, a libFuzzer program in the fuzz preset, where the target `fuzzers` builds them all.

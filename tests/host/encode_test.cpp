@@ -432,37 +432,48 @@ TEST_P(Road, AStreamWithoutPacketsIsNamed)
                                          " has nothing to encode (0x80004005)"));
 }
 
-TEST_P(Road, EveryStreamKeepsToTheOthersInFileOrderWhicheverCodesFaster)
+// Each input is long enough for the faster streams to run further ahead than the muxer's queues
+// hold: small pictures beside silence, whose sound codes faster, and a slide a second beside six
+// sound streams, which code slower. A test each, as one of them takes minutes under a sanitizer.
+enum class Faster { Sound, Pictures };
+
+using LayoutCase = std::tuple<const char*, const char*, Faster>; // road, profile, faster
+
+class Layout : public Host, public testing::WithParamInterface<LayoutCase> {};
+
+std::string LayoutName(const testing::TestParamInfo<LayoutCase>& info)
 {
-    // Each long enough for the faster streams to run further ahead than the muxer's queues hold:
-    // small pictures beside silence, whose sound codes faster, and a slide a second beside six
-    // sound streams, which code slower.
-    const fs::path slowPictures =
-        MakeClip(folder / "pictures.mp4", "-f lavfi -i color=black:160x120:25 -f lavfi "
-                                          "-i anullsrc=r=48000 -t 300 -c:v mpeg4");
-    std::string sounds = "-f lavfi -i color=black:160x120:1 ", maps = "-map 0 ";
-    for (int i = 1; i <= 6; ++i) {
-        sounds += "-f lavfi -i sine=" + std::to_string(200 + 100 * i) + ":r=48000 ";
-        maps += "-map " + std::to_string(i) + ' ';
+    const auto& [road, profile, faster] = info.param;
+    return std::string(*road ? "Builder" : "Sink") + '_' + profile +
+           (faster == Faster::Sound ? "_SoundCodesFaster" : "_PicturesCodeFaster");
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, Layout,
+                         testing::Combine(testing::Values("", "--builder"),
+                                          testing::Values("60000004", "50000004"),
+                                          testing::Values(Faster::Sound, Faster::Pictures)),
+                         LayoutName);
+
+TEST_P(Layout, EveryStreamKeepsToTheOthersInFileOrderWhicheverCodesFaster)
+{
+    const auto& [road, profile, faster] = GetParam();
+    std::string recipe = "-f lavfi -i color=black:160x120:25 -f lavfi -i anullsrc=r=48000 "
+                         "-t 300 -c:v mpeg4";
+    std::size_t streams = 2;
+    if (faster == Faster::Pictures) {
+        recipe = "-f lavfi -i color=black:160x120:1 ";
+        std::string maps = "-map 0 ";
+        for (streams = 1; streams <= 6; ++streams) {
+            recipe += "-f lavfi -i sine=" + std::to_string(200 + 100 * streams) + ":r=48000 ";
+            maps += "-map " + std::to_string(streams) + ' ';
+        }
+        recipe += maps + "-t 300 -c:v mpeg4 -c:a aac";
     }
-    const fs::path slowSound =
-        MakeClip(folder / "sounds.mp4", sounds + maps + "-t 300 -c:v mpeg4 -c:a aac");
-    const struct {
-        const char* profile;
-        fs::path input;
-        std::size_t streams;
-    } cases[] = {
-        {"60000004", slowPictures, 2},
-        {"50000004", slowPictures, 2},
-        {"60000004", slowSound, 7},
-        {"50000004", slowSound, 7},
-    };
-    for (const auto& [profile, input, streams] : cases) {
-        SCOPED_TRACE(std::string(profile) + ' ' + input.filename().string());
-        const ProbeReport report = Encode(Command{"--profile", profile}, input);
-        EXPECT_LT(MostAheadInFileOrder(report), 3);
-        EXPECT_THAT(StreamEnds(report), AllOf(SizeIs(streams), Each(DoubleNear(300, 0.1))));
-    }
+    const fs::path input = MakeClip(folder / "in.mp4", recipe);
+    ToolOutput(Program() + Words(road) + Command{"--profile", profile, input, output});
+    const ProbeReport report = Probe(output);
+    EXPECT_LT(MostAheadInFileOrder(report), 3);
+    EXPECT_THAT(StreamEnds(report), AllOf(SizeIs(streams), Each(DoubleNear(300, 0.1))));
 }
 
 TEST_P(Road, AnInterruptLeavesAFileThatPlays)

@@ -500,30 +500,32 @@ TEST_P(Road, AnInterruptBeforeAStreamBeginsLeavesAFileThatPlaysAndSaysWhatItLack
     // At 1080p the first picture reaches the encoder late.
     const fs::path large = MakeClip(folder / "large.mkv", "-f lavfi -i testsrc2=1920x1080:30 " +
                                                               kSound + "-t 3 -c:v ffv1");
-    // Waits for the file to be there, or to hold something, then that long before the interrupt.
-    const char* script = R"(file=$1 test=$2 pause=$3; shift 3
+    // Interrupts as soon as the file holds that many bytes. The muxer's header alone is a few
+    // dozen, so a few kilobytes are sound written, however long a busy machine took to begin;
+    // and the sound takes far longer than the wait to code its 20 s.
+    const char* script = R"(file=$1 least=$2; shift 2
         setsid "$@" & pid=$!
-        while kill -0 $pid 2>/dev/null && [ ! $test "$file" ]; do :; done
-        sleep "$pause"; kill -s INT -- -$pid; wait $pid)";
+        while kill -0 $pid 2>/dev/null && [ $(stat -c %s "$file" 2>/dev/null || echo -1) -lt $least ]
+        do :; done
+        kill -s INT -- -$pid; wait $pid)";
     const struct {
         fs::path input;
         Command options;
-        const char* test;
-        const char* pause;
+        const char* least;
         std::string said; // where the file lacks a stream
     } cases[] = {
-        {late, kSmall, "-s", "0.2",
+        {late, kSmall, "4096",
          "interrupted, so early that " + ToolArgument(output).text +
              " lacks the video stream 0 of " + ToolArgument(late).text +
              ": cancelled (0x80004004)"},
         // Mostly before anything was encoded, when no file is left.
-        {large, Words("--profile 60000004"), "-e", "0", ""},
+        {large, Words("--profile 60000004"), "0", ""},
     };
-    for (const auto& [input, options, test, pause, said] : cases) {
+    for (const auto& [input, options, least, said] : cases) {
         SCOPED_TRACE(input);
         fs::remove(output);
         const ToolResult result =
-            RunTool(Command{"sh", "-c", script, "sh", output, test, pause} + Program() +
+            RunTool(Command{"sh", "-c", script, "sh", output, least} + Program() +
                     Words(GetParam()) + options + Command{input, output});
         EXPECT_EQ(result.status, 1) << result.errors;
         EXPECT_THAT(result.errors, AllOf(HasSubstr("interrupted"), Not(HasSubstr("cannot finish")),

@@ -4,10 +4,10 @@
 
 namespace zelto::host {
 
-Pacer::Stream Pacer::Add()
+Pacer::Stream Pacer::Add(Kind kind)
 {
     const std::lock_guard lock(m_mutex);
-    m_streams.emplace_back();
+    m_streams.emplace_back().ahead = kind == Kind::Pictures ? kAheadOfPictures : kAheadOfSound;
     return m_streams.size() - 1;
 }
 
@@ -44,8 +44,14 @@ Pacer::Verdict Pacer::Await(Stream stream, REFERENCE_TIME start, REFERENCE_TIME 
     // A point only moves on: a sample that starts before it, as a reordered one may, goes at once.
     state.point = std::max(state.point, start);
     state.awaited = start;
-    WakeThoseThatMayGo();
-    state.mayGo.wait(lock, [&] { return MayGo(stream); });
+    if (!MayGo(stream)) {
+        WakeThoseThatMayGo();
+        do {
+            state.held = true;
+            state.mayGo.wait(lock);
+        } while (!MayGo(stream));
+        state.held = false;
+    }
     state.awaited.reset();
     if (state.running && m_cut && start >= *m_cut) {
         state.running = false;
@@ -68,27 +74,31 @@ void Pacer::Cut()
     WakeThoseThatMayGo();
 }
 
-std::optional<REFERENCE_TIME> Pacer::SlowestBut(Stream stream) const
+std::optional<REFERENCE_TIME> Pacer::Limit(Stream stream) const
 {
-    std::optional<REFERENCE_TIME> slowest;
+    const bool held = m_streams[stream].held;
+    std::optional<REFERENCE_TIME> limit;
     for (Stream other = 0; other < m_streams.size(); ++other) {
-        if (const State& state = m_streams[other]; other != stream && state.running)
-            slowest = std::min(slowest.value_or(state.point), state.point);
+        const State& state = m_streams[other];
+        if (other == stream || !state.running)
+            continue;
+        const REFERENCE_TIME to = state.point + (held ? state.ahead / 2 : state.ahead);
+        limit = std::min(limit.value_or(to), to);
     }
-    return slowest;
+    return limit;
 }
 
 bool Pacer::MayGo(Stream stream) const
 {
     const State& state = m_streams[stream];
-    const std::optional<REFERENCE_TIME> slowest = SlowestBut(stream);
-    return !state.running || m_cut || !slowest || *state.awaited <= *slowest + kLead;
+    const std::optional<REFERENCE_TIME> limit = Limit(stream);
+    return !state.running || m_cut || !limit || *state.awaited <= *limit;
 }
 
 void Pacer::WakeThoseThatMayGo()
 {
     for (Stream stream = 0; stream < m_streams.size(); ++stream) {
-        if (m_streams[stream].awaited && MayGo(stream))
+        if (m_streams[stream].held && MayGo(stream))
             m_streams[stream].mayGo.notify_one();
     }
 }

@@ -189,8 +189,8 @@ protected:
 TEST_F(HeldPictures, HoldTheSoundWithinTheLeadUntilStop)
 {
     const REFERENCE_TIME sound = Ends(rig)[1];
-    EXPECT_GT(sound, kHeldPicture + host::Pacer::kLead - kSoundFrame);
-    EXPECT_LE(sound, kHeldPicture + host::Pacer::kLead + kSoundFrame);
+    EXPECT_GT(sound, kHeldPicture + host::Pacer::kAheadOfPictures - kSoundFrame);
+    EXPECT_LE(sound, kHeldPicture + host::Pacer::kAheadOfPictures + kSoundFrame);
     // Neither the held stream nor the one that waits for it keeps Stop waiting.
     ASSERT_OK(rig.graph.Stop());
 

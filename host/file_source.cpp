@@ -107,8 +107,8 @@ FilePin::FilePin(CSource& source, Pacer& pacer, std::string path, StreamPlan pla
                  const Reader& file, Reading reading)
     : Implements(source, L"Stream " + std::to_wstring(plan.stream)), m_pacer(pacer),
       m_paced(pacer.Add(plan.type.majortype == MEDIATYPE_Video ? Pacer::Kind::Pictures
-                                                               : Pacer::Kind::Sound)), m_path(std::move(path)), m_plan(std::move(plan)),
-      m_isFirst(source.GetPinCount() == 0),
+                                                               : Pacer::Kind::Sound)),
+      m_path(std::move(path)), m_plan(std::move(plan)), m_isFirst(source.GetPinCount() == 0),
       m_language(TagOf(*file.Streams()[m_plan.stream], "language")),
       m_title(TagOf(*file.Streams()[m_plan.stream], "title"))
 {

@@ -189,7 +189,9 @@ protected:
 TEST_F(HeldPictures, HoldTheSoundWithinTheLeadUntilStop)
 {
     const REFERENCE_TIME sound = Ends(rig)[1];
-    EXPECT_GT(sound, kHeldPicture + host::Pacer::kAheadOfPictures - kSoundFrame);
+    // Sound that was held back before the pictures stopped goes on only once it has half its lead
+    // to run, so it may stop anywhere in the second half.
+    EXPECT_GT(sound, kHeldPicture + host::Pacer::kAheadOfPictures / 2 - kSoundFrame);
     EXPECT_LE(sound, kHeldPicture + host::Pacer::kAheadOfPictures + kSoundFrame);
     // Neither the held stream nor the one that waits for it keeps Stop waiting.
     ASSERT_OK(rig.graph.Stop());

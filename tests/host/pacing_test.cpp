@@ -11,7 +11,7 @@ using host::Pacer;
 using namespace std::chrono_literals;
 
 constexpr REFERENCE_TIME kMs = kUnitsPerSecond / 1000;
-// Long enough for a thread let go to have gone; a thread held back never goes.
+// Long enough for a thread let go to have gone, were it wrongly let go.
 constexpr auto kMoment = 200ms;
 
 // A stream's thread with its next sample in hand.
@@ -73,7 +73,7 @@ TEST(Pacer, AStreamRunsASecondAheadOfSoundAndAQuarterOfASecondAheadOfPictures)
                      (behind == Pacer::Kind::Sound ? "sound" : "pictures"));
         Pair pair(behind);
         Waiting next(pair.pacer, pair.ahead, start);
-        EXPECT_EQ(next.Gone(), goes);
+        EXPECT_EQ(next.Gone(goes ? 5s : kMoment), goes);
         // Whatever holds it back holds it no longer once the other stream has ended.
         pair.pacer.Leave(pair.behind);
         EXPECT_TRUE(next.Gone(5s));

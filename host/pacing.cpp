@@ -74,6 +74,12 @@ void Pacer::Cut()
     WakeThoseThatMayGo();
 }
 
+bool Pacer::Holds(Stream stream)
+{
+    const std::lock_guard lock(m_mutex);
+    return m_streams[stream].held;
+}
+
 std::optional<REFERENCE_TIME> Pacer::Limit(Stream stream) const
 {
     const bool held = m_streams[stream].held;

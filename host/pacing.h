@@ -34,10 +34,12 @@ public:
     /// How far a stream may run ahead of pictures, and of sound. The muxer writes a sample once
     /// 2.25 s of newer ones are queued, and only what every stream has reached; with the streams
     /// this close, its queues hold little more than that of each stream, with any encoder's
-    /// delay, far below the bound that makes it write out of order. What lies ahead is what an
-    /// interrupted run must catch up before its streams end together: a quarter of a second of
-    /// pictures, which may cost an encoder as much to code, and a second of sound, which codes
-    /// many times faster than it plays.
+    /// delay, far below the bound that makes it write out of order. What lies ahead is most of
+    /// what an interrupted run must catch up before its streams end together: a quarter of a
+    /// second of pictures, which may cost an encoder as much to code, and a second of sound,
+    /// which codes many times faster than it plays. The rest is the last sample of the stream
+    /// that is furthest, which the others catch up to its end: a slide that lasts minutes has
+    /// the sound beside it coded for those minutes.
     static constexpr REFERENCE_TIME kAheadOfPictures = kUnitsPerSecond / 4;
     static constexpr REFERENCE_TIME kAheadOfSound = kUnitsPerSecond;
 
@@ -48,7 +50,8 @@ public:
     Stream Add(Kind kind);
     /// Before a run: nothing is cut, and no stream holds back another until it starts.
     void Begin();
-    /// The stream (re)starts at `start`, and holds back the others from there.
+    /// The stream (re)starts at `start`, and holds back the others from there. From the stream's
+    /// own thread, or while it has none: never while that thread waits here.
     void Start(Stream stream, REFERENCE_TIME start);
     /// The stream holds none back, and waits for none, until it starts again: it has ended,
     /// stopped, or is to start elsewhere.
@@ -60,6 +63,9 @@ public:
 
     /// Ends every running stream at the furthest point that any has delivered to.
     void Cut();
+
+    /// Whether the stream's thread waits here to be let go.
+    bool Holds(Stream stream);
 
 private:
     struct State {

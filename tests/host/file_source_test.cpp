@@ -188,11 +188,13 @@ protected:
 
 TEST_F(HeldPictures, HoldTheSoundWithinTheLeadUntilStop)
 {
-    const REFERENCE_TIME sound = Ends(rig)[1];
     // Sound that was held back before the pictures stopped goes on only once it has half its lead
-    // to run, so it may stop anywhere in the second half.
-    EXPECT_GT(sound, kHeldPicture + host::Pacer::kAheadOfPictures / 2 - kSoundFrame);
-    EXPECT_LE(sound, kHeldPicture + host::Pacer::kAheadOfPictures + kSoundFrame);
+    // to run, so it may stop anywhere in the second half; a busy machine may take a while to get
+    // it that far.
+    EXPECT_TRUE(WaitUntil([&] {
+        return Ends(rig)[1] > kHeldPicture + host::Pacer::kAheadOfPictures / 2 - kSoundFrame;
+    }));
+    EXPECT_LE(Ends(rig)[1], kHeldPicture + host::Pacer::kAheadOfPictures + kSoundFrame);
     // Neither the held stream nor the one that waits for it keeps Stop waiting.
     ASSERT_OK(rig.graph.Stop());
 

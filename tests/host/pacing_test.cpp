@@ -1,4 +1,5 @@
 #include "host/pacing.h"
+#include "tests/support/deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST(Pacer, AStreamHeldBackGoesOnOnlyOnceItHasHalfItsLeadToRun)
 {
     Pair pair(Pacer::Kind::Sound);
     Waiting next(pair.pacer, pair.ahead, 1100 * kMs);
-    ASSERT_FALSE(next.Gone());
+    ASSERT_TRUE(WaitUntil([&] { return pair.pacer.Holds(pair.ahead); }));
     // Within its lead again, but with less than half of it to run.
     pair.Deliver(400 * kMs);
     EXPECT_FALSE(next.Gone());

@@ -434,7 +434,9 @@ TEST_P(Road, AStreamWithoutPacketsIsNamed)
 
 // Each input is long enough for the faster streams to run further ahead than the muxer's queues
 // hold: small pictures beside silence, whose sound codes faster, and a slide a second beside six
-// sound streams, which code slower. A test each, as one of them takes minutes under a sanitizer.
+// sound streams, which code slower. A test each, as one of them takes minutes under a sanitizer,
+// where the inputs are half as long: there the test looks for races, and the other builds show the
+// layout of the full length.
 enum class Faster { Sound, Pictures };
 
 using LayoutCase = std::tuple<const char*, const char*, Faster>; // road, profile, faster
@@ -457,8 +459,10 @@ INSTANTIATE_TEST_SUITE_P(Host, Layout,
 TEST_P(Layout, EveryStreamKeepsToTheOthersInFileOrderWhicheverCodesFaster)
 {
     const auto& [road, profile, faster] = GetParam();
-    std::string recipe = "-f lavfi -i color=black:160x120:25 -f lavfi -i anullsrc=r=48000 "
-                         "-t 300 -c:v mpeg4";
+    constexpr int kSeconds = ZELTO_INSTRUMENTED ? 150 : 300;
+    const std::string length = "-t " + std::to_string(kSeconds) + ' ';
+    std::string recipe =
+        "-f lavfi -i color=black:160x120:25 -f lavfi -i anullsrc=r=48000 " + length + "-c:v mpeg4";
     std::size_t streams = 2;
     if (faster == Faster::Pictures) {
         recipe = "-f lavfi -i color=black:160x120:1 ";
@@ -467,13 +471,13 @@ TEST_P(Layout, EveryStreamKeepsToTheOthersInFileOrderWhicheverCodesFaster)
             recipe += "-f lavfi -i sine=" + std::to_string(200 + 100 * streams) + ":r=48000 ";
             maps += "-map " + std::to_string(streams) + ' ';
         }
-        recipe += maps + "-t 300 -c:v mpeg4 -c:a aac";
+        recipe += maps + length + "-c:v mpeg4 -c:a aac";
     }
     const fs::path input = MakeClip(folder / "in.mp4", recipe);
     ToolOutput(Program() + Words(road) + Command{"--profile", profile, input, output});
     const ProbeReport report = Probe(output);
     EXPECT_LT(MostAheadInFileOrder(report), 3);
-    EXPECT_THAT(StreamEnds(report), AllOf(SizeIs(streams), Each(DoubleNear(300, 0.1))));
+    EXPECT_THAT(StreamEnds(report), AllOf(SizeIs(streams), Each(DoubleNear(kSeconds, 0.1))));
 }
 
 TEST_P(Road, AnInterruptLeavesAFileThatPlays)

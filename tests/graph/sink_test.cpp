@@ -457,12 +457,33 @@ TEST(Sink, MeasuresTheRateOverTheIntervalsThatItHasSeen)
         return statistics.Read(now);
     };
     EXPECT_EQ(arrive(5, 40ms).samples, 0u) << "the first reading starts the count";
-    EXPECT_EQ(arrive(11, 0ms).rate, 0);
+    EXPECT_EQ(arrive(1, 40ms).rate, 0) << "one sample has no interval to measure";
     EXPECT_DOUBLE_EQ(arrive(10, 40ms).rate, 25);
     const IZDRendererPin::Statistics later = arrive(128, 20ms);
-    EXPECT_DOUBLE_EQ(later.rate, 50);
-    EXPECT_EQ(later.samples, 149u);
-    EXPECT_EQ(later.elapsed, 2960);
+    EXPECT_DOUBLE_EQ(later.rate, 50) << "the ring holds the last 128 intervals";
+    EXPECT_EQ(later.samples, 139u);
+    EXPECT_EQ(later.elapsed, 3000);
+}
+
+TEST(Sink, GivesTheTrueRateFromTheThirdSampleOn)
+{
+    using std::chrono::duration;
+    for (const double perSecond : {0.5, 1.0, 23.976, 25.0, 29.97, 50.0, 100.0}) {
+        ArrivalStatistics statistics;
+        auto now = ArrivalStatistics::Clock::now();
+        statistics.Read(now);
+        // The stream starts a while after the reading began, as a graph's does.
+        now += 3s;
+        const auto interval = std::chrono::duration_cast<ArrivalStatistics::Clock::duration>(
+            duration<double>(1 / perSecond));
+        for (int sample = 1; sample <= 200; ++sample) {
+            statistics.Count(now += interval);
+            if (sample >= 3) {
+                ASSERT_NEAR(statistics.Read(now).rate, perSecond, perSecond * 0.02)
+                    << "at " << perSecond << " a second, after " << sample << " samples";
+            }
+        }
+    }
 }
 
 } // namespace

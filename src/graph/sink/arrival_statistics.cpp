@@ -3,26 +3,20 @@
 #include <numeric>
 
 namespace zelto {
-namespace {
 
-// These fill the empty queues, faster than the rest can follow.
-constexpr ULONGLONG kUntimedSamples = 11;
-
-} // namespace
-
-void ArrivalStatistics::Reset(Clock::time_point now)
+void ArrivalStatistics::Reset()
 {
     const std::lock_guard lock(m_lock);
-    m_state = {.lastArrival = now};
+    m_state = {};
 }
 
 void ArrivalStatistics::Count(Clock::time_point now)
 {
     const std::lock_guard lock(m_lock);
-    if (++m_state.samples <= kUntimedSamples)
-        return;
-    m_state.intervals[m_state.intervalsWritten++ % m_state.intervals.size()] =
-        now - m_state.lastArrival;
+    ++m_state.samples;
+    if (m_state.lastArrival)
+        m_state.intervals[m_state.intervalsWritten++ % m_state.intervals.size()] =
+            now - *m_state.lastArrival;
     m_state.lastArrival = now;
 }
 
@@ -30,7 +24,7 @@ IZDRendererPin::Statistics ArrivalStatistics::Read(Clock::time_point now)
 {
     const std::lock_guard lock(m_lock);
     if (!m_state.start)
-        m_state = {.lastArrival = now, .start = now};
+        m_state = {.start = now};
     return {.elapsed = (now - *m_state.start) / std::chrono::milliseconds(1),
             .samples = m_state.samples,
             .rate = ComputeArrivalRate()};

@@ -14,14 +14,16 @@ class ArrivalStatistics {
 public:
     using Clock = std::chrono::steady_clock;
 
-    void Reset(Clock::time_point now = Clock::now());
+    void Reset();
     void Count(Clock::time_point now = Clock::now());
     /// The first reading after a reset starts the measurement afresh.
     IZDRendererPin::Statistics Read(Clock::time_point now = Clock::now());
 
 private:
     struct State {
-        Clock::time_point lastArrival;
+        // None before the first sample, whose interval since a reset would measure the wait for
+        // the stream to start rather than its rate.
+        std::optional<Clock::time_point> lastArrival;
         std::optional<Clock::time_point> start;
         ULONGLONG samples = 0;
         ULONGLONG intervalsWritten = 0;
@@ -31,7 +33,7 @@ private:
     double ComputeArrivalRate() const;
 
     std::mutex m_lock;
-    State m_state{Clock::now()};
+    State m_state;
 };
 
 } // namespace zelto

@@ -8,6 +8,8 @@ jobs=${ZELTO_JOBS:-$(nproc)}
 say() { printf '== %s\n' "$*" >&2; }
 die() { say "$*"; exit 1; }
 
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || die "ZELTO_JOBS is '$jobs': give it a whole number of jobs, 1 or more"
+
 # need GROUP...: installs what is missing of those groups of packages.txt.
 need() {
     if ! command -v dpkg-query >/dev/null; then

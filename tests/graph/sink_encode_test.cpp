@@ -9,6 +9,8 @@
 #include "tests/support/probe.h"
 #include "tests/support/random_seed.h"
 
+#include <gmock/gmock.h>
+
 #include <future>
 #include <semaphore>
 

@@ -4,6 +4,7 @@
 #include "tests/host/clips.h"
 #include "tests/support/graph_rig.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace zelto::test {

@@ -9,6 +9,7 @@
 #include "companion/filters/creators.h"
 
 #include "baseclasses/variant.h"
+#include "platform/language_code.h"
 #include "platform/text.h"
 
 #include <zelto/foreign/filters.h>
@@ -354,14 +355,6 @@ std::string ReadText(IZDParamSet& set, const std::string& key)
     if (set.GetParam(key.c_str(), value.Put(), kTrackObject) != S_OK || value.vt != VT_BSTR)
         return {};
     return ToUtf8(BstrView(value.bstrVal));
-}
-
-// Matroska stores the three letters of ISO 639-2, as MP4 does.
-std::string LanguageCode(std::string text)
-{
-    const bool letters = std::ranges::all_of(
-        text, [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
-    return text.size() == 3 && letters ? text : std::string();
 }
 
 std::vector<TrackLabel> ReadLabels(IZDParamSet& set)

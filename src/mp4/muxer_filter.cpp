@@ -6,6 +6,7 @@
 #include "core/params.h"
 #include "core/property_pages.h"
 #include "core/trace.h"
+#include "platform/language_code.h"
 #include "platform/text.h"
 
 #include <zelto/classes.h>
@@ -61,7 +62,7 @@ std::vector<MuxerTrackInfo> ReadTrackInfos(IZDParamSet* set, const char* object)
             return GetParamString(set, MakeIndexedName(key, index), object);
         };
         info.name = StoredName(read("mpeg4mux.track.description"));
-        if (const std::string code = ToAnsi(read("mpeg4mux.track.language"));
+        if (const std::string code = LanguageCode(ToUtf8(read("mpeg4mux.track.language")));
             code.size() == info.language.size())
             std::ranges::copy(code, info.language.begin());
     }

@@ -389,6 +389,9 @@ TEST_F(Host, SaysWhatHoldsAFileBelowItsTargetSize)
 
 TEST_P(Road, EncodesVideoAloneAudioAloneAndTwoLanguages)
 {
+    const std::string kTaggedLanguages = "-map 0 -map 1 -map 1 -metadata:s:v:0 language=fr-CA "
+                                         "-metadata:s:a:0 language=en-US "
+                                         "-metadata:s:a:1 language=pt-BR";
     const struct {
         std::string recipe;
         Command options;
@@ -404,6 +407,11 @@ TEST_P(Road, EncodesVideoAloneAudioAloneAndTwoLanguages)
              "-map 0 -map 1 -map 1 -metadata:s:a:0 language=eng -metadata:s:a:0 title=English "
              "-metadata:s:a:1 language=fra",
          Words("--profile 90000005"), "h264 ,aac eng English,aac fra,"},
+        // Language tags as a Matroska file may hold them.
+        {kPictures + kSound + kTaggedLanguages, Words("--set filtergraph:audio.stream.codec.1=ac3"),
+         "mpeg4 fra,aac eng,ac3 por,"},
+        {kPictures + kSound + kTaggedLanguages, Words("--profile 90000005"),
+         "h264 fra,aac eng,aac por,"},
     };
     for (const auto& [recipe, options, tracks] : cases) {
         const auto clip = MakeClip(folder / "in.mkv", recipe + " -y -t 1 -c:v ffv1 -c:a ac3");

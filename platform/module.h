@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,11 @@ class Library {
 public:
     Library() = default;
     explicit Library(const std::filesystem::path& file);
+    /// Loads `file` only if it is a regular file and `accept` takes its real name, with every link
+    /// followed. The module loaded is the file so checked, whatever becomes of the name meanwhile;
+    /// a pipe or a device, which could hold the caller for ever, is never opened as one.
+    static Library Checked(const std::filesystem::path& file,
+                           const std::function<bool(const std::filesystem::path& real)>& accept);
 
     explicit operator bool() const { return m_module != nullptr; }
     HMODULE Handle() const { return m_module.get(); }
@@ -60,6 +66,8 @@ public:
     }
 
 private:
+    explicit Library(HMODULE module) : m_module{module} {}
+
     struct Unload {
         void operator()(HMODULE module) const { FreeLibrary(module); }
     };

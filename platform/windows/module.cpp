@@ -77,4 +77,29 @@ std::filesystem::path ResolvedPath(const std::filesystem::path& path, std::error
 
 Library::Library(const std::filesystem::path& file) : m_module{LoadQuietly(file)} {}
 
+Library Library::Checked(const std::filesystem::path& file,
+                         const std::function<bool(const std::filesystem::path& real)>& accept)
+{
+    std::error_code error;
+    const std::filesystem::path real = ResolvedPath(file, error);
+    if (error || !accept(real)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return {};
+    }
+    // Held open, and shared for reading alone, the file can be neither replaced nor renamed, nor
+    // can a folder on its way, until it is loaded; if its name has become a link meanwhile, it no
+    // longer resolves to itself. Folders cannot be opened so.
+    const HANDLE held = CreateFileW(real.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+        return {};
+    Library library;
+    if (GetFileType(held) != FILE_TYPE_DISK || ResolvedPath(real, error) != real || error)
+        SetLastError(ERROR_BAD_FORMAT);
+    else
+        library = Library(LoadQuietly(real));
+    CloseHandle(held);
+    return library;
+}
+
 } // namespace zelto

@@ -18,18 +18,17 @@
 namespace zelto {
 namespace {
 
-ComPtr<IMediaObject> LoadPlugin(std::wstring path, REFCLSID clsid)
+ComPtr<IMediaObject> LoadPlugin(const std::filesystem::path& module, REFCLSID clsid)
 {
-    // The library stays loaded: its object lives as long as the graph does.
-    const HINSTANCE library = CoLoadLibrary(path.data(), TRUE);
-    const auto address = library ? GetProcAddress(library, "DllGetClassObject") : nullptr;
-    if (!address) {
+    Library library = LoadInstalledPlugin(PluginFolderOf(ThisModulePath()), module);
+    using GetClassObject = HRESULT STDAPICALLTYPE(REFCLSID, REFIID, void**);
+    GetClassObject* getClassObject = nullptr;
+    if (!library.Bind(getClassObject, "DllGetClassObject")) {
         const DWORD error = GetLastError();
         throw HError{error ? HRESULT_FROM_WIN32(error) : E_FAIL};
     }
-    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-    const auto getClassObject =
-        reinterpret_cast<GetClassObject>(reinterpret_cast<void (*)()>(address));
+    // The library stays loaded: its object lives as long as the graph does.
+    library.KeepForEver();
     ComPtr<IClassFactory> factory;
     ThrowHError(getClassObject(clsid, __uuidof(IClassFactory), factory.PutVoid()));
     ComPtr<IMediaObject> plugin;
@@ -38,9 +37,9 @@ ComPtr<IMediaObject> LoadPlugin(std::wstring path, REFCLSID clsid)
 }
 
 ComPtr<IBaseFilter> create_plugin_filter(IZDParamSet* set, const std::wstring& name, REFCLSID clsid,
-                                         const std::wstring& path)
+                                         const std::filesystem::path& module)
 {
-    const ComPtr<IMediaObject> plugin = LoadPlugin(path, clsid);
+    const ComPtr<IMediaObject> plugin = LoadPlugin(module, clsid);
     ThrowHError(QueryObjectParamSet(plugin)->SetParamSet(set, ToAnsi(name).c_str()));
     const ComPtr<IBaseFilter> filter = CreateFilter(CLSID_ZDDMOWrapper);
     ComPtr<IZDDmoWrapper> wrapper;
@@ -75,7 +74,7 @@ try {
         return nullptr;
     }
     const ComPtr<IBaseFilter> filter =
-        create_plugin_filter(editor.ParamSet(), name, plugin->clsid, FromPath(plugin->module));
+        create_plugin_filter(editor.ParamSet(), name, plugin->clsid, plugin->module);
     ThrowHError(editor.Graph().AddFilter(filter, name.c_str()));
     editor.connect_pin_to_filter(tail, filter, Link::Intelligent);
     return filter;

@@ -203,6 +203,47 @@ TEST(PluginLoader, ListingLoadsNoModuleThatALinkLeadsOutsideTo)
     EXPECT_GE(marks().size(), 2u);
 }
 
+TEST(PluginLoader, ListsAroundAPipeASocketAndAFolderThatAreNamedLikeModules)
+{
+    const TempFolder folder;
+    const fs::path bin = ThisModulePath().parent_path();
+    fs::copy_file(bin / ModuleFileName(L"FaultyPlugin"), folder / ModuleFileName(L"plugin"));
+    fs::create_directory(folder / ModuleFileName(L"folder"));
+    // Opening a pipe for reading waits for a writer, which never comes.
+    ToolOutput({"mkfifo", folder / ModuleFileName(L"pipe")});
+    ToolOutput({"python3", "-c",
+                "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])",
+                folder / ModuleFileName(L"socket")});
+
+    EXPECT_THAT(Names(BuildPlugInList(folder.Path())), ElementsAre("sound", "picture"));
+    EXPECT_EQ(FindIn(folder.Path(), folder / ModuleFileName(L"pipe"), CLSID{3}),
+              Resolved(folder / ModuleFileName(L"plugin")));
+}
+
+TEST(PluginLoader, LoadsTheModuleThatItCheckedThoughItsNameChangesMeanwhile)
+{
+    const TempFolder folder, elsewhere;
+    Links links;
+    const fs::path bin = ThisModulePath().parent_path();
+    const fs::path stranger = elsewhere / ModuleFileName(L"stranger");
+    const fs::path module = folder / ModuleFileName(L"plugin");
+    fs::copy_file(bin / ModuleFileName(L"MarkingModule"), stranger);
+    fs::copy_file(bin / ModuleFileName(L"FaultyPlugin"), module);
+    std::error_code error;
+    const fs::path home = ResolvedPath(folder.Path(), error);
+    // The name leads elsewhere once it has been checked, and before the module is loaded.
+    const Library loaded = Library::Checked(module, [&](const fs::path& real) {
+        fs::remove(module);
+        links.Add(stranger, module);
+        return real.parent_path() == home;
+    });
+    ZDGetPluginsInfoFunction* getInfo = nullptr;
+    EXPECT_TRUE(!loaded || loaded.Bind(getInfo, "ZDGetPluginsInfo"))
+        << "a module other than the one checked was loaded";
+    EXPECT_FALSE(fs::exists(MarkOf(stranger)) || fs::exists(MarkOf(module)))
+        << "the module that the name came to lead to ran";
+}
+
 TEST(PluginProxy, EveryEntryKeepsASettingsObjectOfItsOwn)
 {
     PluginRig rig;

@@ -16,9 +16,8 @@ namespace fs = std::filesystem;
 
 constexpr const ComponentLog& kLog = kPluginLoaderLog;
 
-HRESULT _get_plugins_info(const fs::path& file, TaskMemory<PluginInfo>& records, ULONG& count)
+HRESULT _get_plugins_info(const Library& library, TaskMemory<PluginInfo>& records, ULONG& count)
 {
-    const Library library(file);
     if (!library)
         return E_FAIL;
     ZDGetPluginsInfoFunction* getInfo;
@@ -37,12 +36,12 @@ bool HasSoundPages(const PluginInfo& info)
     return info.page_count == 0 || (info.pages && info.page_count <= kMaxPluginPages);
 }
 
-// `listed` is the name that the record gives; `file` is where it really lies.
-void AddPluginsOf(const fs::path& file, const fs::path& listed, PluginList& list)
+// `listed` is the name that the record gives; `module` holds what it leads to.
+void AddPluginsOf(const Library& module, const fs::path& listed, PluginList& list)
 {
     TaskMemory<PluginInfo> block;
     ULONG count = 0;
-    if (FAILED(_get_plugins_info(file, block, count)) || !block)
+    if (FAILED(_get_plugins_info(module, block, count)) || !block)
         return;
     const std::span records(block.Get(), count);
     const ScopeGuard clear([&] {
@@ -65,8 +64,8 @@ bool LiesWithin(const fs::path& home, const fs::path& file)
 
 // `folder` lies within `home`, and both are resolved; `named` is `folder` by the name that the
 // records give. Only a folder that is no link is entered, so that no link can lead in a circle, and
-// only a module that really lies within `home` is loaded: loading one runs its code. Not every
-// system calls a link a link, so the resolved name decides.
+// only a regular file that really lies within `home` is loaded: loading one runs its code. Not
+// every system calls a link a link, so the resolved name decides.
 HRESULT _get_plugin_file_names(const fs::path& home, const fs::path& folder, const fs::path& named,
                                PluginList& list)
 {
@@ -76,19 +75,20 @@ HRESULT _get_plugin_file_names(const fs::path& home, const fs::path& folder, con
         const bool isFolder = entry->is_directory(ignored);
         if (!isFolder && FromPath(name.extension()) != kModuleExtension)
             continue;
-        const fs::path real = ResolvedPath(entry->path(), ignored);
-        if (real.empty())
-            continue;
         if (isFolder) {
-            if (real == folder / name)
-                _get_plugin_file_names(home, real, named / name, list);
-        } else if (LiesWithin(home, real)) {
-            AddPluginsOf(real, named / name, list);
-        } else {
+            if (ResolvedPath(entry->path(), ignored) == folder / name)
+                _get_plugin_file_names(home, folder / name, named / name, list);
+            continue;
+        }
+        const Library module = Library::Checked(entry->path(), [&](const fs::path& real) {
+            if (LiesWithin(home, real))
+                return true;
             kLog.Error("CPlugInLoader::_get_plugin_file_names: %s left out - it leads outside the "
                        "plug-in folder, to %s",
                        FromPath(named / name), FromPath(real));
-        }
+            return false;
+        });
+        AddPluginsOf(module, named / name, list);
     }
     if (!error)
         return S_OK;
@@ -98,13 +98,19 @@ HRESULT _get_plugin_file_names(const fs::path& home, const fs::path& folder, con
                      error.value());
 }
 
+bool IsWithin(const fs::path& folder, const fs::path& file)
+{
+    std::error_code error;
+    const fs::path home = ResolvedPath(folder, error);
+    return !error && LiesWithin(home, file);
+}
+
 // Resolved, so that a link that changes afterwards cannot lead elsewhere.
 std::optional<fs::path> ModuleWithin(const fs::path& folder, const fs::path& module)
 {
     std::error_code error;
-    const fs::path home = ResolvedPath(folder, error);
-    fs::path file = error ? fs::path() : ResolvedPath(module, error);
-    if (error || !LiesWithin(home, file) || !fs::is_regular_file(file, error))
+    fs::path file = ResolvedPath(module, error);
+    if (error || !IsWithin(folder, file) || !fs::is_regular_file(file, error))
         return std::nullopt;
     return file;
 }
@@ -196,6 +202,11 @@ std::optional<InstalledPlugin> FindInstalledPlugin(const fs::path& folder,
             return InstalledPlugin{*listed, info->clsid};
     }
     return std::nullopt;
+}
+
+Library LoadInstalledPlugin(const fs::path& folder, const fs::path& module)
+{
+    return Library::Checked(module, [&](const fs::path& real) { return IsWithin(folder, real); });
 }
 
 HRESULT CreatePluginLoader(IUnknown* outer, ComPtr<IUnknown>& object)

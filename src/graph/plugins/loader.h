@@ -3,6 +3,7 @@
 
 #include "baseclasses/com_ptr.h"
 #include "graph/plugins/plugin_list.h"
+#include "platform/module.h"
 
 #include <filesystem>
 #include <optional>
@@ -32,6 +33,10 @@ std::optional<InstalledPlugin> FindInstalledPlugin(const std::filesystem::path& 
                                                    const PluginList& installed,
                                                    const std::filesystem::path& module,
                                                    REFCLSID clsid, ZDPluginType type);
+
+/// Loads a module that FindInstalledPlugin gave, if it is still the file in the folder that it was.
+Library LoadInstalledPlugin(const std::filesystem::path& folder,
+                            const std::filesystem::path& module);
 
 HRESULT CreatePluginLoader(IUnknown* outer, ComPtr<IUnknown>& object);
 

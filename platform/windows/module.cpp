@@ -77,12 +77,30 @@ std::filesystem::path ResolvedPath(const std::filesystem::path& path, std::error
 
 Library::Library(const std::filesystem::path& file) : m_module{LoadQuietly(file)} {}
 
+namespace {
+
+// Whether a name leads to a file on a disk, asked of a handle with no access, which opening a pipe
+// for reading would not return (Wine gives a Unix system's pipes and sockets such names).
+bool IsFileOnDisk(const std::filesystem::path& file)
+{
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const HANDLE probe =
+        CreateFileW(file.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return false;
+    const bool onDisk = GetFileType(probe) == FILE_TYPE_DISK;
+    CloseHandle(probe);
+    return onDisk;
+}
+
+} // namespace
+
 Library Library::Checked(const std::filesystem::path& file,
                          const std::function<bool(const std::filesystem::path& real)>& accept)
 {
     std::error_code error;
     const std::filesystem::path real = ResolvedPath(file, error);
-    if (error || !accept(real)) {
+    if (error || !IsFileOnDisk(real) || !accept(real)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return {};
     }

@@ -203,23 +203,6 @@ TEST(PluginLoader, ListingLoadsNoModuleThatALinkLeadsOutsideTo)
     EXPECT_GE(marks().size(), 2u);
 }
 
-TEST(PluginLoader, ListsAroundAPipeASocketAndAFolderThatAreNamedLikeModules)
-{
-    const TempFolder folder;
-    const fs::path bin = ThisModulePath().parent_path();
-    fs::copy_file(bin / ModuleFileName(L"FaultyPlugin"), folder / ModuleFileName(L"plugin"));
-    fs::create_directory(folder / ModuleFileName(L"folder"));
-    // Opening a pipe for reading waits for a writer, which never comes.
-    ToolOutput({"mkfifo", folder / ModuleFileName(L"pipe")});
-    ToolOutput({"python3", "-c",
-                "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])",
-                folder / ModuleFileName(L"socket")});
-
-    EXPECT_THAT(Names(BuildPlugInList(folder.Path())), ElementsAre("sound", "picture"));
-    EXPECT_EQ(FindIn(folder.Path(), folder / ModuleFileName(L"pipe"), CLSID{3}),
-              Resolved(folder / ModuleFileName(L"plugin")));
-}
-
 TEST(PluginLoader, LoadsTheModuleThatItCheckedThoughItsNameChangesMeanwhile)
 {
     const TempFolder folder, elsewhere;

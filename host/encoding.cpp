@@ -159,8 +159,18 @@ std::string Lacking(const FileSource& source, const Reader& written)
     return words;
 }
 
+// Removes a file that holds no stream, and says so.
+std::string NothingEncoded(const std::wstring& output)
+{
+    std::error_code error;
+    std::filesystem::remove(ToPath(output), error);
+    return "interrupted before anything was encoded, so " + ToUtf8(output) +
+           (error ? " holds no stream" : " is not kept");
+}
+
 // What an interrupted run says of its file, which a muxer may have finished without the streams
-// that had not begun, failing its Stop for them. One without any stream is not kept.
+// that had not begun, failing its Stop for them. One without any stream is not kept; a muxer that
+// can write no file without one leaves nothing in it.
 std::string Interrupted(const FileSource& source, const std::wstring& output, HRESULT stopped,
                         bool writesFile)
 {
@@ -170,6 +180,9 @@ std::string Interrupted(const FileSource& source, const std::wstring& output, HR
         return "interrupted";
     if (!writesFile)
         throw Failure(cannotFinish, stopped);
+    std::error_code error;
+    if (std::filesystem::file_size(ToPath(output), error) == 0 && !error)
+        return NothingEncoded(output);
     std::optional<Reader> written;
     try {
         written.emplace(file, Reader::Depth::Header);
@@ -181,10 +194,7 @@ std::string Interrupted(const FileSource& source, const std::wstring& output, HR
     }
     if (written->Streams().empty()) {
         written.reset();
-        std::error_code error;
-        std::filesystem::remove(ToPath(output), error);
-        return "interrupted before anything was encoded, so " + file +
-               (error ? " holds no stream" : " is not kept");
+        return NothingEncoded(output);
     }
     const std::string lacking = Lacking(source, *written);
     // The sink cut short a drain that an end could not get through in time, such as a picture

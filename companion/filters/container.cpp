@@ -21,6 +21,10 @@ namespace {
 using Bytes = std::vector<BYTE>;
 
 constexpr int kIoBufferSize = 256 << 10;
+// What waits for a track that has not begun, as beside one whose first picture is minutes into
+// the stream while nothing holds the others back. Past it the file begins without waiting further,
+// and a track that has given nothing yet goes into its header all the same.
+constexpr std::size_t kMostHeldBytes = 64 << 20;
 constexpr const char* kFormatNames[] = {"avi", "flv", "matroska"};
 
 struct Codec {
@@ -179,7 +183,12 @@ struct Container::Track : Description {
         void operator()(AVCodecParserContext* parser) const { av_parser_close(parser); }
     };
 
-    AVStream* stream = nullptr;
+    Bytes extradata; // What the header says of the codec.
+    unsigned codecTag = 0;
+    TrackLabel label;
+    AVStream* stream = nullptr; // Once the file is begun with this track.
+    bool begun = false;         // Whether it has given a packet.
+    bool ended = false;
     std::int64_t count = 0; // Of periods written.
     REFERENCE_TIME origin = 0;
     // For sound whose samples may be cut anywhere.
@@ -216,27 +225,19 @@ Container::Container(ContainerKind kind, IStream* stream, std::span<const CMedia
     m_format->pb = m_io.get();
     for (const CMediaType& type : types) {
         Track& track = m_tracks.emplace_back(Track{Describe(type).value()});
-        AVCodecParameters codec = track.codec;
-        codec.extradata = track.headers.empty() ? nullptr : track.headers.data();
-        codec.extradata_size = static_cast<int>(track.headers.size());
+        const AVCodecParameters& codec = track.codec;
+        track.extradata = track.headers;
         if (kind == ContainerKind::Avi && codec.codec_id == AV_CODEC_ID_MPEG4)
-            codec.codec_tag = type.subtype.Data1;
-
-        track.stream = Allocated(avformat_new_stream(m_format.get(), nullptr));
-        Check(avcodec_parameters_copy(track.stream->codecpar, &codec), "adding a track");
+            track.codecTag = type.subtype.Data1;
         if (const std::size_t index = m_tracks.size() - 1; index < labels.size())
-            Label(*track.stream, labels[index]);
-        track.stream->time_base = track.period;
-        if (codec.codec_type == AVMEDIA_TYPE_VIDEO) {
-            track.stream->avg_frame_rate = av_inv_q(track.period);
-            track.stream->sample_aspect_ratio = codec.sample_aspect_ratio;
-        } else if (codec.frame_size != 0 && codec.codec_id != AV_CODEC_ID_AAC) {
+            track.label = labels[index];
+        if (codec.codec_type == AVMEDIA_TYPE_AUDIO && codec.frame_size != 0 &&
+            codec.codec_id != AV_CODEC_ID_AAC) {
             track.parser.reset(Allocated(av_parser_init(codec.codec_id)));
             track.parserState.reset(Allocated(avcodec_alloc_context3(nullptr)));
             track.parserState->codec_id = codec.codec_id;
         }
     }
-    StartWhenDescribed();
 }
 
 // Matroska and FLV want the parameter sets of H.264 in their header, and a byte stream may bring
@@ -244,26 +245,61 @@ Container::Container(ContainerKind kind, IStream* stream, std::span<const CMedia
 bool Container::AwaitsHeaders(const Track& track) const
 {
     return m_kind != ContainerKind::Avi && track.codec.codec_id == AV_CODEC_ID_H264 &&
-           track.stream->codecpar->extradata_size == 0;
+           track.extradata.empty();
 }
 
-void Container::StartWhenDescribed()
+// Whether the file knows whether it holds the track, and all that its header says of it.
+bool Container::IsSettled(const Track& track) const
 {
-    if (std::ranges::none_of(m_tracks, [&](const Track& track) { return AwaitsHeaders(track); }))
+    return track.begun ? !AwaitsHeaders(track) : track.ended;
+}
+
+void Container::StartWhenSettled()
+{
+    const auto settled = [&](const Track& track) { return IsSettled(track); };
+    if (!m_started && (m_heldBytes > kMostHeldBytes || std::ranges::all_of(m_tracks, settled)))
         Start();
 }
 
+// Begins the file with every track that has begun or may yet, and writes nothing without one.
 void Container::Start()
 {
-    CheckWritten(avformat_write_header(m_format.get(), nullptr));
     m_started = true;
-    for (const Packet& packet : std::exchange(m_held, {}))
+    for (Track& track : m_tracks) {
+        if (track.begun || !track.ended)
+            AddStream(track);
+    }
+    m_heldBytes = 0;
+    const std::vector<Packet> held = std::exchange(m_held, {});
+    if (m_format->nb_streams == 0)
+        return;
+    CheckWritten(avformat_write_header(m_format.get(), nullptr));
+    for (const Packet& packet : held)
         Send(*packet);
 }
 
+void Container::AddStream(Track& track)
+{
+    AVCodecParameters codec = track.codec;
+    codec.extradata = track.extradata.empty() ? nullptr : track.extradata.data();
+    codec.extradata_size = static_cast<int>(track.extradata.size());
+    codec.codec_tag = track.codecTag;
+    AVStream& stream = *Allocated(avformat_new_stream(m_format.get(), nullptr));
+    Check(avcodec_parameters_copy(stream.codecpar, &codec), "adding a track");
+    Label(stream, track.label);
+    stream.time_base = track.period;
+    if (codec.codec_type == AVMEDIA_TYPE_VIDEO) {
+        stream.avg_frame_rate = av_inv_q(track.period);
+        stream.sample_aspect_ratio = codec.sample_aspect_ratio;
+    }
+    track.stream = &stream;
+}
+
+// The packet's stream index is its track's place until here.
 void Container::Send(AVPacket& packet)
 {
     const Track& track = m_tracks[packet.stream_index];
+    packet.stream_index = track.stream->index;
     av_packet_rescale_ts(&packet, track.period, track.stream->time_base);
     CheckWritten(av_interleaved_write_frame(m_format.get(), &packet));
 }
@@ -287,20 +323,30 @@ void Container::Write(std::size_t index, std::span<const BYTE> data,
             true);
 }
 
+void Container::End(std::size_t track)
+{
+    m_tracks[track].ended = true;
+    StartWhenSettled();
+}
+
 REFERENCE_TIME Container::Length(std::size_t track) const
 {
     return av_rescale_q(m_tracks[track].count, m_tracks[track].period, kUnit);
 }
 
-void Container::Finish()
+std::size_t Container::Finish()
 {
     for (Track& track : m_tracks) {
         if (track.parser)
             WriteFramedSound(track, {});
+        track.ended = true;
     }
     if (!m_started)
         Start();
-    CheckWritten(av_write_trailer(m_format.get()));
+    if (m_format->nb_streams != 0)
+        CheckWritten(av_write_trailer(m_format.get()));
+    const auto lacking = [](const Track& track) { return !track.stream || !track.begun; };
+    return static_cast<std::size_t>(std::ranges::count_if(m_tracks, lacking));
 }
 
 void Container::WritePicture(Track& track, std::span<const BYTE> data,
@@ -316,14 +362,9 @@ void Container::WritePicture(Track& track, std::span<const BYTE> data,
     else if (!AppendAnnexB(picture, data, track.lengthSize))
         Fail("an H.264 unit is longer than its sample");
 
-    if (AwaitsHeaders(track)) {
-        // libavformat picks the parameter sets out of it.
-        AVCodecParameters codec = *track.stream->codecpar;
-        codec.extradata = picture.data();
-        codec.extradata_size = static_cast<int>(picture.size());
-        Check(avcodec_parameters_copy(track.stream->codecpar, &codec), "describing a track");
-        StartWhenDescribed();
-    }
+    // libavformat picks the parameter sets out of it, if the file is not yet begun.
+    if (AwaitsHeaders(track))
+        track.extradata = picture;
 
     if (track.count == 0)
         track.origin = sample.tStart;
@@ -362,22 +403,28 @@ void Container::WriteFramedSound(Track& track, std::span<const BYTE> data)
 void Container::Put(Track& track, std::span<const BYTE> data, std::int64_t duration,
                     std::int64_t delay, bool key)
 {
+    // A track that the file was begun without.
+    if (m_started && !track.stream)
+        return;
     const AVCodecID id = track.codec.codec_id;
     const bool reorders =
         m_kind != ContainerKind::Avi && (id == AV_CODEC_ID_H264 || id == AV_CODEC_ID_MPEG4);
     const Packet packet{Allocated(av_packet_alloc())};
     packet->data = const_cast<BYTE*>(data.data()); // Not ours to give: libavformat copies it.
     packet->size = static_cast<int>(data.size());
-    packet->stream_index = track.stream->index;
+    packet->stream_index = static_cast<int>(&track - m_tracks.data());
     packet->flags = key ? AV_PKT_FLAG_KEY : 0;
     packet->dts = track.count - (reorders ? 1 : 0);
     packet->pts = std::max(track.count + delay, packet->dts);
     packet->duration = duration;
     track.count += duration;
+    track.begun = true;
+    track.ended = false;
     if (m_started)
-        Send(*packet);
-    else
-        m_held.emplace_back(Allocated(av_packet_clone(packet.get())));
+        return Send(*packet);
+    m_held.emplace_back(Allocated(av_packet_clone(packet.get())));
+    m_heldBytes += data.size();
+    StartWhenSettled();
 }
 
 void Container::CheckWritten(int status)

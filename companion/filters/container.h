@@ -1,5 +1,10 @@
 // An AVI, FLV or Matroska file being written through libavformat. One thread at a time calls it,
 // and failures are thrown. Like the MP4 muxer it times a stream by counting its frames.
+//
+// None of these formats can drop a track from a header once written, and a track without a frame
+// makes the file unreadable. So the header waits until every track has given something or has
+// ended, and what comes before it is held; a track that gave nothing is left out. An encode that is
+// interrupted before any track gave anything writes nothing at all.
 #pragma once
 
 #include "baseclasses/com_ptr.h"
@@ -23,16 +28,19 @@ class Container {
 public:
     static bool CanHold(ContainerKind kind, const AM_MEDIA_TYPE& type);
 
-    // Writes the header, with a track for each type, as soon as it knows enough of each. A label
-    // goes with the type of the same place; types beyond the labels have none.
+    // A track for each type. A label goes with the type of the same place; types beyond the
+    // labels have none.
     Container(ContainerKind kind, IStream* stream, std::span<const CMediaType> types,
               std::span<const TrackLabel> labels = {});
     ~Container();
 
     void Write(std::size_t track, std::span<const BYTE> data, const AM_SAMPLE2_PROPERTIES& sample);
+    // The track gives nothing more for now; if it has given nothing, the file need not wait for it.
+    void End(std::size_t track);
     // How much of the track has been written.
     REFERENCE_TIME Length(std::size_t track) const;
-    void Finish();
+    // Gives how many of the tracks the file lacks, having had nothing for them.
+    [[nodiscard]] std::size_t Finish();
 
 private:
     struct Track;
@@ -42,8 +50,10 @@ private:
     };
 
     bool AwaitsHeaders(const Track& track) const;
-    void StartWhenDescribed();
+    bool IsSettled(const Track& track) const;
+    void StartWhenSettled();
     void Start();
+    void AddStream(Track& track);
     void Send(AVPacket& packet);
     void WritePicture(Track& track, std::span<const BYTE> data,
                       const AM_SAMPLE2_PROPERTIES& sample);
@@ -61,8 +71,9 @@ private:
     std::unique_ptr<AVIOContext, Free> m_io;
     std::unique_ptr<AVFormatContext, Free> m_format;
     std::vector<Track> m_tracks;
-    bool m_started = false;     // Whether the header is written.
-    std::vector<Packet> m_held; // Until then.
+    bool m_started = false;     // Whether the tracks of the file are chosen.
+    std::vector<Packet> m_held; // Until then, with the track's place for their stream.
+    std::size_t m_heldBytes = 0;
 };
 
 } // namespace zelto::companion

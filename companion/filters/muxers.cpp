@@ -1,5 +1,7 @@
 // The AVI, FLV and Matroska muxer filters. Each input writes on its own streaming thread, under
-// the one file lock; a stream that gets ahead waits there for the others.
+// the one file lock; a stream that gets ahead waits there for the others. A stream that gave
+// nothing is left out of the file, which the others still make whole, but Stop fails for it, as
+// the MP4 muxer's does: hosts read this as too little having come.
 
 #include "baseclasses/input_pin.h"
 #include "baseclasses/output_pin.h"
@@ -121,7 +123,7 @@ public:
         const std::scoped_lock lock{m_fileLock};
         m_progressed.notify_all();
         RETURN_IF_FAILED(Finish());
-        return stopped;
+        return std::exchange(m_lacksTracks, false) ? E_FAIL : stopped;
     }
 
     bool CanHold(const CMediaType& type) const { return Container::CanHold(m_kind, type); }
@@ -169,10 +171,16 @@ public:
         {
             const std::scoped_lock lock{m_fileLock};
             RETURN_IF_FAILED(m_failure);
-            m_tracks[TrackOf(input)].ended = true;
+            const std::size_t track = TrackOf(input);
+            m_tracks[track].ended = true;
             m_progressed.notify_all();
-            if (!m_container || !std::ranges::all_of(m_tracks, &Track::ended))
+            if (!m_container)
                 return S_OK;
+            if (!std::ranges::all_of(m_tracks, &Track::ended))
+                return Report(Guarded([&] {
+                    m_container->End(track);
+                    return S_OK;
+                }));
             RETURN_IF_FAILED(Report(Finish()));
         }
         return m_output.DeliverEndOfStream();
@@ -207,6 +215,7 @@ private:
     {
         const std::scoped_lock lock{m_fileLock};
         m_failure = S_OK;
+        m_lacksTracks = false;
         m_lead = kFirstLead;
         m_tracks.clear();
         std::vector<CMediaType> types;
@@ -226,8 +235,8 @@ private:
     {
         const auto container = std::move(m_container);
         return Guarded([&] {
-            if (container)
-                container->Finish();
+            if (container && container->Finish() != 0)
+                m_lacksTracks = true;
             return S_OK;
         });
     }
@@ -265,6 +274,7 @@ private:
     std::vector<Track> m_tracks;
     REFERENCE_TIME m_lead = kFirstLead;
     HRESULT m_failure = S_OK;
+    bool m_lacksTracks = false; // Whether the file just finished left a track out.
 };
 
 MuxerInput::MuxerInput(Muxer& muxer, std::size_t number)

@@ -44,23 +44,6 @@ std::vector<double> Onsets(const Bytes& levels, int rate, int threshold)
     return times;
 }
 
-// ffmpeg's complaints about the streams that hold anything. A run that is stopped before the
-// encoder has given out its first picture leaves its video track empty, which ffmpeg cannot decode.
-std::string DecodeErrorsOfWhatIsThere(const fs::path& file)
-{
-    const ProbeReport report = Probe(file);
-    Command maps;
-    for (const ProbeSection& stream : report.streams) {
-        if (!report.PacketsOf(int(stream.Int("index"))).empty())
-            maps = maps + Command{"-map", "0:" + stream["index"]};
-    }
-    if (maps.empty())
-        return "";
-    const ToolResult result =
-        RunTool(Command{"ffmpeg", "-v", "error", "-i", file} + maps + Command{"-f", "null", "-"});
-    return result.status == 0 ? result.errors : "ffmpeg fails: " + result.errors;
-}
-
 // As the file states it, or up to the end of its last packet where it states none, as Matroska.
 double DurationOf(const ProbeReport& report, const ProbeSection& stream)
 {
@@ -553,6 +536,58 @@ TEST_P(Road, AnInterruptBeforeAStreamBeginsLeavesAFileThatPlaysAndSaysWhatItLack
     }
 }
 
+TEST_P(Road, AnInterruptBeforeTheFirstPictureLeavesAnAviFlvOrMatroskaFileThatPlaysOrNone)
+{
+    // The pictures begin 20 s after the sound. These muxers let the sound run only 2 s ahead of the
+    // pictures, and further only after waits of seconds, so the first picture is at least 20 s
+    // away however fast the machine codes: every interrupt below comes before it. Whether any
+    // sound has reached the file by then is the machine's affair, and either way is right.
+    const fs::path late = MakeClip(folder / "late.mkv", "-itsoffset 20 " + kPictures + kSound +
+                                                            "-t 30 -map 0 -map 1 -c:v ffv1");
+    // These muxers write nothing until they know which streams the file holds, so the moment is
+    // taken from when the file is made.
+    const char* script = R"(file=$1 pause=$2; shift 2
+        setsid "$@" & pid=$!
+        while kill -0 $pid 2>/dev/null && [ ! -e "$file" ]; do :; done
+        sleep "$pause"
+        kill -s INT -- -$pid; wait $pid)";
+    const struct {
+        const char* profile;
+        const char* file;
+    } profiles[] = {{"90000005", "out.mkv"}, {"80000002", "out.avi"}, {"70000003", "out.flv"}};
+    int lacking = 0, removed = 0;
+    for (const auto& [profile, name] : profiles) {
+        for (const char* pause : {"0", "2"}) {
+            SCOPED_TRACE(std::string(profile) + " interrupted " + pause +
+                         " s after its file began");
+            const fs::path file = folder / name;
+            fs::remove(file);
+            const ToolResult result =
+                RunTool(Command{"sh", "-c", script, "sh", file, pause} + Program() +
+                        Words(GetParam()) + Command{"--profile", profile, late, file});
+            EXPECT_EQ(result.status, 1) << result.errors;
+            const std::string said = ToolArgument(file).text;
+            if (!exists(file)) {
+                ++removed;
+                EXPECT_THAT(result.errors,
+                            HasSubstr("interrupted before anything was encoded, so " + said +
+                                      " is not kept"));
+                continue;
+            }
+            ++lacking;
+            EXPECT_THAT(result.errors,
+                        HasSubstr("interrupted, so early that " + said +
+                                  " lacks the video stream 0 of " + ToolArgument(late).text));
+            const ProbeReport report = Probe(file);
+            ASSERT_EQ(report.streams.size(), 1u);
+            EXPECT_EQ(report.streams[0]["codec_type"], "audio");
+            EXPECT_FALSE(report.packets.empty());
+            EXPECT_EQ(DecodeErrors(file), "");
+        }
+    }
+    std::printf("%d files lacked the pictures, %d were removed\n", lacking, removed);
+}
+
 TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
 {
     constexpr int kMoments = 20;
@@ -598,7 +633,11 @@ TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
         EXPECT_EQ(status, 1) << result.errors;
         EXPECT_LT(milliseconds, kLimitMs);
         slowest = std::max(slowest, milliseconds);
-        EXPECT_EQ(DecodeErrorsOfWhatIsThere(file), "");
+        // Every stream that the file holds has something to decode; one that had not begun is
+        // left out.
+        if (exists(file)) {
+            EXPECT_EQ(DecodeErrors(file), "");
+        }
         // The streams end together, and the file says how long they last. An interrupt may come
         // before a stream has begun, which the file then lacks; those moments are told apart.
         const ProbeReport report = exists(file) ? Probe(file) : ProbeReport{};

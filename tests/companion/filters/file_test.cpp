@@ -123,8 +123,74 @@ TEST(Muxers, StopWakesAStreamThatWaitsAndLeavesAWholeFile)
     rig.Chain({source, muxer});
     ASSERT_OK(rig.Run());
     ASSERT_TRUE(WaitUntil([&] { return source->Pin().Taken() > 50; }));
-    ASSERT_OK(rig.Stop());
-    EXPECT_NEAR(Probe(folder / "out").format.Real("duration"), 2.04, 0.01);
+    // The file lacks the stream that gave nothing.
+    EXPECT_EQ(rig.Stop(), E_FAIL);
+    const ProbeReport report = Probe(folder / "out");
+    EXPECT_EQ(report.streams.size(), 1u);
+    EXPECT_NEAR(report.format.Real("duration"), 2.04, 0.01);
+}
+
+TEST(Muxers, LeaveOutAStreamThatGaveNothingAndWriteNoFileWithoutAny)
+{
+    enum class Empty { Pictures, Sound, Both };
+    enum class Ending { ItsEnd, Stop };
+    const struct {
+        CLSID muxer;
+        const char *video, *audio;
+        GUID videoType, audioType;
+    } muxers[] = {{CLSID_ForeignAviMuxer, "mpeg4", "mp3", kSubtypeMP4V, kSubtypeWaveMp3},
+                  {CLSID_ForeignFlvMuxer, "flv1", "mp3", kSubtypeFLV1, kSubtypeWaveMp3},
+                  // Its header waits for the parameter sets that come with the first picture.
+                  {CLSID_ForeignMatroskaMuxer, "h264", "mp3", kSubtypeH264, kSubtypeWaveMp3}};
+    const TempFolder folder;
+    const LoadedCompanion companion;
+    for (const auto& m : muxers) {
+        const Stream video = CodedVideo(folder / m.video, m.video, m.videoType);
+        const Stream sound = CodedSound(m.audio, m.audioType);
+        for (const Empty empty : {Empty::Pictures, Empty::Sound, Empty::Both}) {
+            for (const Ending ending : {Ending::ItsEnd, Ending::Stop}) {
+                // Ended at once, or stalled until Stop, as an encoder that still holds all it
+                // was given.
+                const auto emptied = [&](Stream stream) {
+                    stream.count = ending == Ending::ItsEnd ? 0 : kEndless;
+                    stream.packet = [](int, const CMediaType&) { return Packet{}; };
+                    return stream;
+                };
+                const bool hasVideo = empty == Empty::Sound, hasSound = empty == Empty::Pictures;
+                SCOPED_TRACE(testing::Message()
+                             << m.video << (hasVideo ? " beside no sound" : " without pictures")
+                             << (ending == Ending::Stop ? ", stopped" : ", ended"));
+                GraphRig rig;
+                const auto source = rig.Add<TestSource>(hasVideo ? video : emptied(video),
+                                                        hasSound ? sound : emptied(sound));
+                const auto muxer = rig.Create(m.muxer);
+                const std::filesystem::path out = folder / "out";
+                rig.Chain({source, muxer, AddWriter(rig, out)});
+                rig.Chain({source, muxer});
+                if (ending == Ending::ItsEnd) {
+                    EXPECT_EQ(rig.RunToCompletion(), E_FAIL);
+                } else {
+                    ASSERT_OK(rig.Run());
+                    ASSERT_TRUE(WaitUntil([&] {
+                        return source->Pin(0).Taken() > 10 && source->Pin(1).Taken() > 10;
+                    }));
+                    EXPECT_EQ(rig.Stop(), E_FAIL);
+                }
+                if (empty == Empty::Both) {
+                    EXPECT_EQ(std::filesystem::file_size(out), 0u);
+                    continue;
+                }
+                const ProbeReport report = Probe(out);
+                ASSERT_EQ(report.streams.size(), 1u);
+                EXPECT_EQ(report.streams[0]["codec_name"], hasVideo ? m.video : m.audio);
+                EXPECT_FALSE(report.packets.empty());
+                const ToolResult decoded =
+                    RunTool({"ffmpeg", "-v", "error", "-i", out, "-map", "0", "-f", "null", "-"});
+                EXPECT_EQ(decoded.status, 0) << decoded.errors;
+                EXPECT_EQ(decoded.errors, "");
+            }
+        }
+    }
 }
 
 TEST(Muxers, AStreamThatIsHeldGoesOnIfTheOtherDependsOnIt)

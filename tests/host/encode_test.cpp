@@ -848,6 +848,44 @@ TEST_F(Host, EncodesSubtitlesOfManyCuesThatAllOverlap)
             << "unit " << i;
 }
 
+TEST_F(Host, SubtitlesEndNoLaterThanThePicturesAndSound)
+{
+    constexpr double kMediaEnd = 4;
+    const fs::path clip =
+        MakeClip(folder / "in.mkv", kPictures + kSound + "-t 4 -c:v ffv1 -c:a flac");
+    const struct {
+        const char* name;
+        const char* lastCue;
+        double cueEnd;
+    } cues[] = {
+        {"before the end", "00:00:02,500 --> 00:00:03,000", 3},
+        {"at the end", "00:00:02,500 --> 00:00:04,000", kMediaEnd},
+        {"after the end", "00:00:02,500 --> 00:00:09,000", 9},
+    };
+    const struct {
+        const char* profile;
+        const char* file;
+    } outputs[] = {{"Standard", "out.mp4"}, {"H263 3GPP", "out.3gp"}};
+    for (const auto& [profile, file] : outputs) {
+        for (const auto& [name, lastCue, cueEnd] : cues) {
+            SCOPED_TRACE(std::string(profile) + ", the last cue " + name);
+            WriteText(folder / "cues.srt", "1\n00:00:00,500 --> 00:00:01,000\nfirst\n\n2\n" +
+                                               std::string(lastCue) + "\nlast\n");
+            ToolOutput(Program() + Command{"--profile", profile, "--subtitles", folder / "cues.srt",
+                                           clip, folder / file});
+            const ProbeReport report = Probe(folder / file);
+            ASSERT_EQ(report.streams.size(), 3u);
+            ASSERT_EQ(report.streams[2]["codec_name"], "dvd_subtitle");
+            const double media =
+                std::max(report.streams[0].Real("duration"), report.streams[1].Real("duration"));
+            EXPECT_NEAR(media, kMediaEnd, 0.05);
+            EXPECT_NEAR(report.format.Real("duration"), media, 0.001);
+            // The unit's display delay counts in steps of 11 ms.
+            EXPECT_NEAR(report.streams[2].Real("duration"), std::min(cueEnd, media), 0.012);
+        }
+    }
+}
+
 TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
 {
     // How much of the file is left: enough to finish the output, too little, or too little for

@@ -420,6 +420,30 @@ TEST_P(Road, EncodesVideoAloneAudioAloneAndTwoLanguages)
     EXPECT_EQ(DecodeErrors(output), "");
 }
 
+TEST_P(Road, SaysWhatBecomesOfSubtitles)
+{
+    WriteText(folder / "cues.srt", "1\n00:00:00,100 --> 00:00:00,500\nfirst\n");
+    const auto clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-i " +
+                                                      ToolArgument(folder / "cues.srt").text +
+                                                      " -map 0 -map 1 -map 2 -t 1 -c:v ffv1");
+    const Command road = Words(GetParam());
+
+    // The subtitles in the input are no part of the output, and it says so.
+    const ToolResult inside = Run(road + kSmall + Command{clip, output});
+    ASSERT_EQ(inside.status, 0) << inside.errors;
+    EXPECT_THAT(inside.errors, HasSubstr("subtitle streams left out, as only those of "
+                                         "--subtitles are encoded: 1"));
+    EXPECT_EQ(Probe(output).streams.size(), 2u);
+
+    // A muxer that takes no subpictures is named as the cause.
+    const ToolResult matroska = Run(road + Command{"--profile", "90000005", "--subtitles",
+                                                   folder / "cues.srt", clip, folder / "out.mkv"});
+    EXPECT_EQ(matroska.status, 1);
+    EXPECT_THAT(matroska.errors, HasSubstr("cannot add the subtitles: only profiles that write "
+                                           "MP4, 3GP or QuickTime files take them: the filters "
+                                           "have no media type in common (0x80040207)"));
+}
+
 TEST_P(Road, AStreamWithoutPacketsIsNamed)
 {
     const auto clip = MakeClip(folder / "in.mkv",

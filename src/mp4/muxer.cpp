@@ -184,8 +184,8 @@ bool CMuxer::Close() noexcept
     return ZM4F_Close(std::exchange(m_file, nullptr)) == Status::Ok && whole;
 }
 
-// Subpictures and the like would otherwise keep their last one on show until a next one that never
-// comes, and the movie would last longer than anything in it plays. Alone in a file they keep it.
+// The last subpicture would otherwise last as long as the time before it, and the movie longer
+// than anything in it plays. Subpictures alone in a file keep that rule.
 void CMuxer::EndSparseTracks()
 {
     std::optional<REFERENCE_TIME> end;

@@ -6,6 +6,7 @@
 #include "mp4/video_track.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace zelto {
 namespace {
@@ -87,8 +88,9 @@ public:
         if (!HasTrack() || SamplesWritten() == 0)
             return true;
         const REFERENCE_TIME last = std::min(m_lastUnitEnd.value_or(end), end);
-        const auto duration =
-            NearestTick(std::max(last - m_previousStart, REFERENCE_TIME{0}), kTimescale);
+        const int64_t duration =
+            std::clamp<int64_t>(NearestTick(last - m_previousStart, kTimescale), 0,
+                                std::numeric_limits<uint32_t>::max());
         return ZM4F_SetLastSubpictureDuration(m_owner.GetFileHandle(), TrackId(),
                                               static_cast<uint32_t>(duration)) ==
                filelib::Status::Ok;

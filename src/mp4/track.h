@@ -94,7 +94,8 @@ public:
     /// Whether a sample of the stream has been queued in this file.
     bool HasSamples() const { return m_samplesWritten != 0; }
     /// Lets a sparse track end no later than the other streams, which end at `end`, where its last
-    /// sample would otherwise last until a next one. False if the file would not take the end.
+    /// sample would otherwise last as long as the time before it. False if the file would not
+    /// take the end.
     /// For the core, which holds its lock, once every queue is written, before it closes the file.
     virtual bool EndBy(REFERENCE_TIME /*end*/) { return true; }
 

@@ -206,6 +206,12 @@ std::string Interrupted(const FileSource& source, const std::wstring& output, HR
     return "interrupted, so early that " + file + " lacks " + lacking;
 }
 
+bool IsRefusedType(HRESULT hr)
+{
+    return hr == VFW_E_NO_ACCEPTABLE_TYPES || hr == VFW_E_TYPE_NOT_ACCEPTED ||
+           hr == VFW_E_CANNOT_CONNECT || hr == VFW_E_CANNOT_RENDER;
+}
+
 } // namespace
 
 Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
@@ -216,13 +222,21 @@ Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* pro
     Streams streams(source.Streams().begin(), source.Streams().end());
     if (!subtitles.empty())
         AddSubtitles(graph, subtitles, source.Streams().front()->Type(), streams);
-    (road == Road::Sink ? EndInSink : RenderWithBuilder)(graph, source, streams, profile,
-                                                         output.c_str());
-
     const auto control = As<IMediaControl>(graph);
     const ScopeGuard stop([&] { control->Stop(); });
-    // Not Run alone: if a filter then refuses to pause, Wine's graph can never be stopped.
-    Check(control->Pause(), "cannot start to write " + ToUtf8(output));
+    try {
+        (road == Road::Sink ? EndInSink : RenderWithBuilder)(graph, source, streams, profile,
+                                                             output.c_str());
+        // Not Run alone: if a filter then refuses to pause, Wine's graph can never be stopped.
+        Check(control->Pause(), "cannot start to write " + ToUtf8(output));
+    } catch (const Failure& failure) {
+        // Another muxer refuses subpictures only as a type that it has in common with nothing.
+        if (!subtitles.empty() && IsRefusedType(failure.hr) && !HasOwnMuxer(profile))
+            throw Failure("cannot add the subtitles: only profiles that write MP4, 3GP or "
+                          "QuickTime files take them",
+                          failure.hr);
+        throw;
+    }
     Check(control->Run(), "cannot start to encode");
     const auto events = As<IMediaEvent>(graph);
     Outcome outcome{WaitForCompletion(events, [&] {

@@ -329,6 +329,7 @@ FileSource::FileSource(const std::string& path, std::span<const AudioSubtypes> a
     if (AVStream* video = reader->MainVideo())
         plans.push_back(PlanVideo(*reader, *video));
     for (auto subtypes = audio.begin(); const AVStream* stream : reader->Streams()) {
+        m_subtitlesLeftOut += stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
         if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
             continue;
         if (subtypes == audio.end())

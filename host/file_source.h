@@ -115,6 +115,8 @@ public:
 
     const std::vector<FilePin*>& Streams() const { return m_pins; }
     int AudioStreamsLeftOut() const { return m_leftOut; }
+    /// Those of the file, which is read for pictures and sound alone.
+    int SubtitleStreamsLeftOut() const { return m_subtitlesLeftOut; }
     /// 0 if the file does not say.
     REFERENCE_TIME Duration() const { return m_pins.front()->CurrentSegment().duration; }
     Damage Found() const;
@@ -129,6 +131,7 @@ private:
     Pacer m_pacer;
     std::vector<FilePin*> m_pins;
     int m_leftOut = 0;
+    int m_subtitlesLeftOut = 0;
 };
 
 } // namespace zelto::host

@@ -158,6 +158,9 @@ void EncodeFile(const Options& options)
     std::fflush(stdout);
     if (const int count = source->AudioStreamsLeftOut())
         Say("audio streams left out, as the profile has no more: " + std::to_string(count));
+    if (const int count = source->SubtitleStreamsLeftOut())
+        Say("subtitle streams left out, as only those of --subtitles are encoded: " +
+            std::to_string(count));
     for (const std::string& line : PluginsLeftOut(profile, *source))
         Say(line);
 

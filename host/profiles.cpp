@@ -442,6 +442,13 @@ bool AllowsTwoPasses(IZDProfile* profile)
     return SUCCEEDED(count.ChangeType(VT_INT)) && count.intVal > kSecondPass;
 }
 
+bool HasOwnMuxer(IZDProfile* profile)
+{
+    CLSID clsid = GUID_NULL;
+    const std::wstring named = TextOf(Read(profile, "filtergraph", "muxer.clsid"));
+    return SUCCEEDED(CLSIDFromString(named.c_str(), &clsid)) && clsid == CLSID_ZDMP4Muxer;
+}
+
 std::vector<FileSource::AudioSubtypes> AudioSubtypesOf(IZDProfile* profile)
 {
     const auto subtypes = As<IZDEnumMediaSubtypes>(profile);

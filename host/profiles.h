@@ -22,6 +22,8 @@ ComPtr<IZDProfile> FindProfile(const std::string& nameOrId);
 std::string NameOf(IZDProfile* profile);
 std::string VideoEncoderOf(IZDProfile* profile);
 bool AllowsTwoPasses(IZDProfile* profile);
+/// Whether the profile writes its file with the system's own muxer, which takes subpictures.
+bool HasOwnMuxer(IZDProfile* profile);
 /// For each of the profile's audio streams.
 std::vector<FileSource::AudioSubtypes> AudioSubtypesOf(IZDProfile* profile);
 

@@ -174,6 +174,7 @@ bool CMuxer::Close() noexcept
     while (!WriteInterleaved(Drain::Everything)) {
         // Each failure gives up one sample; the rest may still fit.
     }
+    EndSparseTracks();
     for (const auto& track : m_tracks) {
         if (!track->IsSparse())
             track->LeaveOutIfEmpty();
@@ -181,6 +182,24 @@ bool CMuxer::Close() noexcept
     const bool whole =
         std::ranges::none_of(m_tracks, [](const auto& track) { return track->SamplesLost(); });
     return ZM4F_Close(std::exchange(m_file, nullptr)) == Status::Ok && whole;
+}
+
+// The last subpicture would otherwise last as long as the time before it, and the movie longer
+// than anything in it plays. Subpictures alone in a file keep that rule.
+void CMuxer::EndSparseTracks()
+{
+    std::optional<REFERENCE_TIME> end;
+    for (const auto& track : m_tracks) {
+        if (!track->IsSparse() && track->HasSamples())
+            end = std::max(end.value_or(track->CurrentTime()), track->CurrentTime());
+    }
+    if (!end)
+        return;
+    for (const auto& track : m_tracks) {
+        if (track->IsSparse() && !track->EndBy(*end))
+            kMuxerLog.Warning("CMuxer::Close track %u (%s) keeps its last sample's duration",
+                              track->GetTrackId(), KindOf(*track));
+    }
 }
 
 bool CMuxer::WriteInterleaved(Drain drain)

@@ -84,6 +84,7 @@ private:
     bool IsFull() const;
     REFERENCE_TIME ExpectedBefore() const;
     void TellOfForcing(CMuxerBaseTrack& track);
+    void EndSparseTracks();
 
     mutable CCritSec m_lock;
     Output m_output;

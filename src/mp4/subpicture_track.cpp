@@ -6,6 +6,7 @@
 #include "mp4/video_track.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace zelto {
 namespace {
@@ -32,8 +33,45 @@ ByteSpan ExtractPesPayload(ByteSpan pack)
     return rest.subspan(1);
 }
 
+// How long a subpicture unit shows its picture: the delay of the control sequence that stops the
+// display. None if no sequence stops it, or if the unit cannot be read that far.
+std::optional<REFERENCE_TIME> DisplayTime(ByteSpan unit)
+{
+    // A delay counts 1024 ticks of a 90 kHz clock.
+    constexpr int64_t kTicksPerDelay = 1024;
+    constexpr int64_t kDelayClock = 90'000;
+    enum : uint8_t { kStop = 0x02, kChangeColours = 0x07, kEnd = 0xFF };
+    // The bytes that each command takes, its own included, up to the one with a size field.
+    constexpr uint8_t kCommandSizes[] = {1, 1, 1, 3, 3, 7, 5};
+
+    const auto word = [&](size_t at) -> std::optional<size_t> {
+        if (at + 2 > unit.size())
+            return {};
+        return BigEndian(unit.subspan(at, 2));
+    };
+    std::optional<size_t> sequence = word(2);
+    // Each sequence points to the next, the last to itself; one that points back ends the walk.
+    for (size_t previous = 0; sequence && *sequence > previous; sequence = word(*sequence + 2)) {
+        previous = *sequence;
+        const std::optional<size_t> delay = word(*sequence);
+        for (size_t at = *sequence + 4; delay && at < unit.size() && unit[at] != kEnd;) {
+            if (unit[at] == kStop)
+                return Rescale(int64_t(*delay) * kTicksPerDelay, kDelayClock, kUnitsPerSecond);
+            const std::optional<size_t> size = word(at + 1); // of a colour change, with itself
+            if (unit[at] < std::size(kCommandSizes))
+                at += kCommandSizes[unit[at]];
+            else if (unit[at] == kChangeColours && size && *size >= 2)
+                at += 1 + *size;
+            else
+                return {};
+        }
+    }
+    return {};
+}
+
 // A unit is queued with the time since the unit before it, as its own end is not known yet. The
-// file library moves the durations back by one sample when it closes the file.
+// file library moves the durations back by one sample when it closes the file; the last unit ends
+// where its display does, or where the other streams end.
 class CMuxerSubpicTrack : public CMuxerBaseTrack {
 public:
     using CMuxerBaseTrack::CMuxerBaseTrack;
@@ -44,6 +82,19 @@ public:
     }
 
     HRESULT SetMediaType(const CMediaType& type) override { return AdoptMediaType(type); }
+
+    bool EndBy(REFERENCE_TIME end) override
+    {
+        if (!HasTrack() || SamplesWritten() == 0)
+            return true;
+        const REFERENCE_TIME last = std::min(m_lastUnitEnd.value_or(end), end);
+        const int64_t duration =
+            std::clamp<int64_t>(NearestTick(last - m_previousStart, kTimescale), 0,
+                                std::numeric_limits<uint32_t>::max());
+        return ZM4F_SetLastSubpictureDuration(m_owner.GetFileHandle(), TrackId(),
+                                              static_cast<uint32_t>(duration)) ==
+               filelib::Status::Ok;
+    }
 
     void SetPalette(const AM_PROPERTY_SPPAL& palette) override
     {
@@ -79,6 +130,7 @@ private:
         m_palette.reset();
         m_unit.clear();
         m_previousStart = 0;
+        m_lastUnitEnd.reset();
         return S_OK;
     }
 
@@ -114,6 +166,8 @@ private:
             return S_OK;
         const ByteVector unit = std::exchange(m_unit, {});
         const REFERENCE_TIME elapsed = m_unitStart - std::exchange(m_previousStart, m_unitStart);
+        const std::optional<REFERENCE_TIME> shown = DisplayTime(ByteSpan(unit).first(size));
+        m_lastUnitEnd = shown ? std::optional(m_unitStart + *shown) : std::nullopt;
         return Enqueue({.data = ByteSpan(unit).first(size),
                         .duration = static_cast<uint32_t>(NearestTick(elapsed, kTimescale)),
                         .sync = true});
@@ -123,6 +177,7 @@ private:
     ByteVector m_unit;
     REFERENCE_TIME m_unitStart = 0;
     REFERENCE_TIME m_previousStart = 0;
+    std::optional<REFERENCE_TIME> m_lastUnitEnd; // where the last unit stops its display
 };
 
 // Text subtitles connect, and leave no trace in the file.

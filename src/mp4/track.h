@@ -91,6 +91,14 @@ public:
     /// holds its lock, before it closes the file.
     bool LeaveOutIfEmpty();
 
+    /// Whether a sample of the stream has been queued in this file.
+    bool HasSamples() const { return m_samplesWritten != 0; }
+    /// Lets a sparse track end no later than the other streams, which end at `end`, where its last
+    /// sample would otherwise last as long as the time before it. False if the file would not
+    /// take the end.
+    /// For the core, which holds its lock, once every queue is written, before it closes the file.
+    virtual bool EndBy(REFERENCE_TIME /*end*/) { return true; }
+
     /// These two are for the core, which holds its lock.
     CRingQueue& GetQueue() { return m_queue; }
     virtual bool WriteToFile(const ZM4F_Sample& sample) { return WriteToTrack(0, sample); }

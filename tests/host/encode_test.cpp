@@ -411,6 +411,30 @@ TEST_P(Road, EncodesVideoAloneAudioAloneAndTwoLanguages)
     EXPECT_EQ(DecodeErrors(output), "");
 }
 
+TEST_P(Road, SaysWhatBecomesOfSubtitles)
+{
+    WriteText(folder / "cues.srt", "1\n00:00:00,100 --> 00:00:00,500\nfirst\n");
+    const auto clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-i " +
+                                                      ToolArgument(folder / "cues.srt").text +
+                                                      " -map 0 -map 1 -map 2 -t 1 -c:v ffv1");
+    const Command road = Words(GetParam());
+
+    // The subtitles in the input are no part of the output, and it says so.
+    const ToolResult inside = Run(road + kSmall + Command{clip, output});
+    ASSERT_EQ(inside.status, 0) << inside.errors;
+    EXPECT_THAT(inside.errors, HasSubstr("subtitle streams left out, as only those of "
+                                         "--subtitles are encoded: 1"));
+    EXPECT_EQ(Probe(output).streams.size(), 2u);
+
+    // A muxer that takes no subpictures is named as the cause.
+    const ToolResult matroska = Run(road + Command{"--profile", "90000005", "--subtitles",
+                                                   folder / "cues.srt", clip, folder / "out.mkv"});
+    EXPECT_EQ(matroska.status, 1);
+    EXPECT_THAT(matroska.errors, HasSubstr("cannot add the subtitles: only profiles that write "
+                                           "MP4, 3GP or QuickTime files take them: the filters "
+                                           "have no media type in common (0x80040207)"));
+}
+
 TEST_P(Road, AStreamWithoutPacketsIsNamed)
 {
     const auto clip = MakeClip(folder / "in.mkv",
@@ -893,6 +917,44 @@ TEST_F(Host, EncodesSubtitlesOfManyCuesThatAllOverlap)
     for (std::size_t i = 0; i < 25; ++i)
         EXPECT_NEAR(units[units.size() - 25 + i].Real("pts_time"), 0.01 * double(i), 0.001)
             << "unit " << i;
+}
+
+TEST_F(Host, SubtitlesEndNoLaterThanThePicturesAndSound)
+{
+    constexpr double kMediaEnd = 4;
+    const fs::path clip =
+        MakeClip(folder / "in.mkv", kPictures + kSound + "-t 4 -c:v ffv1 -c:a flac");
+    const struct {
+        const char* name;
+        const char* lastCue;
+        double cueEnd;
+    } cues[] = {
+        {"before the end", "00:00:02,500 --> 00:00:03,000", 3},
+        {"at the end", "00:00:02,500 --> 00:00:04,000", kMediaEnd},
+        {"after the end", "00:00:02,500 --> 00:00:09,000", 9},
+    };
+    const struct {
+        const char* profile;
+        const char* file;
+    } outputs[] = {{"Standard", "out.mp4"}, {"H263 3GPP", "out.3gp"}};
+    for (const auto& [profile, file] : outputs) {
+        for (const auto& [name, lastCue, cueEnd] : cues) {
+            SCOPED_TRACE(std::string(profile) + ", the last cue " + name);
+            WriteText(folder / "cues.srt", "1\n00:00:00,500 --> 00:00:01,000\nfirst\n\n2\n" +
+                                               std::string(lastCue) + "\nlast\n");
+            ToolOutput(Program() + Command{"--profile", profile, "--subtitles", folder / "cues.srt",
+                                           clip, folder / file});
+            const ProbeReport report = Probe(folder / file);
+            ASSERT_EQ(report.streams.size(), 3u);
+            ASSERT_EQ(report.streams[2]["codec_name"], "dvd_subtitle");
+            const double media =
+                std::max(report.streams[0].Real("duration"), report.streams[1].Real("duration"));
+            EXPECT_NEAR(media, kMediaEnd, 0.05);
+            EXPECT_NEAR(report.format.Real("duration"), media, 0.001);
+            // The unit's display delay counts in steps of 11 ms.
+            EXPECT_NEAR(report.streams[2].Real("duration"), std::min(cueEnd, media), 0.012);
+        }
+    }
 }
 
 TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)

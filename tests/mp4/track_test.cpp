@@ -319,5 +319,71 @@ TEST_F(Tracks, AnOversizedSubpictureIsRefusedAndTheNextOneKept)
     EXPECT_THAT(Column(Finish().packets, "size"), ElementsAre(9, 3));
 }
 
+// A unit that starts its display at once and stops it after `delay` ticks of 1024/90000 s, with
+// `more` commands before the stop; without a delay nothing stops it.
+Bytes SubpictureUnit(std::optional<uint16_t> delay, const Bytes& more = {})
+{
+    const Bytes start{0, 0, 0, 10, 0x01, 0xFF};
+    const Bytes stop =
+        delay ? Bytes{uint8_t(*delay >> 8), uint8_t(*delay), 0, 10} + more + Bytes{0x02, 0xFF}
+              : Bytes{0, 0, 0, 10, 0xFF};
+    const size_t size = 4 + start.size() + stop.size();
+    return Bytes{uint8_t(size >> 8), uint8_t(size), 0, 4} + start + stop;
+}
+
+TEST_F(Tracks, SubpicturesEndWithTheirDisplayOrWithTheOtherStreams)
+{
+    constexpr REFERENCE_TIME kFrame = 400'000;
+    constexpr double kMediaEnd = 4;
+    const Bytes colourChange{0x07, 0, 5, 1, 2, 3};
+    const struct {
+        const char* name;
+        std::optional<uint16_t> delay;
+        Bytes more;
+        double end;
+    } cases[] = {
+        {"before the end", 44, colourChange, 3 + 44 * 1024 / 90'000.0},
+        {"at the end", 88, {}, kMediaEnd}, // a tick after it
+        {"after the end", 176, {}, kMediaEnd},
+        {"never stopped", {}, {}, kMediaEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMuxer muxer;
+        const ComPtr<MemoryFile> output = MakeObject<MemoryFile>();
+        CMuxerBaseTrack* video =
+            muxer.AddTrack(VideoType(MEDIASUBTYPE_MJPG, FORMAT_VideoInfo2, {kFrame}));
+        CMuxerBaseTrack* subpictures = muxer.AddTrack(SubpictureType(MEDIATYPE_Video));
+        ASSERT_TRUE(video && subpictures && muxer.Open(&output->pin, {}));
+        subpictures->SetPalette({});
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_OK(video->Write({Bytes(10), i * kFrame}));
+            if (i == 25) {
+                ASSERT_OK(subpictures->Write({SubpictureUnit(25), kUnitsPerSecond}));
+            } else if (i == 75) {
+                ASSERT_OK(
+                    subpictures->Write({SubpictureUnit(c.delay, c.more), 3 * kUnitsPerSecond}));
+            }
+        }
+        ASSERT_TRUE(muxer.Close());
+        // Read as a player reads it.
+        const TempFolder folder;
+        WriteBytes(folder / "movie.mp4", output->pin.bytes);
+        const ProbeReport report = Probe(folder / "movie.mp4");
+        EXPECT_NEAR(report.streams.at(1).Real("duration"), c.end, 1e-4);
+        EXPECT_NEAR(report.format.Real("duration"), kMediaEnd, 1e-3);
+        EXPECT_THAT(Column(report.PacketsOf(1), "pts"), ElementsAre(0, 90'000, 270'000));
+    }
+}
+
+TEST_F(Tracks, SubpicturesAloneKeepTheTimeBetweenUnitsForTheLast)
+{
+    auto& track = Open(SubpictureType(MEDIATYPE_Video));
+    track.SetPalette({});
+    EXPECT_OK(track.Write({SubpictureUnit(25), kUnitsPerSecond}));
+    EXPECT_OK(track.Write({SubpictureUnit(25), 3 * kUnitsPerSecond}));
+    EXPECT_NEAR(Finish().streams.at(0).Real("duration"), 5, 1e-4);
+}
+
 } // namespace
 } // namespace zelto::test

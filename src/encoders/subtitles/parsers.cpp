@@ -190,8 +190,21 @@ HRESULT ParseMicroDvd(std::u16string_view text, double framesPerSecond, Subtitle
 
 std::u16string SubtitleText(std::string_view bytes)
 {
+    // Lines end in a line feed, a carriage return, or both, in one file alike. Returns before a
+    // line feed are one line end with it, as files converted twice have them.
     std::u16string text = Decode(bytes);
-    std::erase_if(text, [](char16_t letter) { return letter == u'\r' || letter == 0; });
+    size_t kept = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == 0)
+            continue;
+        if (text[at] == u'\r') {
+            const size_t end = text.find_first_not_of(u'\r', at);
+            if (end != text.npos && text[end] == u'\n')
+                at = end;
+        }
+        text[kept++] = text[at] == u'\r' ? u'\n' : text[at];
+    }
+    text.resize(kept);
     return text;
 }
 

@@ -59,6 +59,10 @@ SubtitleEntry SubtitleList::At(size_t index) const
 
 void SubtitleList::Remove(size_t index)
 {
+    // Without one of its stretches the stack no longer follows from its cues: what is left stands
+    // for itself from now on.
+    if (!m_cues.empty() && index < m_stackedCount)
+        Unstack();
     if (!IsStacked(m_entries[index]))
         m_liveText -= PlainText(m_entries[index]).size() + 1;
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
@@ -74,15 +78,27 @@ void SubtitleList::Clear()
     m_texts.clear();
     m_styles.clear();
     m_liveText = 0;
+    m_stackedCount = 0;
 }
 
 void SubtitleList::SortAndStack()
 {
-    std::ranges::stable_sort(m_entries, {}, &Stored::start);
+    // A stack is made again from its cues, so that the order in which they show does not depend
+    // on which of them came in a later stack.
+    std::vector<Stored> restacked;
+    if (!m_cues.empty()) {
+        restacked.reserve(m_cues.size() + m_entries.size() - m_stackedCount);
+        restacked = m_cues;
+        restacked.insert(restacked.end(),
+                         m_entries.begin() + static_cast<std::ptrdiff_t>(m_stackedCount),
+                         m_entries.end());
+    }
+    std::vector<Stored>& cues = m_cues.empty() ? m_entries : restacked;
+    std::ranges::stable_sort(cues, {}, &Stored::start);
     std::vector<LONGLONG> times;
     bool overlaps = false;
     LONGLONG shownUntil = kNever;
-    for (const Stored& entry : m_entries) {
+    for (const Stored& entry : cues) {
         if (entry.duration <= 0)
             continue;
         const LONGLONG end = EndOf(entry.start, entry.duration);
@@ -90,21 +106,22 @@ void SubtitleList::SortAndStack()
         shownUntil = std::max(shownUntil, end);
         times.insert(times.end(), {entry.start, end});
     }
-    // Stacks made before keep what they show unless a new stack takes them in.
-    if (overlaps)
-        Unstack();
     std::ranges::sort(times);
     times.erase(std::unique(times.begin(), times.end()), times.end());
 
-    // The cues stay as they are until the new list is whole, in case memory runs out.
+    // The list stays as it is until the new one is whole, in case memory runs out.
     ShowIndex shown;
-    shown.Build(m_entries);
-    std::vector<Stored> stacked = Stretches(m_entries, times, shown);
+    shown.Build(cues);
+    std::vector<Stored> stacked = Stretches(cues, times, shown);
     if (overlaps) {
-        m_cues = std::move(m_entries);
+        m_cues = std::move(cues);
         m_shown = std::move(shown);
+    } else {
+        m_cues = {};
+        m_shown.Clear();
     }
     m_entries = std::move(stacked);
+    m_stackedCount = m_entries.size();
     CountLiveText();
 }
 

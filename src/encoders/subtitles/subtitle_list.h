@@ -31,6 +31,8 @@ public:
     // Sorts by start time, keeping the order of equal starts. Cues that overlap are shown together:
     // the list becomes a run of entries that do not overlap, one for each stretch of time in which
     // the same cues are on show, their texts stacked. A cue without a duration stays as it is.
+    // Entries added to a stacked list are stacked with its cues, as if all had come at once; once
+    // one of its stretches is removed, the stretches left are cues in their own right.
     void SortAndStack();
 
 private:
@@ -80,6 +82,7 @@ private:
     std::vector<Stored> m_entries;
     // The cues that the stacked entries show, sorted by start; their texts are never stacked.
     std::vector<Stored> m_cues;
+    size_t m_stackedCount = 0; // the entries, at the front, that the last stack made of m_cues
     ShowIndex m_shown;
     std::u16string m_texts;
     std::vector<Style> m_styles;

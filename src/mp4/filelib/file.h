@@ -4,6 +4,8 @@
 #include "mp4/filelib/layout.h"
 #include "mp4/filelib/movie.h"
 
+#include <map>
+
 namespace zelto::filelib {
 
 enum class FileKind { Mp4 = 1, QuickTime, Avi, Asf };
@@ -64,6 +66,7 @@ struct ZM4F_File {
     uint32_t indexTrackId = 0;
     OpenChunk chunk;
     bool tablesTorn = false; // memory ran out while a sample was being entered
+    std::map<uint32_t, uint32_t> lastSubpictureDurations; // by track id
 
     bool Writes() const { return mode == OpenMode::Create || mode == OpenMode::Append; }
 };

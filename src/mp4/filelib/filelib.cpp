@@ -137,6 +137,21 @@ Status ZM4F_WriteSample(ZM4F_File* file, uint32_t trackId, const ZM4F_Sample* sa
     return Guarded([&] { return AppendSample(*file, *track, *sample); });
 }
 
+Status ZM4F_SetLastSubpictureDuration(ZM4F_File* file, uint32_t trackId, uint32_t duration)
+{
+    if (!file || trackId == 0)
+        return Status::BadArgument;
+    if (!file->Writes())
+        return Status::WrongState;
+    const Track* track = file->movie.FindTrack(trackId);
+    if (!track || track->hdlr.type != HandlerType::Subpicture)
+        return Status::Missing;
+    return Guarded([&] {
+        file->lastSubpictureDurations[trackId] = duration;
+        return Status::Ok;
+    });
+}
+
 Status ZM4F_AddChapter(ZM4F_File* file, int64_t time, const char* name)
 {
     if (!file)

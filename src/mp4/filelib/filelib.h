@@ -117,6 +117,11 @@ Status ZM4F_SetDecoderConfig(ZM4F_File* file, uint32_t trackId, uint32_t timesca
 // A sample that cannot be written is left out; the movie stays whole.
 Status ZM4F_WriteSample(ZM4F_File* file, uint32_t trackId, const ZM4F_Sample* sample);
 
+// A subpicture is written with the time since the one before it, so when the movie is closed each
+// duration moves back to the sample before, and the last sample has the duration of the one before
+// it again. This gives the last sample its own duration instead, in the track's timescale.
+Status ZM4F_SetLastSubpictureDuration(ZM4F_File* file, uint32_t trackId, uint32_t duration);
+
 // The time is in units of 100 ns; the name is UTF-8, and is cut to 255 bytes.
 Status ZM4F_AddChapter(ZM4F_File* file, int64_t time, const char* name);
 

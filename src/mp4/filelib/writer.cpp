@@ -89,14 +89,27 @@ void EnterSamples(ZM4F_File& file, Track& track, const SampleRun& samples, uint6
 }
 
 // A subpicture is written with the time since the one before it, so every duration belongs to the
-// sample before.
-void ShiftSubpictureDurations(Table<Run>& runs)
+// sample before, and the last one takes its own if it is known.
+void ShiftSubpictureDurations(RunTable& durations, std::optional<uint32_t> last)
 {
-    if (runs.size() < 2)
+    Table<Run>& runs = durations.runs;
+    if (runs.empty())
         return;
-    ++runs.back().count;
+    const uint32_t again = runs.back().value;
     if (--runs.front().count == 0)
         runs.pop_front();
+    durations.Append(1, last.value_or(again));
+}
+
+// Where the durations stay where they were written, the last one is replaced.
+void EndSubpictures(RunTable& durations, uint32_t last)
+{
+    Table<Run>& runs = durations.runs;
+    if (runs.empty())
+        return;
+    if (--runs.back().count == 0)
+        runs.pop_back();
+    durations.Append(1, last);
 }
 
 // Without a constant composition offset the media is shown earlier, and the edits have to follow.
@@ -245,8 +258,14 @@ Status FinishMovie(ZM4F_File& file)
     const bool shiftSubpictures =
         file.mode == OpenMode::Create && !(file.options & kOptionKeepSubpictureTiming);
     for (Track& track : file.movie.tracks) {
+        const auto last = file.lastSubpictureDurations.find(track.tkhd.id);
+        const auto lastDuration = last == file.lastSubpictureDurations.end()
+                                      ? std::nullopt
+                                      : std::optional<uint32_t>(last->second);
         if (shiftSubpictures && track.hdlr.type == HandlerType::Subpicture)
-            ShiftSubpictureDurations(track.tables.durations.runs);
+            ShiftSubpictureDurations(track.tables.durations, lastDuration);
+        else if (lastDuration)
+            EndSubpictures(track.tables.durations, *lastDuration);
         DropRedundantTables(track);
         StartAtFirstPicture(track);
     }

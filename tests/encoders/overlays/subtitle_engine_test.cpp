@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <set>
@@ -79,6 +80,46 @@ TEST(SubtitleFiles, GiveTheirCues)
         const auto engine = MakeObject<CSubpic>();
         EXPECT_HR(engine->LoadFile(FromPath(folder / c.name).c_str(), c.rate), c.result);
         EXPECT_EQ(CuesOf(engine), c.cues);
+    }
+}
+
+TEST(SubtitleFiles, AreReadWholeWhateverTheirLineEnds)
+{
+    constexpr int kCues = 200;
+    const struct {
+        const char* name;
+        std::vector<std::string> ends; // taken in turn, cue by cue, as joined files have them
+    } cases[] = {
+        {"lf", {"\n"}},
+        {"crlf", {"\r\n"}},
+        {"cr", {"\r"}},
+        {"doubled returns", {"\r\r\n"}},
+        {"mixed", {"\r", "\n", "\r", "\r\n", "\r\r\n"}},
+    };
+    const TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file;
+        Cues expected;
+        for (int i = 0; i < kCues; ++i) {
+            const auto line = [&](const std::string& text) {
+                return text + c.ends[i % c.ends.size()];
+            };
+            const auto clock = [](int second) {
+                char text[16];
+                std::snprintf(text, sizeof text, "00:%02d:%02d,000", second / 60, second % 60);
+                return std::string(text);
+            };
+            file += line(std::to_string(i + 1)) + line(clock(i) + " --> " + clock(i + 1)) +
+                    line("cue " + std::to_string(i)) + line("second") + line("");
+            expected.emplace_back(i * kUnitsPerSecond, kUnitsPerSecond,
+                                  "cue " + std::to_string(i) + "\nsecond\n");
+        }
+        const std::string name = std::string(c.name) + ".srt";
+        WriteText(folder / name, file);
+        const auto engine = MakeObject<CSubpic>();
+        ASSERT_OK(engine->LoadFile(FromPath(folder / name).c_str(), 25));
+        EXPECT_EQ(CuesOf(engine), expected);
     }
 }
 
@@ -185,7 +226,7 @@ TEST(SubtitleEngine, StacksAsTheSlowWayDoesWhateverTheCues)
         return cues;
     };
     // From none to dozens on show at once, some of them too long to stack with many others; then
-    // a stacked list takes a cue more, which stacks with its entries as they are.
+    // a stacked list takes a cue more, which stacks as if it had come with the others.
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const auto engine = MakeObject<CSubpic>();
@@ -195,12 +236,38 @@ TEST(SubtitleEngine, StacksAsTheSlowWayDoesWhateverTheCues)
             cue = randomCue();
             ASSERT_OK(engine->AddEntry(&cue));
         }
-        std::vector<SubtitleEntry> stacked = entriesOf(engine);
-        ASSERT_EQ(colouredCues(stacked), StackedSlowly(cues));
-        stacked.push_back(randomCue());
-        ASSERT_OK(engine->AddEntry(&stacked.back()));
-        ASSERT_EQ(colouredCues(entriesOf(engine)), StackedSlowly(stacked));
+        ASSERT_EQ(colouredCues(entriesOf(engine)), StackedSlowly(cues));
+        cues.push_back(randomCue());
+        ASSERT_OK(engine->AddEntry(&cues.back()));
+        ASSERT_EQ(colouredCues(entriesOf(engine)), StackedSlowly(cues));
     }
+}
+
+TEST(SubtitleEngine, StacksInTwoStepsAsAtOnce)
+{
+    const SubtitleEntry a{0, 10, {u"A"}}, b{5, 10, {u"B"}}, c{7, 5, {u"C"}};
+    const Cues expected{
+        {0, 5, "A"}, {5, 2, "B\nA"}, {7, 3, "C\nB\nA"}, {10, 2, "C\nB"}, {12, 3, "B"}};
+    const auto atOnce = MakeObject<CSubpic>();
+    for (const SubtitleEntry* entry : {&a, &b, &c})
+        ASSERT_OK(atOnce->AddEntry(entry));
+    EXPECT_EQ(CuesOf(atOnce), expected);
+
+    const auto inTwoSteps = MakeObject<CSubpic>();
+    ASSERT_OK(inTwoSteps->AddEntry(&a));
+    ASSERT_OK(inTwoSteps->AddEntry(&b));
+    ASSERT_EQ(CuesOf(inTwoSteps), (Cues{{0, 5, "A"}, {5, 5, "B\nA"}, {10, 5, "B"}}));
+    ASSERT_OK(inTwoSteps->AddEntry(&c));
+    EXPECT_EQ(CuesOf(inTwoSteps), expected);
+
+    // Once a stretch is gone, those left are cues of their own, which later ones stack on.
+    ASSERT_OK(inTwoSteps->RemoveEntry(0));
+    const SubtitleEntry d{11, 1, {u"D"}};
+    ASSERT_OK(inTwoSteps->AddEntry(&d));
+    EXPECT_EQ(
+        CuesOf(inTwoSteps),
+        (Cues{
+            {5, 2, "B\nA"}, {7, 3, "C\nB\nA"}, {10, 1, "C\nB"}, {11, 1, "D\nC\nB"}, {12, 3, "B"}}));
 }
 
 TEST(SubtitleEngine, StacksTheLargestFileWhoseCuesAllOverlap)

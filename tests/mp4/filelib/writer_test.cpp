@@ -73,17 +73,24 @@ TEST(Tables, PcmIsCountedInFramesAndReadInChunks)
                 ElementsAre(SampleRow{40, 2048, 0, 0, true}, SampleRow{2088, 2048, 1024, 0, true}));
 }
 
-TEST(Tables, SubpictureDurationsMoveUpByOneSample)
+TEST(Tables, SubpictureDurationsMoveUpByOneSampleAndTheLastMayBeGiven)
 {
-    const auto durations = [](uint32_t options) {
+    const auto durations = [](uint32_t options, std::optional<uint32_t> last = std::nullopt) {
         OpenMovie movie = NewMovie(options);
-        movie.Add(VideoDesc(SubpictureDesc{}));
+        const uint32_t subpictures = movie.Add(VideoDesc(SubpictureDesc{}));
+        const uint32_t video = movie.Add(VideoDesc());
         for (const uint32_t duration : {1, 500, 700})
-            movie.Write(1, Sample(9, duration));
-        return PayloadOf(movie.Close(), "stts");
+            movie.Write(subpictures, Sample(9, duration));
+        if (last) {
+            EXPECT_EQ(ZM4F_SetLastSubpictureDuration(movie.Get(), subpictures, *last), Status::Ok);
+            EXPECT_EQ(ZM4F_SetLastSubpictureDuration(movie.Get(), video, 300), Status::Missing);
+        }
+        return PayloadOf(movie.Close(), "stts"); // the first track's
     };
     EXPECT_EQ(durations(0), Words({0, 2, 1, 500, 2, 700}));
     EXPECT_EQ(durations(kOptionKeepSubpictureTiming), Words({0, 3, 1, 1, 1, 500, 1, 700}));
+    EXPECT_EQ(durations(0, 300), Words({0, 3, 1, 500, 1, 700, 1, 300}));
+    EXPECT_EQ(durations(kOptionKeepSubpictureTiming, 300), Words({0, 3, 1, 1, 1, 500, 1, 300}));
 }
 
 TEST(Tables, ChunkOffsetsKeepTheirHighWordsInAnyOrder)

@@ -61,7 +61,7 @@ struct IZDRendererPin : IUnknown {
     struct Statistics {
         LONGLONG elapsed; // in milliseconds
         ULONGLONG samples;
-        double rate; // samples per second, over the last 128; 0 until twelve have come
+        double rate; // samples per second, over the last 128 intervals; 0 until two have come
         BYTE reserved[128];
     };
 

@@ -2,15 +2,30 @@
 
 #include "platform/text.h"
 
+#include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
-
 namespace zelto {
+namespace {
+
+struct Descriptor {
+    explicit Descriptor(int opened) : number(opened) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (number >= 0)
+            close(number);
+    }
+
+    int number;
+};
+
+} // namespace
 
 const std::wstring_view kModuleExtension = L".so";
 
@@ -42,26 +57,29 @@ Library::Library(const std::filesystem::path& file) : m_module{LoadLibraryW(From
 Library Library::Checked(const std::filesystem::path& file,
                          const std::function<bool(const std::filesystem::path& real)>& accept)
 {
-    // Not blocking, so that opening a pipe returns at once; the file is loaded by its descriptor,
-    // which names the file opened and checked, not whatever the name may lead to by then.
-    const int descriptor = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
+    std::error_code error;
+    const std::filesystem::path real = ResolvedPath(file, error);
+    if (error) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return {};
     }
-    const std::filesystem::path opened = "/proc/self/fd/" + std::to_string(descriptor);
-    struct stat status {};
-    std::error_code error;
-    const std::filesystem::path real = std::filesystem::read_symlink(opened, error);
-    Library library;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || error)
-        SetLastError(ERROR_BAD_FORMAT);
-    else if (!accept(real))
+    if (!accept(real)) {
         SetLastError(ERROR_ACCESS_DENIED);
-    else
-        library = Library(LoadLibraryW(FromPath(opened).c_str()));
-    close(descriptor);
-    return library;
+        return {};
+    }
+    // Not blocking, so that a pipe does not hold the caller, and through no link, as the resolved
+    // name has none unless one was put in its place meanwhile.
+    const Descriptor opened{open(real.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat status {};
+    if (opened.number < 0) {
+        SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        return {};
+    }
+    if (fstat(opened.number, &status) != 0 || !S_ISREG(status.st_mode)) {
+        SetLastError(ERROR_BAD_FORMAT);
+        return {};
+    }
+    return Library(real);
 }
 
 } // namespace zelto

@@ -79,18 +79,32 @@ Library::Library(const std::filesystem::path& file) : m_module{LoadQuietly(file)
 
 namespace {
 
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle()
+    {
+        if (*this)
+            CloseHandle(m_handle);
+    }
+
+    explicit operator bool() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
 // Whether a name leads to a file on a disk, asked of a handle with no access, which opening a pipe
 // for reading would not return (Wine gives a Unix system's pipes and sockets such names).
 bool IsFileOnDisk(const std::filesystem::path& file)
 {
     constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    const HANDLE probe =
-        CreateFileW(file.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (probe == INVALID_HANDLE_VALUE)
-        return false;
-    const bool onDisk = GetFileType(probe) == FILE_TYPE_DISK;
-    CloseHandle(probe);
-    return onDisk;
+    const FileHandle probe{
+        CreateFileW(file.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr)};
+    return probe && GetFileType(probe.Get()) == FILE_TYPE_DISK;
 }
 
 } // namespace
@@ -107,17 +121,15 @@ Library Library::Checked(const std::filesystem::path& file,
     // Held open, and shared for reading alone, the file can be neither replaced nor renamed, nor
     // can a folder on its way, until it is loaded; if its name has become a link meanwhile, it no
     // longer resolves to itself. Folders cannot be opened so.
-    const HANDLE held = CreateFileW(real.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (held == INVALID_HANDLE_VALUE)
+    const FileHandle held{CreateFileW(real.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (!held)
         return {};
-    Library library;
-    if (GetFileType(held) != FILE_TYPE_DISK || ResolvedPath(real, error) != real || error)
+    if (GetFileType(held.Get()) != FILE_TYPE_DISK || ResolvedPath(real, error) != real || error) {
         SetLastError(ERROR_BAD_FORMAT);
-    else
-        library = Library(LoadQuietly(real));
-    CloseHandle(held);
-    return library;
+        return {};
+    }
+    return Library(LoadQuietly(real));
 }
 
 } // namespace zelto

@@ -20,15 +20,19 @@ namespace {
 
 ComPtr<IMediaObject> LoadPlugin(const std::filesystem::path& module, REFCLSID clsid)
 {
-    Library library = LoadInstalledPlugin(PluginFolderOf(ThisModulePath()), module);
-    using GetClassObject = HRESULT STDAPICALLTYPE(REFCLSID, REFIID, void**);
-    GetClassObject* getClassObject = nullptr;
-    if (!library.Bind(getClassObject, "DllGetClassObject")) {
+    // Checked and held while COM loads it again by the same name, which then finds the module
+    // already loaded. COM keeps it loaded while its object lives, as long as the graph does.
+    const Library checked = LoadInstalledPlugin(PluginFolderOf(ThisModulePath()), module);
+    std::wstring name = FromPath(module);
+    const HINSTANCE library = checked ? CoLoadLibrary(name.data(), TRUE) : nullptr;
+    const auto address = library ? GetProcAddress(library, "DllGetClassObject") : nullptr;
+    if (!address) {
         const DWORD error = GetLastError();
         throw HError{error ? HRESULT_FROM_WIN32(error) : E_FAIL};
     }
-    // The library stays loaded: its object lives as long as the graph does.
-    library.KeepForEver();
+    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    const auto getClassObject =
+        reinterpret_cast<GetClassObject>(reinterpret_cast<void (*)()>(address));
     ComPtr<IClassFactory> factory;
     ThrowHError(getClassObject(clsid, __uuidof(IClassFactory), factory.PutVoid()));
     ComPtr<IMediaObject> plugin;

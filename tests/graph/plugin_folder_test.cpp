@@ -2,10 +2,13 @@
 // not have among its files.
 
 #include "baseclasses/bstr.h"
+#include "baseclasses/scope_guard.h"
 #include "graph/plugins/loader.h"
 #include "platform/module.h"
 #include "platform/text.h"
+#include "tests/graph/plugin_rig.h"
 #include "tests/support/files.h"
+#include "tests/support/probe.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -48,6 +51,29 @@ TEST(PluginLoader, ListsAroundAPipeASocketAndAFolderThatAreNamedLikeModules)
     ASSERT_TRUE(found);
     EXPECT_TRUE(LeadToOneFile(found->module, plugin));
     EXPECT_FALSE(LoadInstalledPlugin(folder.Path(), pipe)) << "a pipe was loaded as a module";
+}
+
+TEST(Plugins, AnEncodeGoesOnBesideAPipeASocketAndAFolderNamedLikeModules)
+{
+    const fs::path plugins = PluginFolderOf(ThisModulePath());
+    const std::wstring tag = std::to_wstring(getpid());
+    const fs::path pipe = plugins / ModuleFileName(L"pipe" + tag);
+    const fs::path socket = plugins / ModuleFileName(L"socket" + tag);
+    const fs::path folder = plugins / ModuleFileName(L"folder" + tag);
+    const ScopeGuard removed([&] {
+        for (const fs::path& entry : {pipe, socket, folder})
+            fs::remove(entry);
+    });
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    MakeSocket(socket);
+    fs::create_directory(folder);
+
+    PluginRig rig;
+    ASSERT_OK(rig.proxy->InsertPlugin(0, rig.brightness.get()));
+    rig.Set("resizer.0:video.size.width=64 video.size.height=48");
+    ASSERT_OK(rig.Render(rig.Source({Pictures({.count = 5})})));
+    ASSERT_OK(rig.graph.RunToCompletion());
+    EXPECT_EQ(Probe(rig.file).PacketsOf(0).size(), 5u);
 }
 
 } // namespace

@@ -203,7 +203,7 @@ TEST(PluginLoader, ListingLoadsNoModuleThatALinkLeadsOutsideTo)
     EXPECT_GE(marks().size(), 2u);
 }
 
-TEST(PluginLoader, LoadsTheModuleThatItCheckedThoughItsNameChangesMeanwhile)
+TEST(PluginLoader, LoadsNoModuleThatANameComesToLeadToOnceChecked)
 {
     const TempFolder folder, elsewhere;
     Links links;
@@ -220,9 +220,7 @@ TEST(PluginLoader, LoadsTheModuleThatItCheckedThoughItsNameChangesMeanwhile)
         links.Add(stranger, module);
         return real.parent_path() == home;
     });
-    ZDGetPluginsInfoFunction* getInfo = nullptr;
-    EXPECT_TRUE(!loaded || loaded.Bind(getInfo, "ZDGetPluginsInfo"))
-        << "a module other than the one checked was loaded";
+    EXPECT_FALSE(loaded) << "a module other than the one checked was loaded";
     EXPECT_FALSE(fs::exists(MarkOf(stranger)) || fs::exists(MarkOf(module)))
         << "the module that the name came to lead to ran";
 }

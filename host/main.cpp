@@ -100,6 +100,13 @@ void WarnOfSize(const Options& options, LONGLONG planned)
             " planned: the pictures needed fewer bits than the plan gave them");
 }
 
+// "in.mp4 is cut short or damaged", and what the header shows that the cut took.
+std::string CutShortOrDamaged(const Options& options, const FileSource& source)
+{
+    const std::string& said = source.WhatIsCut();
+    return options.input + " is cut short or damaged" + (said.empty() ? "" : " (" + said + ")");
+}
+
 // In a first pass, gives the bytes into which every stream but the video was coded.
 LONGLONG RunPass(const char* label, FileSource& source, IZDProfile* profile, const Options& options)
 {
@@ -123,7 +130,7 @@ LONGLONG RunPass(const char* label, FileSource& source, IZDProfile* profile, con
         // failure that says nothing more means here.
         if (source.Found() != Damage::EndedEarly)
             throw;
-        const std::string cut = options.input + " is cut short or damaged; ";
+        const std::string cut = CutShortOrDamaged(options, source) + "; ";
         if (failure.hr != E_FAIL)
             throw Failure(cut + failure.reason, failure.hr);
         throw Failure(cut + "too little was left: " + failure.reason, VFW_E_FILE_TOO_SHORT);
@@ -177,7 +184,7 @@ void EncodeFile(const Options& options)
     RunPass("Encoding", *source, profile, options);
 
     if (source->Found() == Damage::EndedEarly)
-        throw Failure(options.input + " is cut short or damaged; the output has what could be read",
+        throw Failure(CutShortOrDamaged(options, *source) + "; the output has what could be read",
                       VFW_E_FILE_TOO_SHORT);
     if (std::ranges::all_of(source->Streams(),
                             [](const FilePin* pin) { return pin->Position() == 0; }))

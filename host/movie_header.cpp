@@ -195,7 +195,8 @@ std::string MovieLayout::Said() const
         }
         return wholeTracks == 0 ? "its header ends before its first track"
                                 : "its header ends after the track of stream " +
-                                      to_string(wholeTracks - 1) + ", and any later one is lost";
+                                      to_string(wholeTracks - 1) + ", and lacks any from stream " +
+                                      to_string(wholeTracks) + " on";
     case Cut::None:
     case Cut::InMedia:
         break;

@@ -147,7 +147,7 @@ private:
 MovieLayout ReadMovieLayout(const std::string& path)
 {
     BoxReader file(path);
-    if (!file.IsOpen())
+    if (!file.IsOpen() || file.Length() == 0)
         return {};
     MovieLayout layout;
     bool header = false;

@@ -63,7 +63,7 @@ void Reader::Reading(const std::function<void()>& step) const
         // boxes how large each of them is.
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(m_path)), error);
-        if (!error && size < ReadAsfStatement(m_path).bytes)
+        if (!error && ReadAsfStatement(m_path).IsCut(size))
             throw CutShort(m_path);
         if (const MovieLayout movie = ReadMovieLayout(m_path); movie.cut != MovieLayout::Cut::None)
             throw CutShort(m_path, movie.Said());
@@ -96,7 +96,7 @@ void Reader::ReadStatement(const std::string& path)
         const AsfStatement asf = ReadAsfStatement(path);
         m_statedLength = asf.length;
         const int64_t size = avio_size(m_file->pb);
-        m_shorterThanStated = size >= 0 && static_cast<uint64_t>(size) < asf.bytes;
+        m_shorterThanStated = size >= 0 && asf.IsCut(static_cast<uint64_t>(size));
     } else if (format == kMovieFormat) {
         ReadMovieStatement(path);
     } else if (format == "avi") {

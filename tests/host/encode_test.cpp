@@ -1112,7 +1112,7 @@ TEST_P(MovieCut, ACutAnywhereInTheHeaderIsSaidAndKeepsOnlyWholeStreams)
         // What is there is whole, and what is not is named.
         EXPECT_EQ(DecodeErrors(output), "");
         const std::vector<std::size_t> kept = PacketCounts(output);
-        ASSERT_THAT(kept, SizeIs(Le(whole.size())));
+        ASSERT_THAT(kept, SizeIs(AllOf(Gt(0u), Le(whole.size()))));
         EXPECT_EQ(kept, std::vector(whole.begin(), whole.begin() + std::ptrdiff_t(kept.size())));
         for (std::size_t lost = kept.size(); lost < whole.size(); ++lost)
             EXPECT_THAT(result.errors, HasSubstr("stream " + std::to_string(lost)));
@@ -1135,6 +1135,30 @@ TEST_F(Host, AMovieThatNeverGotItsHeaderIsCutShortWithoutAnIndex)
     EXPECT_THAT(result.errors, HasSubstr("cannot read " + clip.string() +
                                          " (it has media but no index of its samples, as a "
                                          "recording that never finished), as it is cut short"));
+}
+
+TEST_F(Host, AnAsfFileCutWithinItsHeaderIsCutShortAndLeavesNoEmptyFile)
+{
+    const fs::path clip = MakeClip(folder / "in.wmv", kPictures + kSound + "-t 2 -c:v wmv2");
+    const Bytes content = ReadBytes(clip);
+    std::size_t header = 0; // its size, after its GUID
+    for (std::size_t i = 0; i < 8; ++i)
+        header |= std::size_t(content.at(16 + i)) << (8 * i);
+    // The first bytes of a header tell no more than a GUID; then the media, without their sound.
+    for (std::size_t length = 40; length < header + 2000; length += 40) {
+        SCOPED_TRACE(std::to_string(length) + " of a header of " + std::to_string(header));
+        WriteBytes(clip, {content.begin(), content.begin() + std::ptrdiff_t(length)});
+        std::error_code gone;
+        fs::remove(output, gone);
+        const ToolResult result = Run(kSmall + Command{clip, output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.errors, HasSubstr("cut short"));
+        EXPECT_THAT(result.errors, Not(HasSubstr("not valid")));
+        if (fs::exists(output)) {
+            EXPECT_THAT(PacketCounts(output), Not(SizeIs(0))) << result.errors;
+            EXPECT_EQ(DecodeErrors(output), "");
+        }
+    }
 }
 
 TEST_F(Host, AForgedAsfHeaderNeitherCrashesNorCallsACutFileWhole)

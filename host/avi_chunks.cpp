@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -99,8 +100,8 @@ std::vector<std::int64_t> CountAviChunks(const std::string& path)
         if (riff.size == 0) // as some writers leave it, for the rest of the file
             riff.size = file.Length() - at - kChunkHeaderSize;
         Chunk chunk;
-        for (std::uint64_t inner = at + kListHeaderSize; inner < riff.End() && file.Read(inner, chunk);
-             inner = chunk.End()) {
+        for (std::uint64_t inner = at + kListHeaderSize;
+             inner < riff.End() && file.Read(inner, chunk); inner = chunk.End()) {
             if (chunk.id == "LIST" && chunk.type == "movi" && !CountMedia(file, chunk, counts))
                 return counts;
         }

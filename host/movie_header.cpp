@@ -193,10 +193,10 @@ std::string MovieLayout::Said() const
                                                             : "stream ";
             return "its header ends within the track of " + kind + to_string(wholeTracks);
         }
-        return wholeTracks == 0 ? "its header ends before its first track"
-                                : "its header ends after the track of stream " +
-                                      to_string(wholeTracks - 1) + ", and lacks any from stream " +
-                                      to_string(wholeTracks) + " on";
+        return wholeTracks == 0
+                   ? "its header ends before its first track"
+                   : "its header ends after the track of stream " + to_string(wholeTracks - 1) +
+                         ", and lacks any from stream " + to_string(wholeTracks) + " on";
     case Cut::None:
     case Cut::InMedia:
         break;

@@ -116,6 +116,21 @@ class Host : public testing::Test {
 protected:
     ToolResult Run(const Command& arguments) { return RunTool(Program() + arguments); }
 
+    // Encodes the first `length` bytes of `content`, put into `cut`, and expects it to be said
+    // cut short, with no other cause made up for it.
+    ToolResult RunCut(const Bytes& content, std::size_t length, const fs::path& cut)
+    {
+        WriteBytes(cut, {content.begin(), content.begin() + std::ptrdiff_t(length)});
+        std::error_code gone;
+        fs::remove(output, gone);
+        ToolResult result = Run(kSmall + Command{cut, output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.errors, HasSubstr("cut short"));
+        for (const char* invented : {"0x0", "usable format", "not valid"})
+            EXPECT_THAT(result.errors, Not(HasSubstr(invented)));
+        return result;
+    }
+
     const TempFolder folder;
     const fs::path output = folder / "out.mp4";
 };
@@ -1022,8 +1037,8 @@ TEST_F(Host, AnAviThatFFmpegCopiedIsWholeAndOneThatLacksItsLastPictureIsCut)
         for (const std::size_t length : {content.size(), index}) {
             WriteBytes(avi, {content.begin(), content.begin() + std::ptrdiff_t(length)});
             const ToolResult whole = Run(kSmall + Command{avi, output});
-            EXPECT_EQ(whole.status, 0) << length << " of " << content.size() << ": "
-                                       << whole.errors;
+            EXPECT_EQ(whole.status, 0)
+                << length << " of " << content.size() << ": " << whole.errors;
             const std::vector<std::size_t> counts = PacketCounts(output);
             ASSERT_THAT(counts, SizeIs(2));
             // Pictures come out at the profile's rate, up to the end of the last one put in.
@@ -1068,8 +1083,7 @@ std::vector<Box> Boxes(const Bytes& movie)
 class MovieCut : public Host, public testing::WithParamInterface<const char*> {};
 
 INSTANTIATE_TEST_SUITE_P(Host, MovieCut,
-                         testing::Values("header_last.mp4", "header_first.mp4", "in.mov",
-                                         "in.3gp"),
+                         testing::Values("header_last.mp4", "header_first.mp4", "in.mov", "in.3gp"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::ranges::replace(name, '.', '_');
@@ -1096,14 +1110,7 @@ TEST_P(MovieCut, ACutAnywhereInTheHeaderIsSaidAndKeepsOnlyWholeStreams)
     const fs::path cut = folder / ("cut_" + name);
     for (std::size_t length = header->at; length < header->at + header->size; length += 40) {
         SCOPED_TRACE(std::to_string(length) + " of " + std::to_string(content.size()));
-        WriteBytes(cut, {content.begin(), content.begin() + std::ptrdiff_t(length)});
-        std::error_code gone;
-        fs::remove(output, gone);
-        const ToolResult result = Run(kSmall + Command{cut, output});
-        EXPECT_EQ(result.status, 1);
-        EXPECT_THAT(result.errors, HasSubstr("cut short"));
-        for (const std::string invented : {"0x0", "usable format", "not valid"})
-            EXPECT_THAT(result.errors, Not(HasSubstr(invented)));
+        const ToolResult result = RunCut(content, length, cut);
         if (length == header->at && !first) {
             EXPECT_THAT(result.errors, HasSubstr("no index of its samples"));
         }
@@ -1147,13 +1154,7 @@ TEST_F(Host, AnAsfFileCutWithinItsHeaderIsCutShortAndLeavesNoEmptyFile)
     // The first bytes of a header tell no more than a GUID; then the media, without their sound.
     for (std::size_t length = 40; length < header + 2000; length += 40) {
         SCOPED_TRACE(std::to_string(length) + " of a header of " + std::to_string(header));
-        WriteBytes(clip, {content.begin(), content.begin() + std::ptrdiff_t(length)});
-        std::error_code gone;
-        fs::remove(output, gone);
-        const ToolResult result = Run(kSmall + Command{clip, output});
-        EXPECT_EQ(result.status, 1);
-        EXPECT_THAT(result.errors, HasSubstr("cut short"));
-        EXPECT_THAT(result.errors, Not(HasSubstr("not valid")));
+        const ToolResult result = RunCut(content, length, clip);
         if (fs::exists(output)) {
             EXPECT_THAT(PacketCounts(output), Not(SizeIs(0))) << result.errors;
             EXPECT_EQ(DecodeErrors(output), "");

@@ -109,4 +109,12 @@ std::vector<std::int64_t> CountAviChunks(const std::string& path)
     return counts;
 }
 
+bool AviEndsEarly(const std::string& path)
+{
+    ChunkReader file(path);
+    Chunk riff;
+    return file.Read(0, riff) && riff.id == "RIFF" && riff.type == "AVI " &&
+           kChunkHeaderSize + riff.size > file.Length();
+}
+
 } // namespace zelto::host

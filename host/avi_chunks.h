@@ -13,4 +13,7 @@ namespace zelto::host {
 /// no AVI.
 std::vector<std::int64_t> CountAviChunks(const std::string& path);
 
+/// Whether the file is an AVI that ends before its first RIFF chunk does.
+bool AviEndsEarly(const std::string& path);
+
 } // namespace zelto::host

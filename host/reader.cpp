@@ -59,12 +59,14 @@ void Reader::Reading(const std::function<void()>& step) const
     try {
         step();
     } catch (const Failure&) {
-        // An ASF header that outlived the rest still says how large the file was, and a movie's
-        // boxes how large each of them is.
+        // An ASF header that outlived the rest still says how large the file was, an AVI's first
+        // chunk how large it is, and a movie's boxes how large each of them is.
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(m_path)), error);
         if (!error && ReadAsfStatement(m_path).IsCut(size))
             throw CutShort(m_path);
+        if (AviEndsEarly(m_path))
+            throw CutShort(m_path, "its header ends before its media");
         if (const MovieLayout movie = ReadMovieLayout(m_path); movie.cut != MovieLayout::Cut::None)
             throw CutShort(m_path, movie.Said());
         throw;

@@ -1057,6 +1057,20 @@ TEST_F(Host, AnAviThatFFmpegCopiedIsWholeAndOneThatLacksItsLastPictureIsCut)
     }
 }
 
+TEST_F(Host, AnAviCutWithinItsHeaderIsCutShort)
+{
+    const fs::path clip = MakeClip(folder / "in.avi", kPictures + kSound + "-t 2 -c:v mpeg4");
+    const Bytes content = ReadBytes(clip);
+    const auto chunks = AviChunks(content);
+    const auto media =
+        std::ranges::find(chunks, "00dc", &std::pair<std::string, std::size_t>::first);
+    ASSERT_NE(media, chunks.end());
+    for (std::size_t length = 40; length < media->second + 8; length += 200) {
+        SCOPED_TRACE(std::to_string(length) + " of a header of " + std::to_string(media->second));
+        RunCut(content, length, clip);
+    }
+}
+
 struct Box {
     std::string type;
     std::size_t at;

@@ -1,11 +1,9 @@
 #include "host/avi_chunks.h"
 
-#include "platform/text.h"
+#include "host/sized_file.h"
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 
 namespace zelto::host {
@@ -27,25 +25,18 @@ struct Chunk {
 
 class ChunkReader {
 public:
-    explicit ChunkReader(const std::string& path)
-    {
-        const std::filesystem::path file = ToPath(FromUtf8(path));
-        std::error_code error;
-        m_length = std::filesystem::file_size(file, error);
-        if (!error)
-            m_in.open(file, std::ios::binary);
-    }
+    explicit ChunkReader(const std::string& path) : m_file(path) {}
 
-    std::uint64_t Length() const { return m_length; }
+    std::uint64_t Length() const { return m_file.length; }
 
     // False where no whole header is left.
     bool Read(std::uint64_t at, Chunk& chunk)
     {
         std::array<char, kListHeaderSize> header{};
-        if (at + kChunkHeaderSize > m_length || !m_in.seekg(static_cast<std::streamoff>(at)))
+        if (at + kChunkHeaderSize > Length() || !m_file.in.seekg(static_cast<std::streamoff>(at)))
             return false;
-        const auto wanted = static_cast<std::streamsize>(std::min(m_length - at, kListHeaderSize));
-        if (!m_in.read(header.data(), wanted))
+        const auto wanted = static_cast<std::streamsize>(std::min(Length() - at, kListHeaderSize));
+        if (!m_file.in.read(header.data(), wanted))
             return false;
         chunk.at = at;
         chunk.id.assign(header.data(), 4);
@@ -58,8 +49,7 @@ public:
     }
 
 private:
-    std::ifstream m_in;
-    std::uint64_t m_length = 0;
+    SizedFile m_file;
 };
 
 bool IsDigit(char c)

@@ -1,11 +1,9 @@
 #include "host/movie_header.h"
 
-#include "platform/text.h"
+#include "host/sized_file.h"
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <span>
@@ -51,27 +49,21 @@ enum class Fit { Whole, PastTheEnd, Invalid };
 
 class BoxReader {
 public:
-    explicit BoxReader(const std::string& path)
-    {
-        const std::filesystem::path file = ToPath(FromUtf8(path));
-        std::error_code error;
-        m_length = std::filesystem::file_size(file, error);
-        if (!error)
-            m_in.open(file, std::ios::binary);
-    }
+    explicit BoxReader(const std::string& path) : m_file(path) {}
 
-    bool IsOpen() const { return m_in.is_open(); }
-    std::uint64_t Length() const { return m_length; }
+    bool IsOpen() const { return m_file.in.is_open(); }
+    std::uint64_t Length() const { return m_file.length; }
 
     // The box at `at` of a parent that ends at `end`. One of size 0 runs to the end of its parent.
     Fit Read(std::uint64_t at, std::uint64_t end, Box& box)
     {
-        const std::uint64_t last = std::min(end, m_length);
+        const std::uint64_t last = std::min(end, m_file.length);
         if (at >= last || last - at < kBoxHeaderSize)
-            return end > m_length ? Fit::PastTheEnd : Fit::Invalid;
+            return end > m_file.length ? Fit::PastTheEnd : Fit::Invalid;
         std::array<char, kLargeBoxHeaderSize> header{};
         const auto wanted = static_cast<std::streamsize>(std::min(last - at, kLargeBoxHeaderSize));
-        if (!m_in.seekg(static_cast<std::streamoff>(at)) || !m_in.read(header.data(), wanted))
+        if (!m_file.in.seekg(static_cast<std::streamoff>(at)) ||
+            !m_file.in.read(header.data(), wanted))
             return Fit::Invalid;
         box.type.assign(header.data() + 4, 4);
         box.at = at;
@@ -81,15 +73,15 @@ public:
         box.headerSize = kBoxHeaderSize;
         if (size == kLargeSize) {
             if (last - at < kLargeBoxHeaderSize)
-                return end > m_length ? Fit::PastTheEnd : Fit::Invalid;
+                return end > m_file.length ? Fit::PastTheEnd : Fit::Invalid;
             box.headerSize = kLargeBoxHeaderSize;
             size = BigEndian(std::span(header).subspan(8));
         }
-        const std::uint64_t parentEnd = end == kNoParent ? m_length : end;
+        const std::uint64_t parentEnd = end == kNoParent ? m_file.length : end;
         box.size = size == kToTheEnd ? parentEnd - at : size;
         if (box.size < box.headerSize || (end != kNoParent && box.size > end - at))
             return Fit::Invalid;
-        return box.size > m_length - at ? Fit::PastTheEnd : Fit::Whole;
+        return box.size > m_file.length - at ? Fit::PastTheEnd : Fit::Whole;
     }
 
     // The first child of that type, though it may run past the end of the file.
@@ -113,9 +105,9 @@ public:
         const std::optional<Box> media = Child(track, "mdia");
         const std::optional<Box> handler = media ? Child(*media, "hdlr") : std::nullopt;
         std::string type(4, '\0');
-        if (!handler || handler->Body() + kHandlerTypeAt + type.size() > m_length ||
-            !m_in.seekg(static_cast<std::streamoff>(handler->Body() + kHandlerTypeAt)) ||
-            !m_in.read(type.data(), static_cast<std::streamsize>(type.size())))
+        if (!handler || handler->Body() + kHandlerTypeAt + type.size() > m_file.length ||
+            !m_file.in.seekg(static_cast<std::streamoff>(handler->Body() + kHandlerTypeAt)) ||
+            !m_file.in.read(type.data(), static_cast<std::streamsize>(type.size())))
             return {};
         return type;
     }
@@ -138,8 +130,7 @@ public:
     }
 
 private:
-    std::ifstream m_in;
-    std::uint64_t m_length = 0;
+    SizedFile m_file;
 };
 
 } // namespace

@@ -150,7 +150,8 @@ AVStream* Reader::MainVideo() const
     };
     const int index = av_find_best_stream(m_file.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index >= 0 && CutOff(*Streams()[index])) {
-        const auto whole = std::ranges::find_if(Streams(), [&](AVStream* s) { return shown(*s); });
+        const auto whole =
+            std::ranges::find_if(Streams(), [&](const AVStream* other) { return shown(*other); });
         return whole != Streams().end() ? *whole : nullptr;
     }
     return index >= 0 && shown(*Streams()[index]) ? Streams()[index] : nullptr;

@@ -1110,7 +1110,7 @@ TEST_P(MovieCut, ACutAnywhereInTheHeaderIsSaidAndKeepsOnlyWholeStreams)
     const bool first = name == "header_first.mp4";
     const std::string video = name == "in.3gp" ? "-c:v h263 -s 176x144 -c:a aac -ar 16000 -ac 1"
                                                : "-c:v libx264 -c:a aac";
-    const fs::path clip = MakeClip(folder / name, kPictures + kSound + "-t 2 " + video +
+    const fs::path clip = MakeClip(folder / name, kPictures + kSound + "-t 1 " + video +
                                                       (first ? " -movflags faststart" : ""));
     ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
     const std::vector<std::size_t> whole = PacketCounts(output);
@@ -1122,6 +1122,7 @@ TEST_P(MovieCut, ACutAnywhereInTheHeaderIsSaidAndKeepsOnlyWholeStreams)
     ASSERT_NE(header, boxes.end());
     ASSERT_EQ(header == boxes.end() - 1, !first);
     const fs::path cut = folder / ("cut_" + name);
+    std::size_t lacking = 0; // outputs without a stream
     for (std::size_t length = header->at; length < header->at + header->size; length += 40) {
         SCOPED_TRACE(std::to_string(length) + " of " + std::to_string(content.size()));
         const ToolResult result = RunCut(content, length, cut);
@@ -1137,7 +1138,10 @@ TEST_P(MovieCut, ACutAnywhereInTheHeaderIsSaidAndKeepsOnlyWholeStreams)
         EXPECT_EQ(kept, std::vector(whole.begin(), whole.begin() + std::ptrdiff_t(kept.size())));
         for (std::size_t lost = kept.size(); lost < whole.size(); ++lost)
             EXPECT_THAT(result.errors, HasSubstr("stream " + std::to_string(lost)));
+        lacking += kept.size() < whole.size();
     }
+    // A header after the media, cut within its second track, leaves the first to be encoded.
+    EXPECT_EQ(lacking > 0, !first);
 }
 
 TEST_F(Host, AMovieThatNeverGotItsHeaderIsCutShortWithoutAnIndex)

@@ -62,25 +62,26 @@ AsfStatement ReadAsfStatement(const std::string& path)
     if (!ReadObjectHeader(file, id, headerSize) || id != kHeaderObject ||
         headerSize < kHeaderObjectSize || !file.seekg(kHeaderObjectSize))
         return {};
+    const AsfStatement header{.headerBytes = headerSize};
     // The header's objects follow each other to its end.
     for (std::uint64_t at = kHeaderObjectSize, size = 0; at < headerSize; at += size) {
         if (!file.seekg(at) || !ReadObjectHeader(file, id, size) || size > headerSize - at)
-            return {};
+            return header;
         FileProperties properties;
         if (id != kFileProperties || size < kObjectHeaderSize + FileProperties::kSize)
             continue;
         if (!file.read(reinterpret_cast<char*>(properties.bytes.data()), FileProperties::kSize) ||
             properties.IsBroadcast())
-            return {};
+            return header;
         // Forged numbers can neither overflow nor make the length negative.
         constexpr std::uint64_t kLongest = std::numeric_limits<REFERENCE_TIME>::max() / 2;
         const std::uint64_t played = properties.PlayDuration();
         const std::uint64_t preroll =
             std::min(properties.Preroll(), played / kUnitsPerMillisecond) * kUnitsPerMillisecond;
         return {static_cast<REFERENCE_TIME>(std::min(played - preroll, kLongest)),
-                properties.FileSize()};
+                properties.FileSize(), headerSize};
     }
-    return {};
+    return header;
 }
 
 } // namespace zelto::host

@@ -12,9 +12,14 @@ namespace zelto::host {
 struct AsfStatement {
     REFERENCE_TIME length = 0; // of the content, without the preroll
     std::uint64_t bytes = 0;
+    std::uint64_t headerBytes = 0;
+
+    /// Whether a file of that size is shorter than its header says, or shorter than its header.
+    bool IsCut(std::uint64_t size) const { return size < bytes || size < headerBytes; }
 };
 
-/// Zeros where the file is no ASF file, or is a broadcast, which states neither.
+/// Zeros where the file is no ASF file; but the header's size where the header's objects cannot
+/// be read, or the file is a broadcast, which states neither its length nor its size.
 AsfStatement ReadAsfStatement(const std::string& path);
 
 } // namespace zelto::host

@@ -1,7 +1,6 @@
 #include "host/file_source.h"
 
 #include "baseclasses/scope_guard.h"
-#include "host/movie_header.h"
 
 #include <dvdmedia.h>
 
@@ -330,7 +329,7 @@ FileSource::FileSource(const std::string& path, std::span<const AudioSubtypes> a
         plans.push_back(PlanVideo(*reader, *video));
     for (auto subtypes = audio.begin(); const AVStream* stream : reader->Streams()) {
         m_subtitlesLeftOut += stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
-        if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || reader->CutOff(*stream))
             continue;
         if (subtypes == audio.end())
             ++m_leftOut;
@@ -342,9 +341,10 @@ FileSource::FileSource(const std::string& path, std::span<const AudioSubtypes> a
                           VFW_E_TYPE_NOT_ACCEPTED);
     }
     if (plans.empty())
-        throw EndsWithinABox(path)
-            ? CutShort(path)
+        throw reader->IsShorterThanStated()
+            ? CutShort(path, reader->WhatIsCut())
             : Failure(path + " has neither video nor audio", VFW_E_INVALID_FILE_FORMAT);
+    m_cutSaid = reader->WhatIsCut();
     // The first pin takes over the reader, and the others open their own; where the main video is
     // decoding already, it keeps its reader, and the first audio stream takes this one.
     const Reader& file = *reader;

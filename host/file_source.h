@@ -120,6 +120,9 @@ public:
     /// 0 if the file does not say.
     REFERENCE_TIME Duration() const { return m_pins.front()->CurrentSegment().duration; }
     Damage Found() const;
+    /// What a cut in the file's header has taken, in words; empty if it shows none. The streams
+    /// whose description it took are not offered.
+    const std::string& WhatIsCut() const { return m_cutSaid; }
 
     /// Ends every stream at the furthest point that any has delivered to, so that the run comes
     /// to its end soon with all its streams of one length.
@@ -132,6 +135,7 @@ private:
     std::vector<FilePin*> m_pins;
     int m_leftOut = 0;
     int m_subtitlesLeftOut = 0;
+    std::string m_cutSaid;
 };
 
 } // namespace zelto::host

@@ -100,6 +100,13 @@ void WarnOfSize(const Options& options, LONGLONG planned)
             " planned: the pictures needed fewer bits than the plan gave them");
 }
 
+// "in.mp4 is cut short or damaged", and what the header shows that the cut took.
+std::string CutShortOrDamaged(const Options& options, const FileSource& source)
+{
+    const std::string& said = source.WhatIsCut();
+    return options.input + " is cut short or damaged" + (said.empty() ? "" : " (" + said + ")");
+}
+
 // In a first pass, gives the bytes into which every stream but the video was coded.
 LONGLONG RunPass(const char* label, FileSource& source, IZDProfile* profile, const Options& options)
 {
@@ -123,7 +130,7 @@ LONGLONG RunPass(const char* label, FileSource& source, IZDProfile* profile, con
         // failure that says nothing more means here.
         if (source.Found() != Damage::EndedEarly)
             throw;
-        const std::string cut = options.input + " is cut short or damaged; ";
+        const std::string cut = CutShortOrDamaged(options, source) + "; ";
         if (failure.hr != E_FAIL)
             throw Failure(cut + failure.reason, failure.hr);
         throw Failure(cut + "too little was left: " + failure.reason, VFW_E_FILE_TOO_SHORT);
@@ -179,11 +186,20 @@ void EncodeFile(const Options& options)
     }
     RunPass("Encoding", *source, profile, options);
 
-    if (source->Found() == Damage::EndedEarly)
-        throw Failure(options.input + " is cut short or damaged; the output has what could be read",
+    const bool nothing = std::ranges::all_of(
+        source->Streams(), [](const FilePin* pin) { return pin->Position() == 0; });
+    if (source->Found() == Damage::EndedEarly && nothing) {
+        // The muxer has finished a file without a stream.
+        std::error_code error;
+        std::filesystem::remove(ToPath(FromUtf8(options.output)), error);
+        throw Failure(CutShortOrDamaged(options, *source) + "; nothing of it could be read, so " +
+                          options.output + (error ? " holds no stream" : " is not kept"),
                       VFW_E_FILE_TOO_SHORT);
-    if (std::ranges::all_of(source->Streams(),
-                            [](const FilePin* pin) { return pin->Position() == 0; }))
+    }
+    if (source->Found() == Damage::EndedEarly)
+        throw Failure(CutShortOrDamaged(options, *source) + "; the output has what could be read",
+                      VFW_E_FILE_TOO_SHORT);
+    if (nothing)
         throw Failure(options.input + " has nothing to encode", VFW_E_INVALID_FILE_FORMAT);
     if (source->Found() == Damage::PartsSkipped)
         Say("parts of " + options.input + " could not be decoded");

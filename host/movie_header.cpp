@@ -1,11 +1,11 @@
 #include "host/movie_header.h"
 
-#include "platform/text.h"
+#include "host/sized_file.h"
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
+#include <limits>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -15,7 +15,10 @@ namespace {
 constexpr std::uint64_t kBoxHeaderSize = 8;       // a 32-bit size and a type
 constexpr std::uint64_t kLargeBoxHeaderSize = 16; // and then a 64-bit size
 constexpr std::uint32_t kLargeSize = 1;
-constexpr std::uint32_t kToTheEnd = 0;
+constexpr std::uint64_t kToTheEnd = 0;
+constexpr std::uint64_t kNoParent = std::numeric_limits<std::uint64_t>::max();
+// Where a handler box keeps its type: after its version, flags and a predefined word.
+constexpr std::uint64_t kHandlerTypeAt = 8;
 // What a movie starts with (ISO/IEC 14496-12, and QuickTime files, which may lack a file type).
 constexpr std::string_view kFirstBoxes[] = {"ftyp", "moov", "mdat", "wide", "free", "skip", "pnot"};
 
@@ -32,42 +35,164 @@ bool IsBoxType(std::string_view type)
     return std::ranges::all_of(type, [](char c) { return c >= ' ' && c <= '~'; });
 }
 
+struct Box {
+    std::string type;
+    std::uint64_t at = 0;
+    std::uint64_t headerSize = kBoxHeaderSize;
+    std::uint64_t size = 0; // header included
+
+    std::uint64_t Body() const { return at + headerSize; }
+    std::uint64_t End() const { return at + size; }
+};
+
+enum class Fit { Whole, PastTheEnd, Invalid };
+
+class BoxReader {
+public:
+    explicit BoxReader(const std::string& path) : m_file(path) {}
+
+    bool IsOpen() const { return m_file.in.is_open(); }
+    std::uint64_t Length() const { return m_file.length; }
+
+    // The box at `at` of a parent that ends at `end`. One of size 0 runs to the end of its parent.
+    Fit Read(std::uint64_t at, std::uint64_t end, Box& box)
+    {
+        const std::uint64_t last = std::min(end, m_file.length);
+        if (at >= last || last - at < kBoxHeaderSize)
+            return end > m_file.length ? Fit::PastTheEnd : Fit::Invalid;
+        std::array<char, kLargeBoxHeaderSize> header{};
+        const auto wanted = static_cast<std::streamsize>(std::min(last - at, kLargeBoxHeaderSize));
+        if (!m_file.in.seekg(static_cast<std::streamoff>(at)) ||
+            !m_file.in.read(header.data(), wanted))
+            return Fit::Invalid;
+        box.type.assign(header.data() + 4, 4);
+        box.at = at;
+        if (!IsBoxType(box.type))
+            return Fit::Invalid;
+        std::uint64_t size = BigEndian(std::span(header).first(4));
+        box.headerSize = kBoxHeaderSize;
+        if (size == kLargeSize) {
+            if (last - at < kLargeBoxHeaderSize)
+                return end > m_file.length ? Fit::PastTheEnd : Fit::Invalid;
+            box.headerSize = kLargeBoxHeaderSize;
+            size = BigEndian(std::span(header).subspan(8));
+        }
+        const std::uint64_t parentEnd = end == kNoParent ? m_file.length : end;
+        box.size = size == kToTheEnd ? parentEnd - at : size;
+        if (box.size < box.headerSize || (end != kNoParent && box.size > end - at))
+            return Fit::Invalid;
+        return box.size > m_file.length - at ? Fit::PastTheEnd : Fit::Whole;
+    }
+
+    // The first child of that type, though it may run past the end of the file.
+    std::optional<Box> Child(const Box& parent, std::string_view type)
+    {
+        for (std::uint64_t at = parent.Body(); at < parent.End();) {
+            Box box;
+            const Fit fit = Read(at, parent.End(), box);
+            if (fit != Fit::Invalid && box.type == type)
+                return box;
+            if (fit != Fit::Whole)
+                return {};
+            at = box.End();
+        }
+        return {};
+    }
+
+    // A track's handler type, where the cut has left it.
+    std::string HandlerOf(const Box& track)
+    {
+        const std::optional<Box> media = Child(track, "mdia");
+        const std::optional<Box> handler = media ? Child(*media, "hdlr") : std::nullopt;
+        std::string type(4, '\0');
+        if (!handler || handler->Body() + kHandlerTypeAt + type.size() > m_file.length ||
+            !m_file.in.seekg(static_cast<std::streamoff>(handler->Body() + kHandlerTypeAt)) ||
+            !m_file.in.read(type.data(), static_cast<std::streamsize>(type.size())))
+            return {};
+        return type;
+    }
+
+    // Counts the tracks of a header that runs past the end of the file, up to the cut.
+    void ReadTracks(const Box& movie, MovieLayout& layout)
+    {
+        for (std::uint64_t at = movie.Body(); at < movie.End();) {
+            Box box;
+            const Fit fit = Read(at, movie.End(), box);
+            if (fit == Fit::PastTheEnd && box.type == "trak") {
+                layout.trackCut = true;
+                layout.cutHandler = HandlerOf(box);
+            }
+            if (fit != Fit::Whole)
+                return;
+            layout.wholeTracks += box.type == "trak";
+            at = box.End();
+        }
+    }
+
+private:
+    SizedFile m_file;
+};
+
 } // namespace
 
-bool EndsWithinABox(const std::string& path)
+MovieLayout ReadMovieLayout(const std::string& path)
 {
-    const std::filesystem::path file = ToPath(FromUtf8(path));
-    std::error_code error;
-    const std::uintmax_t length = std::filesystem::file_size(file, error);
-    std::ifstream in(file, std::ios::binary);
-    if (error || !in)
-        return false;
-    for (std::uint64_t at = 0; at < length;) {
-        const std::uint64_t left = length - at;
-        if (left < kBoxHeaderSize)
-            return at != 0;
-        std::array<char, kLargeBoxHeaderSize> header{};
-        const auto wanted = static_cast<std::streamsize>(std::min(left, kLargeBoxHeaderSize));
-        if (!in.seekg(static_cast<std::streamoff>(at)) || !in.read(header.data(), wanted))
-            return false;
-        const std::string_view type(header.data() + 4, 4);
-        if (at == 0 ? std::ranges::find(kFirstBoxes, type) == std::end(kFirstBoxes)
-                    : !IsBoxType(type))
-            return false;
-        const std::uint64_t shortSize = BigEndian(std::span(header).first(4));
-        if (shortSize == kToTheEnd)
-            return false;
-        const bool large = shortSize == kLargeSize;
-        if (large && left < kLargeBoxHeaderSize)
-            return true;
-        const std::uint64_t size = large ? BigEndian(std::span(header).subspan(8)) : shortSize;
-        if (size < (large ? kLargeBoxHeaderSize : kBoxHeaderSize))
-            return false;
-        if (size > left)
-            return true;
-        at += size;
+    BoxReader file(path);
+    if (!file.IsOpen() || file.Length() == 0)
+        return {};
+    MovieLayout layout;
+    bool header = false;
+    for (std::uint64_t at = 0; at < file.Length();) {
+        Box box;
+        const Fit fit = file.Read(at, kNoParent, box);
+        if (fit == Fit::Invalid ||
+            (at == 0 && std::ranges::find(kFirstBoxes, box.type) == std::end(kFirstBoxes)))
+            return {};
+        const bool media = box.type == "mdat" || box.type == "moof";
+        if (box.type == "moov") {
+            header = true;
+            if (fit == Fit::PastTheEnd) {
+                layout.cut = MovieLayout::Cut::InHeader;
+                file.ReadTracks(box, layout);
+                return layout;
+            }
+        } else if (fit == Fit::PastTheEnd) {
+            layout.mediaFirst |= media;
+            layout.cut = header ? MovieLayout::Cut::InMedia : MovieLayout::Cut::NoHeader;
+            return layout;
+        }
+        layout.mediaFirst |= media && !header;
+        at = box.End();
     }
-    return false;
+    if (!header)
+        layout.cut = MovieLayout::Cut::NoHeader;
+    return layout;
+}
+
+std::string MovieLayout::Said() const
+{
+    using std::to_string;
+    switch (cut) {
+    case Cut::NoHeader:
+        return mediaFirst ? "it has media but no index of its samples, as a recording that never "
+                            "finished"
+                          : "it ends before its header";
+    case Cut::InHeader:
+        if (trackCut) {
+            const std::string kind = cutHandler == "vide"   ? "the video stream "
+                                     : cutHandler == "soun" ? "the audio stream "
+                                                            : "stream ";
+            return "its header ends within the track of " + kind + to_string(wholeTracks);
+        }
+        return wholeTracks == 0
+                   ? "its header ends before its first track"
+                   : "its header ends after the track of stream " + to_string(wholeTracks - 1) +
+                         ", and lacks any from stream " + to_string(wholeTracks) + " on";
+    case Cut::None:
+    case Cut::InMedia:
+        break;
+    }
+    return {};
 }
 
 } // namespace zelto::host

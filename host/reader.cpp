@@ -2,12 +2,14 @@
 
 #include "baseclasses/media_type.h"
 #include "host/asf_header.h"
+#include "host/avi_chunks.h"
 #include "host/failure.h"
 #include "host/movie_header.h"
 #include "platform/text.h"
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace zelto::host {
@@ -19,9 +21,11 @@ constexpr std::string_view kMovieFormat = "mov,mp4,m4a,3gp,3g2,mj2";
 
 } // namespace
 
-Failure CutShort(const std::string& path)
+Failure CutShort(const std::string& path, const std::string& said)
 {
-    return Failure("cannot read " + path + ", as it is cut short", VFW_E_FILE_TOO_SHORT);
+    return Failure("cannot read " + path + (said.empty() ? "" : " (" + said + ")") +
+                       ", as it is cut short",
+                   VFW_E_FILE_TOO_SHORT);
 }
 
 Reader::Reader(const std::string& path, Depth depth) : m_path(path)
@@ -55,12 +59,16 @@ void Reader::Reading(const std::function<void()>& step) const
     try {
         step();
     } catch (const Failure&) {
-        // An ASF header that outlived the rest still says how large the file was, and a movie's
-        // boxes how large each of them is.
+        // An ASF header that outlived the rest still says how large the file was, an AVI's first
+        // chunk how large it is, and a movie's boxes how large each of them is.
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(m_path)), error);
-        if (!error && (size < ReadAsfStatement(m_path).bytes || EndsWithinABox(m_path)))
+        if (!error && ReadAsfStatement(m_path).IsCut(size))
             throw CutShort(m_path);
+        if (AviEndsEarly(m_path))
+            throw CutShort(m_path, "its header ends before its media");
+        if (const MovieLayout movie = ReadMovieLayout(m_path); movie.cut != MovieLayout::Cut::None)
+            throw CutShort(m_path, movie.Said());
         throw;
     }
 }
@@ -76,6 +84,8 @@ void Reader::TakeTimesOf(const Reader& probed)
     m_duration = probed.m_duration;
     m_statedLength = probed.m_statedLength;
     m_shorterThanStated = probed.m_shorterThanStated;
+    m_describedStreams = probed.m_describedStreams;
+    m_cutSaid = probed.m_cutSaid;
     m_statedEnds = probed.m_statedEnds;
     m_reachedEnds.assign(m_statedEnds.size(), 0);
 }
@@ -88,7 +98,9 @@ void Reader::ReadStatement(const std::string& path)
         const AsfStatement asf = ReadAsfStatement(path);
         m_statedLength = asf.length;
         const int64_t size = avio_size(m_file->pb);
-        m_shorterThanStated = size >= 0 && static_cast<uint64_t>(size) < asf.bytes;
+        m_shorterThanStated = size >= 0 && asf.IsCut(static_cast<uint64_t>(size));
+    } else if (format == kMovieFormat) {
+        ReadMovieStatement(path);
     } else if (format == "avi") {
         // Each stream header counts the stream's frames, in the units of its time base. Those of
         // sound are not to be trusted: FFmpeg's own files state some tenths of a second more sound
@@ -104,6 +116,21 @@ void Reader::ReadStatement(const std::string& path)
         m_statedLength = std::max(m_statedLength, Duration());
 }
 
+// FFmpeg reads what a cut has left of a movie's header without a word, and takes no box that runs
+// past the end of the file for a cut.
+void Reader::ReadMovieStatement(const std::string& path)
+{
+    const MovieLayout movie = ReadMovieLayout(path);
+    using Cut = MovieLayout::Cut;
+    // Without the header there is nothing to read, nor is there without the media before it.
+    if (movie.cut == Cut::NoHeader || (movie.cut == Cut::InHeader && !movie.mediaFirst))
+        throw CutShort(path, movie.Said());
+    m_shorterThanStated |= movie.cut != Cut::None;
+    m_cutSaid = movie.Said();
+    if (movie.cut == Cut::InHeader)
+        m_describedStreams = movie.wholeTracks;
+}
+
 // Some demuxers, Matroska's among them, tell only the log that a file ends in mid-packet.
 void Reader::OnLogMessage(void* sender, int level, const char*, va_list)
 {
@@ -117,10 +144,17 @@ void Reader::OnLogMessage(void* sender, int level, const char*, va_list)
 
 AVStream* Reader::MainVideo() const
 {
+    const auto shown = [&](const AVStream& stream) {
+        return stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+               !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC) && !CutOff(stream);
+    };
     const int index = av_find_best_stream(m_file.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0 || Streams()[index]->disposition & AV_DISPOSITION_ATTACHED_PIC)
-        return nullptr;
-    return Streams()[index];
+    if (index >= 0 && CutOff(*Streams()[index])) {
+        const auto whole =
+            std::ranges::find_if(Streams(), [&](const AVStream* other) { return shown(*other); });
+        return whole != Streams().end() ? *whole : nullptr;
+    }
+    return index >= 0 && shown(*Streams()[index]) ? Streams()[index] : nullptr;
 }
 
 AVRational Reader::FrameRateOf(AVStream* stream) const
@@ -169,8 +203,8 @@ bool Reader::Read(int stream, AVPacket& packet)
                 m_furthest,
                 av_rescale_q(end, Streams()[packet.stream_index]->time_base, kTimeUnit));
             if (std::cmp_less(packet.stream_index, m_reachedEnds.size()))
-                m_reachedEnds[packet.stream_index] =
-                    std::max(m_reachedEnds[packet.stream_index], end);
+                m_reachedEnds[packet.stream_index] = std::max(
+                    m_reachedEnds[packet.stream_index], std::max(end, av_sat_add64(stamp, 1)));
         }
     } while (packet.stream_index != stream);
     return true;
@@ -185,11 +219,18 @@ bool Reader::EndedEarly() const
            (m_readsAll && LacksStatedFrames());
 }
 
-// A header that counts each stream's frames exactly tells even one that is missing.
+// A header that counts each stream's frames exactly tells even one that is missing. Where the
+// packets fall short of the count, the chunks that FFmpeg passes over, being empty, may make up
+// the rest.
 bool Reader::LacksStatedFrames() const
 {
+    std::optional<std::vector<int64_t>> chunks;
     for (std::size_t stream = 0; stream < m_statedEnds.size(); ++stream) {
-        if (m_reachedEnds[stream] < m_statedEnds[stream])
+        if (m_reachedEnds[stream] >= m_statedEnds[stream])
+            continue;
+        if (!chunks)
+            chunks = CountAviChunks(m_path);
+        if (stream >= chunks->size() || (*chunks)[stream] < m_statedEnds[stream])
             return true;
     }
     return false;

@@ -5,6 +5,7 @@
 #include "host/ffmpeg.h"
 
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,8 +14,9 @@ namespace zelto::host {
 
 struct Failure;
 
-/// How a file that is cut short fails, when too little of it is left to read anything.
-Failure CutShort(const std::string& path);
+/// How a file that is cut short fails, when too little of it is left to read anything. `said` tells
+/// what the cut took, where that is known.
+Failure CutShort(const std::string& path, const std::string& said = {});
 
 class Reader {
 public:
@@ -32,8 +34,14 @@ public:
     Reader& operator=(const Reader&) = delete;
 
     std::span<AVStream* const> Streams() const { return {m_file->streams, m_file->nb_streams}; }
-    /// The picture that a player would show, or null; a cover is none.
+    /// The picture that a player would show, or null; a cover is none, nor is a stream cut off.
     AVStream* MainVideo() const;
+    /// Whether a cut in the file's header has taken the stream's description, or some of it.
+    bool CutOff(const AVStream& stream) const { return stream.index >= m_describedStreams; }
+    /// What a cut that the header shows has taken, in words; empty if it shows none.
+    const std::string& WhatIsCut() const { return m_cutSaid; }
+    /// Whether the file is known to be cut short before it is read.
+    bool IsShorterThanStated() const { return m_shorterThanStated; }
     AVRational FrameRateOf(AVStream* stream) const;
     /// 0 if the file does not say.
     REFERENCE_TIME Duration() const;
@@ -61,6 +69,7 @@ public:
 private:
     static void OnLogMessage(void* sender, int level, const char*, va_list);
     void ReadStatement(const std::string& path);
+    void ReadMovieStatement(const std::string& path);
     bool LacksStatedFrames() const;
     /// Runs a step of reading the description, telling a cut ASF file by its failure.
     void Reading(const std::function<void()>& step) const;
@@ -74,8 +83,11 @@ private:
     REFERENCE_TIME m_duration = 0;     // 0 where the file does not say
     REFERENCE_TIME m_statedLength = 0; // 0 where the file states none
     REFERENCE_TIME m_furthest = 0;     // in the file's own time
+    int m_describedStreams = std::numeric_limits<int>::max();
+    std::string m_cutSaid;
     // For each stream, where its header says that it ends and where its packets have reached, in
-    // the units of its time base; empty where the header does not count them.
+    // the units of its time base; empty where the header does not count them. Those units are
+    // AVI's chunks, each picture taking one at least.
     std::vector<int64_t> m_statedEnds;
     std::vector<int64_t> m_reachedEnds;
 };

@@ -99,6 +99,21 @@ class Host : public testing::Test {
 protected:
     ToolResult Run(const Command& arguments) { return RunTool(Program() + arguments); }
 
+    // Encodes the first `length` bytes of `content`, put into `cut`, and expects it to be said
+    // cut short, with no other cause made up for it.
+    ToolResult RunCut(const Bytes& content, std::size_t length, const fs::path& cut)
+    {
+        WriteBytes(cut, {content.begin(), content.begin() + std::ptrdiff_t(length)});
+        std::error_code gone;
+        fs::remove(output, gone);
+        ToolResult result = Run(kSmall + Command{cut, output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.errors, HasSubstr("cut short"));
+        for (const char* invented : {"0x0", "usable format", "not valid"})
+            EXPECT_THAT(result.errors, Not(HasSubstr(invented)));
+        return result;
+    }
+
     const TempFolder folder;
     const fs::path output = folder / "out.mp4";
 };
@@ -1073,6 +1088,204 @@ TEST_F(Host, AnAviThatLostEvenItsLastPictureIsCutShort)
         EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged; the output has what could "
                                              "be read"));
         EXPECT_EQ(DecodeErrors(output), "");
+    }
+}
+
+// The pictures of each stream of a file, by stream index.
+std::vector<std::size_t> PacketCounts(const fs::path& file)
+{
+    const ProbeReport report = Probe(file);
+    std::vector<std::size_t> counts;
+    for (const ProbeSection& stream : report.streams)
+        counts.push_back(report.PacketsOf(int(stream.Int("index"))).size());
+    return counts;
+}
+
+TEST_F(Host, AnAviThatFFmpegCopiedIsWholeAndOneThatLacksItsLastPictureIsCut)
+{
+    // Copied from another file, ffmpeg gives an AVI a time base of half a picture and puts an empty
+    // chunk after each one; made by its own encoders at a variable rate, a time base of 1/1000.
+    const std::string kJittered = "-vf setpts=N/25/TB+0.013*sin(N)/TB -fps_mode vfr ";
+    const struct {
+        const char* name;
+        std::string recipe;
+        const char* made = "in.mp4"; // and copied into the AVI; none where it is encoded there
+    } kCases[] = {
+        {"H.264 with B-pictures", kPictures + kSound + "-c:v libx264 -c:a aac"},
+        {"H.264 without B-pictures", kPictures + kSound + "-c:v libx264 -bf 0 -c:a aac"},
+        {"MPEG-4", kPictures + kSound + "-c:v mpeg4 -c:a aac"},
+        {"MJPEG from QuickTime", kPictures + kSound + "-c:v mjpeg -c:a pcm_s16le", "in.mov"},
+        {"30000/1001", "-f lavfi -i testsrc2=160x120:30000/1001 " + kSound + "-c:v libx264"},
+        {"H.264 at a variable rate", kPictures + kSound + kJittered + "-c:v libx264 -c:a aac"},
+        {"MPEG-4 at a variable rate, in 1/1000",
+         kPictures + kSound + kJittered + "-enc_time_base 1:1000 -c:v mpeg4 -c:a mp3", nullptr},
+    };
+    for (int number = 0; const auto& [name, recipe, made] : kCases) {
+        SCOPED_TRACE(name);
+        const std::string stem = std::to_string(number++);
+        const fs::path avi = folder / (stem + ".avi");
+        if (made)
+            MakeClip(avi, "-i " + MakeClip(folder / (stem + made), recipe + " -t 3").string() +
+                              " -c copy");
+        else
+            MakeClip(avi, recipe + " -t 3");
+        const double seconds = Probe(avi).streams.at(0).Real("duration");
+
+        const Bytes content = ReadBytes(avi);
+        std::size_t index = 0, last = 0;
+        for (const auto& [id, at] : AviChunks(content)) {
+            if (id == "idx1")
+                index = at;
+            else if (id == "00dc" && !std::all_of(&content.at(at + 4), &content.at(at + 8),
+                                                  [](std::uint8_t byte) { return byte == 0; }))
+                last = at;
+        }
+        ASSERT_GT(index, last);
+        // Whole, and without its index, after which nothing is lost but the empty chunks' entries.
+        std::vector<std::size_t> kept;
+        for (const std::size_t length : {content.size(), index}) {
+            WriteBytes(avi, {content.begin(), content.begin() + std::ptrdiff_t(length)});
+            const ToolResult whole = Run(kSmall + Command{avi, output});
+            EXPECT_EQ(whole.status, 0)
+                << length << " of " << content.size() << ": " << whole.errors;
+            const std::vector<std::size_t> counts = PacketCounts(output);
+            ASSERT_THAT(counts, SizeIs(2));
+            // Pictures come out at the profile's rate, up to the end of the last one put in.
+            EXPECT_GE(StreamEnds(Probe(output)).at(0), seconds - 0.01);
+            if (!kept.empty()) {
+                EXPECT_EQ(counts, kept) << "without the index";
+            }
+            kept = counts;
+        }
+        WriteBytes(avi, {content.begin(), content.begin() + std::ptrdiff_t(last)});
+        const ToolResult cut = Run(kSmall + Command{avi, output});
+        EXPECT_EQ(cut.status, 1);
+        EXPECT_THAT(cut.errors, HasSubstr(" is cut short or damaged; the output has what could "
+                                          "be read"));
+        EXPECT_EQ(DecodeErrors(output), "");
+    }
+}
+
+TEST_F(Host, AnAviCutWithinItsHeaderIsCutShort)
+{
+    const fs::path clip = MakeClip(folder / "in.avi", kPictures + kSound + "-t 2 -c:v mpeg4");
+    const Bytes content = ReadBytes(clip);
+    const auto chunks = AviChunks(content);
+    const auto media =
+        std::ranges::find(chunks, "00dc", &std::pair<std::string, std::size_t>::first);
+    ASSERT_NE(media, chunks.end());
+    for (std::size_t length = 40; length < media->second + 8; length += 200) {
+        SCOPED_TRACE(std::to_string(length) + " of a header of " + std::to_string(media->second));
+        RunCut(content, length, clip);
+    }
+}
+
+struct Box {
+    std::string type;
+    std::size_t at;
+    std::size_t size;
+};
+
+// The top-level boxes of a movie.
+std::vector<Box> Boxes(const Bytes& movie)
+{
+    std::vector<Box> boxes;
+    for (std::size_t at = 0; at + 8 <= movie.size();) {
+        const std::size_t size = std::size_t(movie[at]) << 24 | std::size_t(movie[at + 1]) << 16 |
+                                 std::size_t(movie[at + 2]) << 8 | movie[at + 3];
+        boxes.push_back({std::string(movie.begin() + std::ptrdiff_t(at + 4),
+                                     movie.begin() + std::ptrdiff_t(at + 8)),
+                         at, size});
+        if (size < 8)
+            break;
+        at += size;
+    }
+    return boxes;
+}
+
+class MovieCut : public Host, public testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Host, MovieCut,
+                         testing::Values("header_last.mp4", "header_first.mp4", "in.mov", "in.3gp"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::ranges::replace(name, '.', '_');
+                             return name;
+                         });
+
+TEST_P(MovieCut, ACutAnywhereInTheHeaderIsSaidAndKeepsOnlyWholeStreams)
+{
+    const std::string name = GetParam();
+    const bool first = name == "header_first.mp4";
+    const std::string video = name == "in.3gp" ? "-c:v h263 -s 176x144 -c:a aac -ar 16000 -ac 1"
+                                               : "-c:v libx264 -c:a aac";
+    const fs::path clip = MakeClip(folder / name, kPictures + kSound + "-t 1 " + video +
+                                                      (first ? " -movflags faststart" : ""));
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> whole = PacketCounts(output);
+    ASSERT_THAT(whole, SizeIs(2));
+
+    const Bytes content = ReadBytes(clip);
+    const std::vector<Box> boxes = Boxes(content);
+    const auto header = std::ranges::find(boxes, "moov", &Box::type);
+    ASSERT_NE(header, boxes.end());
+    ASSERT_EQ(header == boxes.end() - 1, !first);
+    const fs::path cut = folder / ("cut_" + name);
+    std::size_t lacking = 0; // outputs without a stream
+    for (std::size_t length = header->at; length < header->at + header->size; length += 40) {
+        SCOPED_TRACE(std::to_string(length) + " of " + std::to_string(content.size()));
+        const ToolResult result = RunCut(content, length, cut);
+        if (length == header->at && !first) {
+            EXPECT_THAT(result.errors, HasSubstr("no index of its samples"));
+        }
+        if (!fs::exists(output))
+            continue;
+        // What is there is whole, and what is not is named.
+        EXPECT_EQ(DecodeErrors(output), "");
+        const std::vector<std::size_t> kept = PacketCounts(output);
+        ASSERT_THAT(kept, SizeIs(AllOf(Gt(0u), Le(whole.size()))));
+        EXPECT_EQ(kept, std::vector(whole.begin(), whole.begin() + std::ptrdiff_t(kept.size())));
+        for (std::size_t lost = kept.size(); lost < whole.size(); ++lost)
+            EXPECT_THAT(result.errors, HasSubstr("stream " + std::to_string(lost)));
+        lacking += kept.size() < whole.size();
+    }
+    // A header after the media, cut within its second track, leaves the first to be encoded.
+    EXPECT_EQ(lacking > 0, !first);
+}
+
+TEST_F(Host, AMovieThatNeverGotItsHeaderIsCutShortWithoutAnIndex)
+{
+    const fs::path clip = MakeClip(folder / "in.mp4", kPictures + kSound + "-t 2 -c:v libx264");
+    const Bytes content = ReadBytes(clip);
+    const std::vector<Box> boxes = Boxes(content);
+    const auto media = std::ranges::find(boxes, "mdat", &Box::type);
+    ASSERT_NE(media, boxes.end());
+    // As a recorder leaves it when killed: the media's size still 0, for "to the end of the file".
+    Bytes recording(content.begin(), content.begin() + std::ptrdiff_t(media->at + media->size));
+    std::fill_n(recording.begin() + std::ptrdiff_t(media->at), 4, 0);
+    WriteBytes(clip, recording);
+    const ToolResult result = Run(kSmall + Command{clip, output});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.errors, HasSubstr("cannot read " + clip.string() +
+                                         " (it has media but no index of its samples, as a "
+                                         "recording that never finished), as it is cut short"));
+}
+
+TEST_F(Host, AnAsfFileCutWithinItsHeaderIsCutShortAndLeavesNoEmptyFile)
+{
+    const fs::path clip = MakeClip(folder / "in.wmv", kPictures + kSound + "-t 2 -c:v wmv2");
+    const Bytes content = ReadBytes(clip);
+    std::size_t header = 0; // its size, after its GUID
+    for (std::size_t i = 0; i < 8; ++i)
+        header |= std::size_t(content.at(16 + i)) << (8 * i);
+    // The first bytes of a header tell no more than a GUID; then the media, without their sound.
+    for (std::size_t length = 40; length < header + 2000; length += 40) {
+        SCOPED_TRACE(std::to_string(length) + " of a header of " + std::to_string(header));
+        const ToolResult result = RunCut(content, length, clip);
+        if (fs::exists(output)) {
+            EXPECT_THAT(PacketCounts(output), Not(SizeIs(0))) << result.errors;
+            EXPECT_EQ(DecodeErrors(output), "");
+        }
     }
 }
 

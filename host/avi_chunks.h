@@ -1,0 +1,19 @@
+// How many chunks each stream of an AVI file has in its media lists, as its stream headers count
+// them. FFmpeg's libraries pass over empty chunks, which some writers put between the pictures of a
+// stream whose time base is finer than its frame rate, and after its last picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelto::host {
+
+/// By stream number; only chunks that lie whole within the file count. Empty for a file that is
+/// no AVI.
+std::vector<std::int64_t> CountAviChunks(const std::string& path);
+
+/// Whether the file is an AVI that ends before its first RIFF chunk does.
+bool AviEndsEarly(const std::string& path);
+
+} // namespace zelto::host

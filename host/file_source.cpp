@@ -17,7 +17,15 @@ namespace {
 // Enough for the decoder to run beside the encoder when the pictures pass through unchanged.
 constexpr LONG kBuffers = 8;
 constexpr LONG kAlignment = 64;
+constexpr REFERENCE_TIME kFar = CSourceSeeking::Segment::kEndless / 2; // keeps a forged stamp from overflowing
 constexpr LONG kSoundBufferBytes = 64 * 1024;
+// A picture that lasts longer goes out in pieces of at most this length, the same picture in each.
+// The pacer counts a stream as far as the end of what it has delivered, while the frame-rate
+// converter downstream fills out a picture's time only once the next one comes, into as many
+// pictures as that time holds, each of which costs the encoder as much as any other. Delivered
+// whole, a slide shown for minutes would let the other streams run those minutes ahead of the
+// pictures that reach the muxer, and an interrupt would wait for it to be filled out to its end.
+constexpr REFERENCE_TIME kLongestPiece = Pacer::kAheadOfPictures;
 
 std::string TagOf(const AVStream& stream, const char* key)
 {
@@ -174,6 +182,7 @@ HRESULT FilePin::Inactive()
     const HRESULT hr = Implements::Inactive();
     // The stream's thread has ended, and no picture is wanted until the next start.
     m_ahead.reset();
+    m_picture.reset();
     return hr;
 }
 
@@ -203,6 +212,7 @@ HRESULT FilePin::OnThreadStartPlay()
     m_position = m_origin = segment.start;
     m_next = 0;
     m_soundLeft = {};
+    m_picture.reset();
     m_damage = Damage::None;
     m_pacer.Start(m_paced, segment.start);
     DeliverNewSegment(segment.start, segment.stop, segment.rate);
@@ -260,35 +270,67 @@ HRESULT FilePin::End()
     return S_FALSE;
 }
 
+REFERENCE_TIME FilePin::TimeOf(int64_t stamp) const
+{
+    return std::clamp(stamp == AV_NOPTS_VALUE ? m_next : m_reader->TimeOf(*m_stream, stamp),
+                      -kFar, kFar);
+}
+
 FilePin::Interval FilePin::Place(int64_t stamp, REFERENCE_TIME duration)
 {
-    constexpr REFERENCE_TIME kFar = Segment::kEndless / 2; // keeps a forged stamp from overflowing
-    const REFERENCE_TIME start = std::clamp(
-        stamp == AV_NOPTS_VALUE ? m_next : m_reader->TimeOf(*m_stream, stamp), -kFar, kFar);
+    const REFERENCE_TIME start = TimeOf(stamp);
     m_next = start + std::clamp<REFERENCE_TIME>(duration, 0, kFar);
     return {start, m_next};
 }
 
 std::optional<FilePin::Interval> FilePin::FillPicture(IMediaSample* sample)
 {
-    if (!m_ahead)
-        m_ahead = std::make_unique<PicturesAhead>(*m_decoder, PicturesAhead::Conversion::Known);
-    const Av<AVFrame> frame = m_ahead->Next();
-    if (!frame)
+    if (!m_picture || m_picture->left.start >= m_picture->left.stop)
+        m_picture = NextPicture();
+    if (!m_picture)
         return {};
+    const AVFrame& frame = *m_picture->frame;
     // YV12 has its colour planes the other way round.
-    const uint8_t* planes[4] = {frame->data[0], frame->data[2], frame->data[1]};
-    const int strides[4] = {frame->linesize[0], frame->linesize[2], frame->linesize[1]};
+    const uint8_t* planes[4] = {frame.data[0], frame.data[2], frame.data[1]};
+    const int strides[4] = {frame.linesize[0], frame.linesize[2], frame.linesize[1]};
     const std::span<BYTE> buffer = SampleBuffer(sample);
     ThrowHError(sample->SetActualDataLength(CheckAv(
         av_image_copy_to_buffer(buffer.data(), static_cast<int>(buffer.size()), planes, strides,
-                                AV_PIX_FMT_YUV420P, frame->width, frame->height, 1),
+                                AV_PIX_FMT_YUV420P, frame.width, frame.height, 1),
         "cannot copy a picture")));
+    Interval& left = m_picture->left;
+    const Interval piece{left.start, std::min(left.stop, left.start + kLongestPiece)};
+    left.start = piece.stop;
+    return piece;
+}
+
+std::optional<FilePin::Picture> FilePin::NextPicture()
+{
+    if (!m_ahead)
+        m_ahead = std::make_unique<PicturesAhead>(*m_decoder, PicturesAhead::Conversion::Known);
+    Av<AVFrame> frame = m_ahead->Next();
+    if (!frame)
+        return {};
     // The last picture of a slide show may last much longer than the frame rate says.
     const REFERENCE_TIME stated = av_rescale_q(frame->pkt_duration, m_stream->time_base, kTimeUnit);
-    return Place(
+    const Interval time = Place(
         frame->pts,
         std::max(stated, FormatAs<VIDEOINFOHEADER2>(Type(), FORMAT_VideoInfo2)->AvgTimePerFrame));
+    Picture picture{std::move(frame), time};
+    if (time.stop - time.start <= kLongestPiece)
+        return picture;
+    // Its pieces go no further than the next picture, which may begin before its stated end.
+    if (const AVFrame* next = m_ahead->Peek(); next && next->pts != AV_NOPTS_VALUE) {
+        const REFERENCE_TIME nextStart = TimeOf(next->pts);
+        if (nextStart > time.start)
+            picture.left.stop = std::min(time.stop, nextStart);
+    }
+    // After a seek into it, its pieces before the start are of no use, but for one that passes it
+    // on to the filters downstream, as a whole picture would.
+    if (m_origin > 0)
+        picture.left.start =
+            std::max(time.start, std::min(m_origin, picture.left.stop - kLongestPiece));
+    return picture;
 }
 
 std::optional<FilePin::Interval> FilePin::FillSound(IMediaSample* sample)

@@ -64,6 +64,11 @@ private:
         REFERENCE_TIME start;
         REFERENCE_TIME stop;
     };
+    /// A picture that lasts long goes out in pieces (file_source.cpp says why).
+    struct Picture {
+        Av<AVFrame> frame;
+        Interval left; // of its time, what is still to go out
+    };
 
     HRESULT OnThreadStartPlay() override;
     void OnThreadEnd() override;
@@ -74,8 +79,12 @@ private:
     void Open(std::unique_ptr<Reader> reader);
     // Each puts the next piece of the stream into the sample, and gives nothing at the end.
     std::optional<Interval> FillPicture(IMediaSample* sample);
+    /// The next picture with the time that it is to fill, or nothing at the end.
+    std::optional<Picture> NextPicture();
     std::optional<Interval> FillSound(IMediaSample* sample);
     std::optional<Interval> FillPacket(IMediaSample* sample);
+    /// Where a packet's or a frame's stamp lies in the file; where it has none, after the last.
+    REFERENCE_TIME TimeOf(int64_t stamp) const;
     Interval Place(int64_t stamp, REFERENCE_TIME duration);
     HRESULT Fill(IMediaSample* sample);
     HRESULT End();
@@ -97,6 +106,7 @@ private:
     // may not, so the stream's thread keeps to this.
     const AVStream* m_stream = nullptr;
     std::unique_ptr<PicturesAhead> m_ahead; // of a video stream, while it has a thread
+    std::optional<Picture> m_picture;       // the one that goes out in pieces
 
     bool m_started = false;
     REFERENCE_TIME m_origin = 0; // the time in the file that is delivered as 0

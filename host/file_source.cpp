@@ -19,13 +19,6 @@ constexpr LONG kBuffers = 8;
 constexpr LONG kAlignment = 64;
 constexpr REFERENCE_TIME kFar = CSourceSeeking::Segment::kEndless / 2; // keeps a forged stamp from overflowing
 constexpr LONG kSoundBufferBytes = 64 * 1024;
-// A picture that lasts longer goes out in pieces of at most this length, the same picture in each.
-// The pacer counts a stream as far as the end of what it has delivered, while the frame-rate
-// converter downstream fills out a picture's time only once the next one comes, into as many
-// pictures as that time holds, each of which costs the encoder as much as any other. Delivered
-// whole, a slide shown for minutes would let the other streams run those minutes ahead of the
-// pictures that reach the muxer, and an interrupt would wait for it to be filled out to its end.
-constexpr REFERENCE_TIME kLongestPiece = Pacer::kAheadOfPictures;
 
 std::string TagOf(const AVStream& stream, const char* key)
 {

@@ -30,6 +30,15 @@ struct Reading {
 
 class FilePin : public Implements<CSourceStream, CSourceSeeking> {
 public:
+    /// A picture that lasts longer goes out in pieces of at most this length, the same picture in
+    /// each. The pacer counts a stream as far as the end of what it has delivered, while the
+    /// frame-rate converter downstream fills out a picture's time only once the next one comes,
+    /// into as many pictures as that time holds, each of which costs the encoder as much as any
+    /// other. Delivered whole, a slide shown for minutes would let the other streams run those
+    /// minutes ahead of the pictures that reach the muxer, and an interrupt would wait for it to
+    /// be filled out to its end.
+    static constexpr REFERENCE_TIME kLongestPiece = Pacer::kAheadOfPictures;
+
     /// `file` describes the stream. The first pin opens the reader that it is given at once; any
     /// other opens its decoder when it starts, and a reader too if it was given none.
     /// One whose pictures are decoding ahead gives their decoder the plan's conversion.
@@ -64,7 +73,7 @@ private:
         REFERENCE_TIME start;
         REFERENCE_TIME stop;
     };
-    /// A picture that lasts long goes out in pieces (file_source.cpp says why).
+    /// One that lasts long, which goes out in pieces.
     struct Picture {
         Av<AVFrame> frame;
         Interval left; // of its time, what is still to go out

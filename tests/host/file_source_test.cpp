@@ -238,6 +238,67 @@ TEST_F(HeldPictures, CatchUpWithTheSoundAfterACutAndBothEndThere)
     ASSERT_OK(rig.graph.Stop());
 }
 
+// A slide shown for 20 s beside its sound, whose pieces wait downstream after two seconds.
+class HeldSlide : public testing::Test {
+protected:
+    static constexpr std::size_t kBeforeTheHold = 8;
+    static constexpr REFERENCE_TIME kPiece = host::FilePin::kLongestPiece;
+    // Where the held piece ends: it was let go, and holds the sound back from there.
+    static constexpr REFERENCE_TIME kHeldPiece = (kBeforeTheHold + 1) * kPiece;
+
+    void SetUp() override
+    {
+        ASSERT_OK(rig.graph.Run());
+        ASSERT_TRUE(WaitUntil([&] { return rig.sinks[0]->IsHolding(); }))
+            << "the slide came in " << rig.sinks[0]->Packets().size() << " pieces";
+    }
+
+    const TempFolder folder;
+    SourceRig rig{MakeClip(folder / "slide.mp4", "-f lavfi -i color=blue:s=160x120:r=1/20 " +
+                                                     kSound + "-t 20 -c:v libx264 -c:a aac"),
+                  {{.holdAfter = kBeforeTheHold}}};
+};
+
+TEST_F(HeldSlide, HoldsTheSoundWithinTheLeadOfItsPiecesAndGoesOutWhole)
+{
+    EXPECT_TRUE(WaitUntil([&] {
+        return Ends(rig)[1] > kHeldPiece + host::Pacer::kAheadOfPictures / 2 - kSoundFrame;
+    }));
+    EXPECT_LE(Ends(rig)[1], kHeldPiece + host::Pacer::kAheadOfPictures + kSoundFrame);
+
+    rig.sinks[0]->Resume();
+    const auto end = rig.graph.WaitForEnd();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, EC_COMPLETE);
+    const std::vector<Packet> pieces = rig.sinks[0]->Packets();
+    ASSERT_EQ(pieces.size(), std::size_t(20 * kUnitsPerSecond / kPiece));
+    REFERENCE_TIME reached = 0;
+    for (const Packet& piece : pieces) {
+        EXPECT_EQ(piece.start, reached);
+        EXPECT_EQ(piece.stop, reached + kPiece);
+        EXPECT_EQ(piece.data, pieces[0].data);
+        reached = piece.stop.value_or(0);
+    }
+    ASSERT_OK(rig.graph.Stop());
+}
+
+TEST_F(HeldSlide, IsCutWhereTheSoundIsAndNotFilledOutToItsEnd)
+{
+    rig.source->Cut();
+    // The sound's last sample before the cut may still be on its way to its sink.
+    const REFERENCE_TIME cut = std::max(Ends(rig)[1], kHeldPiece);
+    rig.sinks[0]->Resume();
+    const auto end = rig.graph.WaitForEnd();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, EC_COMPLETE);
+    const std::vector<REFERENCE_TIME> ends = Ends(rig);
+    EXPECT_GE(ends[0], cut);
+    EXPECT_LE(ends[0], cut + kSoundFrame + kPiece);
+    EXPECT_GE(ends[1], cut);
+    EXPECT_LE(ends[1], cut + kSoundFrame);
+    ASSERT_OK(rig.graph.Stop());
+}
+
 TEST(FileSource, AStreamThatHasEndedHoldsBackNoOther)
 {
     const TempFolder folder;

@@ -38,8 +38,9 @@ public:
     /// what an interrupted run must catch up before its streams end together: a quarter of a
     /// second of pictures, which may cost an encoder as much to code, and a second of sound,
     /// which codes many times faster than it plays. The rest is the last sample of the stream
-    /// that is furthest, which the others catch up to its end: a slide that lasts minutes has
-    /// the sound beside it coded for those minutes.
+    /// that is furthest, which the others catch up to its end; the file source sends a picture
+    /// that lasts long, a slide shown for minutes, in pieces no longer than the lead ahead of
+    /// pictures, so that is little more.
     static constexpr REFERENCE_TIME kAheadOfPictures = kUnitsPerSecond / 4;
     static constexpr REFERENCE_TIME kAheadOfSound = kUnitsPerSecond;
 

@@ -242,6 +242,9 @@ HRESULT FilePin::Fill(IMediaSample* sample)
         return End();
     if (m_pacer.Await(m_paced, time->start, time->stop) == Pacer::Verdict::Cut)
         return S_FALSE;
+    // A picture that would be shown past a cut is shown until the cut, where the others end.
+    if (const std::optional<REFERENCE_TIME> cut = m_pacer.CutAt(); cut && m_picture)
+        time->stop = std::min(time->stop, *cut);
     // The stated length may be a guess, so only a stop that somebody has set cuts the stream.
     const Segment segment = CurrentSegment();
     if (IsStopRequested() || (segment.stop != segment.duration && time->start >= segment.stop))

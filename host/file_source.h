@@ -36,8 +36,10 @@ public:
     /// into as many pictures as that time holds, each of which costs the encoder as much as any
     /// other. Delivered whole, a slide shown for minutes would let the other streams run those
     /// minutes ahead of the pictures that reach the muxer, and an interrupt would wait for it to
-    /// be filled out to its end.
-    static constexpr REFERENCE_TIME kLongestPiece = Pacer::kAheadOfPictures;
+    /// be filled out to its end. Each piece costs the filters before the converter as much as a
+    /// picture of its own, a resizer's most, so the pieces are not much shorter than what the
+    /// muxer's interleave spans, and a cut ends the last one where it falls.
+    static constexpr REFERENCE_TIME kLongestPiece = kUnitsPerSecond;
 
     /// `file` describes the stream. The first pin opens the reader that it is given at once; any
     /// other opens its decoder when it starts, and a reader too if it was given none.

@@ -238,7 +238,7 @@ TEST_F(HeldPictures, CatchUpWithTheSoundAfterACutAndBothEndThere)
     ASSERT_OK(rig.graph.Stop());
 }
 
-// A slide shown for 20 s beside its sound, whose pieces wait downstream after two seconds.
+// A slide shown for 20 s beside its sound, whose pieces wait downstream after the eighth.
 class HeldSlide : public testing::Test {
 protected:
     static constexpr std::size_t kBeforeTheHold = 8;
@@ -251,6 +251,10 @@ protected:
         ASSERT_OK(rig.graph.Run());
         ASSERT_TRUE(WaitUntil([&] { return rig.sinks[0]->IsHolding(); }))
             << "the slide came in " << rig.sinks[0]->Packets().size() << " pieces";
+        // Sound held back before goes on only once it has half its lead to run.
+        EXPECT_TRUE(WaitUntil([&] {
+            return Ends(rig)[1] > kHeldPiece + host::Pacer::kAheadOfPictures / 2 - kSoundFrame;
+        }));
     }
 
     const TempFolder folder;
@@ -261,9 +265,6 @@ protected:
 
 TEST_F(HeldSlide, HoldsTheSoundWithinTheLeadOfItsPiecesAndGoesOutWhole)
 {
-    EXPECT_TRUE(WaitUntil([&] {
-        return Ends(rig)[1] > kHeldPiece + host::Pacer::kAheadOfPictures / 2 - kSoundFrame;
-    }));
     EXPECT_LE(Ends(rig)[1], kHeldPiece + host::Pacer::kAheadOfPictures + kSoundFrame);
 
     rig.sinks[0]->Resume();
@@ -284,16 +285,17 @@ TEST_F(HeldSlide, HoldsTheSoundWithinTheLeadOfItsPiecesAndGoesOutWhole)
 
 TEST_F(HeldSlide, IsCutWhereTheSoundIsAndNotFilledOutToItsEnd)
 {
+    // The sound is furthest, and the slide's next piece goes on past it.
     rig.source->Cut();
-    // The sound's last sample before the cut may still be on its way to its sink.
-    const REFERENCE_TIME cut = std::max(Ends(rig)[1], kHeldPiece);
+    const REFERENCE_TIME cut = Ends(rig)[1];
     rig.sinks[0]->Resume();
     const auto end = rig.graph.WaitForEnd();
     ASSERT_TRUE(end);
     EXPECT_EQ(end->code, EC_COMPLETE);
     const std::vector<REFERENCE_TIME> ends = Ends(rig);
     EXPECT_GE(ends[0], cut);
-    EXPECT_LE(ends[0], cut + kSoundFrame + kPiece);
+    // Its last piece ends at the cut.
+    EXPECT_LE(ends[0], cut + kSoundFrame);
     EXPECT_GE(ends[1], cut);
     EXPECT_LE(ends[1], cut + kSoundFrame);
     ASSERT_OK(rig.graph.Stop());

@@ -223,15 +223,26 @@ TEST_F(HeldPictures, AndTheSoundThatWaitsForThemStartAgainWhereASeekPutsThem)
     ASSERT_OK(rig.graph.Stop());
 }
 
-TEST_F(HeldPictures, CatchUpWithTheSoundAfterACutAndBothEndThere)
+struct AfterTheCut {
+    REFERENCE_TIME cut;
+    std::vector<REFERENCE_TIME> ends; // of each stream
+};
+
+// Cuts a run whose pictures are held and whose sound is furthest, lets the pictures go on and
+// waits for the run to complete.
+AfterTheCut CutAndRunToTheEnd(SourceRig& rig)
 {
     rig.source->Cut();
     const REFERENCE_TIME cut = Ends(rig)[1];
     rig.sinks[0]->Resume();
     const auto end = rig.graph.WaitForEnd();
-    ASSERT_TRUE(end);
-    EXPECT_EQ(end->code, EC_COMPLETE);
-    const std::vector<REFERENCE_TIME> ends = Ends(rig);
+    EXPECT_TRUE(end && end->code == EC_COMPLETE);
+    return {cut, Ends(rig)};
+}
+
+TEST_F(HeldPictures, CatchUpWithTheSoundAfterACutAndBothEndThere)
+{
+    const auto [cut, ends] = CutAndRunToTheEnd(rig);
     EXPECT_GE(ends[0], cut);
     EXPECT_LT(ends[0], cut + kUnitsPerSecond / 25);
     EXPECT_EQ(ends[1], cut);
@@ -285,14 +296,8 @@ TEST_F(HeldSlide, HoldsTheSoundWithinTheLeadOfItsPiecesAndGoesOutWhole)
 
 TEST_F(HeldSlide, IsCutWhereTheSoundIsAndNotFilledOutToItsEnd)
 {
-    // The sound is furthest, and the slide's next piece goes on past it.
-    rig.source->Cut();
-    const REFERENCE_TIME cut = Ends(rig)[1];
-    rig.sinks[0]->Resume();
-    const auto end = rig.graph.WaitForEnd();
-    ASSERT_TRUE(end);
-    EXPECT_EQ(end->code, EC_COMPLETE);
-    const std::vector<REFERENCE_TIME> ends = Ends(rig);
+    // The slide's next piece would go on past the cut.
+    const auto [cut, ends] = CutAndRunToTheEnd(rig);
     EXPECT_GE(ends[0], cut);
     // Its last piece ends at the cut.
     EXPECT_LE(ends[0], cut + kSoundFrame);

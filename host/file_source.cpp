@@ -17,7 +17,8 @@ namespace {
 // Enough for the decoder to run beside the encoder when the pictures pass through unchanged.
 constexpr LONG kBuffers = 8;
 constexpr LONG kAlignment = 64;
-constexpr REFERENCE_TIME kFar = CSourceSeeking::Segment::kEndless / 2; // keeps a forged stamp from overflowing
+// Keeps a forged stamp from overflowing.
+constexpr REFERENCE_TIME kFar = CSourceSeeking::Segment::kEndless / 2;
 constexpr LONG kSoundBufferBytes = 64 * 1024;
 
 std::string TagOf(const AVStream& stream, const char* key)
@@ -268,8 +269,8 @@ HRESULT FilePin::End()
 
 REFERENCE_TIME FilePin::TimeOf(int64_t stamp) const
 {
-    return std::clamp(stamp == AV_NOPTS_VALUE ? m_next : m_reader->TimeOf(*m_stream, stamp),
-                      -kFar, kFar);
+    return std::clamp(stamp == AV_NOPTS_VALUE ? m_next : m_reader->TimeOf(*m_stream, stamp), -kFar,
+                      kFar);
 }
 
 FilePin::Interval FilePin::Place(int64_t stamp, REFERENCE_TIME duration)
@@ -290,10 +291,10 @@ std::optional<FilePin::Interval> FilePin::FillPicture(IMediaSample* sample)
     const uint8_t* planes[4] = {frame.data[0], frame.data[2], frame.data[1]};
     const int strides[4] = {frame.linesize[0], frame.linesize[2], frame.linesize[1]};
     const std::span<BYTE> buffer = SampleBuffer(sample);
-    ThrowHError(sample->SetActualDataLength(CheckAv(
-        av_image_copy_to_buffer(buffer.data(), static_cast<int>(buffer.size()), planes, strides,
-                                AV_PIX_FMT_YUV420P, frame.width, frame.height, 1),
-        "cannot copy a picture")));
+    ThrowHError(sample->SetActualDataLength(
+        CheckAv(av_image_copy_to_buffer(buffer.data(), static_cast<int>(buffer.size()), planes,
+                                        strides, AV_PIX_FMT_YUV420P, frame.width, frame.height, 1),
+                "cannot copy a picture")));
     Interval& left = m_picture->left;
     const Interval piece{left.start, std::min(left.stop, left.start + kLongestPiece)};
     left.start = piece.stop;

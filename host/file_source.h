@@ -75,7 +75,7 @@ private:
         REFERENCE_TIME start;
         REFERENCE_TIME stop;
     };
-    /// One that lasts long, which goes out in pieces.
+    /// A picture and what of its time is still to go out; one that lasts long goes out in pieces.
     struct Picture {
         Av<AVFrame> frame;
         Interval left; // of its time, what is still to go out
@@ -117,7 +117,7 @@ private:
     // may not, so the stream's thread keeps to this.
     const AVStream* m_stream = nullptr;
     std::unique_ptr<PicturesAhead> m_ahead; // of a video stream, while it has a thread
-    std::optional<Picture> m_picture;       // the one that goes out in pieces
+    std::optional<Picture> m_picture;       // the one going out
 
     bool m_started = false;
     REFERENCE_TIME m_origin = 0; // the time in the file that is delivered as 0

@@ -570,10 +570,9 @@ Interruption CtrlCAfter(const fs::path& file, const std::string& pause, const Co
     Interruption interruption{RunTool(Command{"sh", "-c", script, "sh", file, pause} + program)};
     const std::string& errors = interruption.result.errors;
     const std::size_t ended = errors.find("ended with ");
-    interruption.told =
-        ended != std::string::npos && std::sscanf(errors.c_str() + ended, "ended with %d after %d ms",
-                                                  &interruption.status,
-                                                  &interruption.milliseconds) == 2;
+    interruption.told = ended != std::string::npos &&
+                        std::sscanf(errors.c_str() + ended, "ended with %d after %d ms",
+                                    &interruption.status, &interruption.milliseconds) == 2;
     return interruption;
 }
 
@@ -648,8 +647,9 @@ TEST_P(Road, CtrlCAtAnyMomentOfASlideEndsEveryStreamAtTheCut)
         // Late enough for the encoders to have given out their first pictures.
         const std::string pause = std::to_string(0.5 + random() % 3000 / 1000.0);
         SCOPED_TRACE(std::string(profile) + " interrupted " + pause + " s after its file began");
-        const auto [result, status, milliseconds, told] = CtrlCAfter(
-            file, pause, Program() + Words(GetParam()) + Command{"--profile", profile, slide, file});
+        const auto [result, status, milliseconds, told] =
+            CtrlCAfter(file, pause,
+                       Program() + Words(GetParam()) + Command{"--profile", profile, slide, file});
         ASSERT_TRUE(told) << result.errors;
         EXPECT_EQ(status, 1) << result.errors;
         EXPECT_LT(milliseconds, kCtrlCLimitMs);

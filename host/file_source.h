@@ -36,10 +36,11 @@ public:
     /// into as many pictures as that time holds, each of which costs the encoder as much as any
     /// other. Delivered whole, a slide shown for minutes would let the other streams run those
     /// minutes ahead of the pictures that reach the muxer, and an interrupt would wait for it to
-    /// be filled out to its end. Each piece costs the filters before the converter as much as a
-    /// picture of its own, a resizer's most, so the pieces are not much shorter than what the
-    /// muxer's interleave spans, and a cut ends the last one where it falls.
-    static constexpr REFERENCE_TIME kLongestPiece = kUnitsPerSecond;
+    /// be filled out to its end. An interrupt fills out the piece that the converter holds, so
+    /// the pieces are no longer than what the others may run ahead of pictures: a second's
+    /// pieces of a 1080p slide took HDTV AVC 1.2 to 1.7 s to end. Each piece costs the filters
+    /// before the converter as much as a picture of its own, a resizer the most.
+    static constexpr REFERENCE_TIME kLongestPiece = Pacer::kAheadOfPictures;
 
     /// `file` describes the stream. The first pin opens the reader that it is given at once; any
     /// other opens its decoder when it starts, and a reader too if it was given none.

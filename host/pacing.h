@@ -39,8 +39,8 @@ public:
     /// second of pictures, which may cost an encoder as much to code, and a second of sound,
     /// which codes many times faster than it plays. The rest is the last sample of the stream
     /// that is furthest, which the others catch up to its end; the file source sends a picture
-    /// that lasts long, a slide shown for minutes, in pieces of at most a second, and ends the
-    /// piece that a cut falls in at the cut.
+    /// that lasts long, a slide shown for minutes, in pieces no longer than the lead ahead of
+    /// pictures, and ends the piece that a cut falls in at the cut.
     static constexpr REFERENCE_TIME kAheadOfPictures = kUnitsPerSecond / 4;
     static constexpr REFERENCE_TIME kAheadOfSound = kUnitsPerSecond;
 

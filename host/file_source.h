@@ -39,7 +39,8 @@ public:
     /// be filled out to its end. An interrupt fills out the piece that the converter holds, so
     /// the pieces are no longer than what the others may run ahead of pictures: a second's
     /// pieces of a 1080p slide took HDTV AVC 1.2 to 1.7 s to end. Each piece costs the filters
-    /// before the converter as much as a picture of its own, a resizer the most.
+    /// before the converter as much as a picture of its own, a resizer the most, on this
+    /// stream's thread (docs/architecture.md gives what that costs).
     static constexpr REFERENCE_TIME kLongestPiece = Pacer::kAheadOfPictures;
 
     /// `file` describes the stream. The first pin opens the reader that it is given at once; any

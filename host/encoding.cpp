@@ -197,8 +197,8 @@ std::string Interrupted(const FileSource& source, const std::wstring& output, HR
         return NothingEncoded(output);
     }
     const std::string lacking = Lacking(source, *written);
-    // The sink cut short a drain that an end could not get through in time, such as a picture
-    // that a converter fills out for minutes; the file is finished all the same.
+    // The sink cut short a drain that an end could not get through within its bound, as on a
+    // machine too busy for the encoders; the file is finished all the same.
     if (lacking.empty() && stopped == VFW_E_TIMEOUT)
         return "interrupted";
     if (lacking.empty())

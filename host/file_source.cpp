@@ -16,6 +16,8 @@ namespace {
 // Enough for the decoder to run beside the encoder when the pictures pass through unchanged.
 constexpr LONG kBuffers = 8;
 constexpr LONG kAlignment = 64;
+// Keeps a forged stamp from overflowing.
+constexpr REFERENCE_TIME kFar = CSourceSeeking::Segment::kEndless / 2;
 constexpr LONG kSoundBufferBytes = 64 * 1024;
 
 std::string TagOf(const AVStream& stream, const char* key)
@@ -173,6 +175,7 @@ HRESULT FilePin::Inactive()
     const HRESULT hr = Implements::Inactive();
     // The stream's thread has ended, and no picture is wanted until the next start.
     m_ahead.reset();
+    m_picture.reset();
     return hr;
 }
 
@@ -202,6 +205,7 @@ HRESULT FilePin::OnThreadStartPlay()
     m_position = m_origin = segment.start;
     m_next = 0;
     m_soundLeft = {};
+    m_picture.reset();
     m_damage = Damage::None;
     m_pacer.Start(m_paced, segment.start);
     DeliverNewSegment(segment.start, segment.stop, segment.rate);
@@ -238,6 +242,9 @@ HRESULT FilePin::Fill(IMediaSample* sample)
         return End();
     if (m_pacer.Await(m_paced, time->start, time->stop) == Pacer::Verdict::Cut)
         return S_FALSE;
+    // A picture that would be shown past a cut is shown until the cut, where the others end.
+    if (const std::optional<REFERENCE_TIME> cut = m_pacer.CutAt(); cut && m_picture)
+        time->stop = std::min(time->stop, *cut);
     // The stated length may be a guess, so only a stop that somebody has set cuts the stream.
     const Segment segment = CurrentSegment();
     if (IsStopRequested() || (segment.stop != segment.duration && time->start >= segment.stop))
@@ -259,35 +266,67 @@ HRESULT FilePin::End()
     return S_FALSE;
 }
 
+REFERENCE_TIME FilePin::TimeOf(int64_t stamp) const
+{
+    return std::clamp(stamp == AV_NOPTS_VALUE ? m_next : m_reader->TimeOf(*m_stream, stamp), -kFar,
+                      kFar);
+}
+
 FilePin::Interval FilePin::Place(int64_t stamp, REFERENCE_TIME duration)
 {
-    constexpr REFERENCE_TIME kFar = Segment::kEndless / 2; // keeps a forged stamp from overflowing
-    const REFERENCE_TIME start = std::clamp(
-        stamp == AV_NOPTS_VALUE ? m_next : m_reader->TimeOf(*m_stream, stamp), -kFar, kFar);
+    const REFERENCE_TIME start = TimeOf(stamp);
     m_next = start + std::clamp<REFERENCE_TIME>(duration, 0, kFar);
     return {start, m_next};
 }
 
 std::optional<FilePin::Interval> FilePin::FillPicture(IMediaSample* sample)
 {
+    if (!m_picture || m_picture->left.start >= m_picture->left.stop)
+        m_picture = NextPicture();
+    if (!m_picture)
+        return {};
+    const AVFrame& frame = *m_picture->frame;
+    // YV12 has its colour planes the other way round.
+    const uint8_t* planes[4] = {frame.data[0], frame.data[2], frame.data[1]};
+    const int strides[4] = {frame.linesize[0], frame.linesize[2], frame.linesize[1]};
+    const std::span<BYTE> buffer = SampleBuffer(sample);
+    ThrowHError(sample->SetActualDataLength(
+        CheckAv(av_image_copy_to_buffer(buffer.data(), static_cast<int>(buffer.size()), planes,
+                                        strides, AV_PIX_FMT_YUV420P, frame.width, frame.height, 1),
+                "cannot copy a picture")));
+    Interval& left = m_picture->left;
+    const Interval piece{left.start, std::min(left.stop, left.start + kLongestPiece)};
+    left.start = piece.stop;
+    return piece;
+}
+
+std::optional<FilePin::Picture> FilePin::NextPicture()
+{
     if (!m_ahead)
         m_ahead = std::make_unique<PicturesAhead>(*m_decoder, PicturesAhead::Conversion::Known);
-    const Av<AVFrame> frame = m_ahead->Next();
+    Av<AVFrame> frame = m_ahead->Next();
     if (!frame)
         return {};
-    // YV12 has its colour planes the other way round.
-    const uint8_t* planes[4] = {frame->data[0], frame->data[2], frame->data[1]};
-    const int strides[4] = {frame->linesize[0], frame->linesize[2], frame->linesize[1]};
-    const std::span<BYTE> buffer = SampleBuffer(sample);
-    ThrowHError(sample->SetActualDataLength(CheckAv(
-        av_image_copy_to_buffer(buffer.data(), static_cast<int>(buffer.size()), planes, strides,
-                                AV_PIX_FMT_YUV420P, frame->width, frame->height, 1),
-        "cannot copy a picture")));
     // The last picture of a slide show may last much longer than the frame rate says.
     const REFERENCE_TIME stated = av_rescale_q(frame->pkt_duration, m_stream->time_base, kTimeUnit);
-    return Place(
+    const Interval time = Place(
         frame->pts,
         std::max(stated, FormatAs<VIDEOINFOHEADER2>(Type(), FORMAT_VideoInfo2)->AvgTimePerFrame));
+    Picture picture{std::move(frame), time};
+    if (time.stop - time.start <= kLongestPiece)
+        return picture;
+    // Its pieces go no further than the next picture, which may begin before its stated end.
+    if (const AVFrame* next = m_ahead->Peek(); next && next->pts != AV_NOPTS_VALUE) {
+        const REFERENCE_TIME nextStart = TimeOf(next->pts);
+        if (nextStart > time.start)
+            picture.left.stop = std::min(time.stop, nextStart);
+    }
+    // After a seek into it, its pieces before the start are of no use, but for one that passes it
+    // on to the filters downstream, as a whole picture would.
+    if (m_origin > 0)
+        picture.left.start =
+            std::max(time.start, std::min(m_origin, picture.left.stop - kLongestPiece));
+    return picture;
 }
 
 std::optional<FilePin::Interval> FilePin::FillSound(IMediaSample* sample)

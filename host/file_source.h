@@ -30,6 +30,19 @@ struct Reading {
 
 class FilePin : public Implements<CSourceStream, CSourceSeeking> {
 public:
+    /// A picture that lasts longer goes out in pieces of at most this length, the same picture in
+    /// each. The pacer counts a stream as far as the end of what it has delivered, while the
+    /// frame-rate converter downstream fills out a picture's time only once the next one comes,
+    /// into as many pictures as that time holds, each of which costs the encoder as much as any
+    /// other. Delivered whole, a slide shown for minutes would let the other streams run those
+    /// minutes ahead of the pictures that reach the muxer, and an interrupt would wait for it to
+    /// be filled out to its end. An interrupt fills out the piece that the converter holds, so
+    /// the pieces are no longer than what the others may run ahead of pictures: a second's
+    /// pieces of a 1080p slide took HDTV AVC 1.2 to 1.7 s to end. Each piece costs the filters
+    /// before the converter as much as a picture of its own, a resizer the most, on this
+    /// stream's thread (docs/architecture.md gives what that costs).
+    static constexpr REFERENCE_TIME kLongestPiece = Pacer::kAheadOfPictures;
+
     /// `file` describes the stream. The first pin opens the reader that it is given at once; any
     /// other opens its decoder when it starts, and a reader too if it was given none.
     /// One whose pictures are decoding ahead gives their decoder the plan's conversion.
@@ -64,6 +77,11 @@ private:
         REFERENCE_TIME start;
         REFERENCE_TIME stop;
     };
+    /// A picture and what of its time is still to go out; one that lasts long goes out in pieces.
+    struct Picture {
+        Av<AVFrame> frame;
+        Interval left; // of its time, what is still to go out
+    };
 
     HRESULT OnThreadStartPlay() override;
     void OnThreadEnd() override;
@@ -74,8 +92,12 @@ private:
     void Open(std::unique_ptr<Reader> reader);
     // Each puts the next piece of the stream into the sample, and gives nothing at the end.
     std::optional<Interval> FillPicture(IMediaSample* sample);
+    /// The next picture with the time that it is to fill, or nothing at the end.
+    std::optional<Picture> NextPicture();
     std::optional<Interval> FillSound(IMediaSample* sample);
     std::optional<Interval> FillPacket(IMediaSample* sample);
+    /// Where a packet's or a frame's stamp lies in the file; where it has none, after the last.
+    REFERENCE_TIME TimeOf(int64_t stamp) const;
     Interval Place(int64_t stamp, REFERENCE_TIME duration);
     HRESULT Fill(IMediaSample* sample);
     HRESULT End();
@@ -97,6 +119,7 @@ private:
     // may not, so the stream's thread keeps to this.
     const AVStream* m_stream = nullptr;
     std::unique_ptr<PicturesAhead> m_ahead; // of a video stream, while it has a thread
+    std::optional<Picture> m_picture;       // the one going out
 
     bool m_started = false;
     REFERENCE_TIME m_origin = 0; // the time in the file that is delivered as 0

@@ -74,6 +74,12 @@ void Pacer::Cut()
     WakeThoseThatMayGo();
 }
 
+std::optional<REFERENCE_TIME> Pacer::CutAt()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_cut;
+}
+
 bool Pacer::Holds(Stream stream)
 {
     const std::lock_guard lock(m_mutex);

@@ -38,8 +38,9 @@ public:
     /// what an interrupted run must catch up before its streams end together: a quarter of a
     /// second of pictures, which may cost an encoder as much to code, and a second of sound,
     /// which codes many times faster than it plays. The rest is the last sample of the stream
-    /// that is furthest, which the others catch up to its end: a slide that lasts minutes has
-    /// the sound beside it coded for those minutes.
+    /// that is furthest, which the others catch up to its end; the file source sends a picture
+    /// that lasts long, a slide shown for minutes, in pieces no longer than the lead ahead of
+    /// pictures, and ends the piece that a cut falls in at the cut.
     static constexpr REFERENCE_TIME kAheadOfPictures = kUnitsPerSecond / 4;
     static constexpr REFERENCE_TIME kAheadOfSound = kUnitsPerSecond;
 
@@ -63,6 +64,8 @@ public:
 
     /// Ends every running stream at the furthest point that any has delivered to.
     void Cut();
+    /// That point, once there is one.
+    std::optional<REFERENCE_TIME> CutAt();
 
     /// Whether the stream's thread waits here to be let go.
     bool Holds(Stream stream);

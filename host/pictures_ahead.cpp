@@ -51,6 +51,14 @@ Av<AVFrame> PicturesAhead::Next()
     return picture;
 }
 
+const AVFrame* PicturesAhead::Peek()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return !m_pictures.empty() || m_ended; });
+    // The decoding thread only adds behind it, which leaves it where it is.
+    return m_pictures.empty() ? nullptr : m_pictures.front().get();
+}
+
 void PicturesAhead::Decode(Decoder& decoder)
 {
     std::exception_ptr failure;

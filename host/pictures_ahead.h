@@ -28,6 +28,9 @@ public:
     void Convert(std::vector<std::string> conversion);
     /// The next picture, or null at the end. Throws what the decoder threw.
     Av<AVFrame> Next();
+    /// The picture that Next is to give, which stays until then; null at the end, or where Next
+    /// is to throw.
+    const AVFrame* Peek();
 
 private:
     void Decode(Decoder& decoder);

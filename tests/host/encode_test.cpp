@@ -627,15 +627,20 @@ TEST_P(Road, AnInterruptBeforeTheFirstPictureLeavesAnAviFlvOrMatroskaFileThatPla
     std::printf("%d files lacked the pictures, %d were removed\n", lacking, removed);
 }
 
-TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
+// Under a sanitizer the bound still tells a prompt stop from one that waits for the encode.
+constexpr int kCtrlCLimitMs = ZELTO_INSTRUMENTED ? 5000 : 1000;
+
+struct Interruption {
+    ToolResult result;
+    int status = -1;
+    int milliseconds = 0; // from Ctrl-C to the program's end
+    bool told = false;    // whether the script told those two
+};
+
+// Runs `program` and presses Ctrl-C `pause` seconds after it has begun to write `file`. The keys
+// reach its whole process group, as from a terminal.
+Interruption CtrlCAfter(const fs::path& file, const std::string& pause, const Command& program)
 {
-    constexpr int kMoments = 20;
-    // Under a sanitizer the bound still tells a prompt stop from one that waits for the encode.
-    constexpr int kLimitMs = ZELTO_INSTRUMENTED ? 5000 : 1000;
-    const fs::path clip =
-        MakeClip(folder / "in.mkv", kPictures + kSound + "-t 120 -c:v ffv1 -c:a flac");
-    // The keys reach its whole process group, as from a terminal; the moment falls after the file
-    // is begun.
     const char* script = R"(file=$1 pause=$2; shift 2
         setsid "$@" & pid=$!
         while kill -0 $pid 2>/dev/null && [ ! -s "$file" ]; do sleep 0.01; done
@@ -644,6 +649,20 @@ TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
         kill -s INT -- -$pid
         wait $pid; status=$?
         echo "ended with $status after $(( ($(date +%s%N) - sent) / 1000000 )) ms" >&2)";
+    Interruption interruption{RunTool(Command{"sh", "-c", script, "sh", file, pause} + program)};
+    const std::string& errors = interruption.result.errors;
+    const std::size_t ended = errors.find("ended with ");
+    interruption.told = ended != std::string::npos &&
+                        std::sscanf(errors.c_str() + ended, "ended with %d after %d ms",
+                                    &interruption.status, &interruption.milliseconds) == 2;
+    return interruption;
+}
+
+TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
+{
+    constexpr int kMoments = 20;
+    const fs::path clip =
+        MakeClip(folder / "in.mkv", kPictures + kSound + "-t 120 -c:v ffv1 -c:a flac");
     const struct {
         const char* profile;
         const char* file;
@@ -659,18 +678,11 @@ TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
         fs::create_directory(file.parent_path());
         const std::string pause = std::to_string(random() % 1500 / 1000.0);
         SCOPED_TRACE(std::string(profile) + " interrupted " + pause + " s after its file began");
-        const ToolResult result =
-            RunTool(Command{"sh", "-c", script, "sh", file, pause} + Program() + Words(GetParam()) +
-                    Command{"--profile", profile, clip, file});
-        int status = -1, milliseconds = 0;
-        const std::size_t ended = result.errors.find("ended with ");
-        ASSERT_NE(ended, std::string::npos) << result.errors;
-        ASSERT_EQ(std::sscanf(result.errors.c_str() + ended, "ended with %d after %d ms", &status,
-                              &milliseconds),
-                  2)
-            << result.errors;
+        const auto [result, status, milliseconds, told] = CtrlCAfter(
+            file, pause, Program() + Words(GetParam()) + Command{"--profile", profile, clip, file});
+        ASSERT_TRUE(told) << result.errors;
         EXPECT_EQ(status, 1) << result.errors;
-        EXPECT_LT(milliseconds, kLimitMs);
+        EXPECT_LT(milliseconds, kCtrlCLimitMs);
         slowest = std::max(slowest, milliseconds);
         // Every stream that the file holds has something to decode; one that had not begun is
         // left out.
@@ -695,6 +707,74 @@ TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
     for (const std::string& moment : lacking)
         std::printf("  %s\n", moment.c_str());
     EXPECT_LT(lacking.size(), std::size_t(kMoments)) << "no moment left a file with both streams";
+}
+
+// A slide: one picture shown for the whole length, beside pink noise in stereo, as the recording
+// of a talk may have it.
+fs::path MakeSlide(const fs::path& file, int seconds)
+{
+    const std::string length = std::to_string(seconds);
+    return MakeClip(file, "-f lavfi -i color=blue:s=160x120:r=1/" + length +
+                              " -f lavfi -i anoisesrc=r=48000:c=pink:a=0.1 -t " + length +
+                              " -c:v libx264 -c:a aac -shortest");
+}
+
+TEST_P(Road, CtrlCAtAnyMomentOfASlideEndsEveryStreamAtTheCut)
+{
+    constexpr int kMoments = 6;
+    const fs::path slide = MakeSlide(folder / "slide.mkv", 600);
+    const unsigned seed = RandomSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (int moment = 0; moment < kMoments; ++moment) {
+        const char* profile = moment % 2 ? "50000004" : "60000004";
+        const fs::path file = folder / std::to_string(moment) / "out.mp4";
+        fs::create_directory(file.parent_path());
+        // Late enough for the encoders to have given out their first pictures.
+        const std::string pause = std::to_string(0.5 + random() % 3000 / 1000.0);
+        SCOPED_TRACE(std::string(profile) + " interrupted " + pause + " s after its file began");
+        const auto [result, status, milliseconds, told] =
+            CtrlCAfter(file, pause,
+                       Program() + Words(GetParam()) + Command{"--profile", profile, slide, file});
+        ASSERT_TRUE(told) << result.errors;
+        EXPECT_EQ(status, 1) << result.errors;
+        EXPECT_LT(milliseconds, kCtrlCLimitMs);
+        EXPECT_EQ(DecodeErrors(file), "");
+        // The slide ends at the cut, where the sound does, not where it would have ended.
+        const ProbeReport report = Probe(file);
+        const std::vector<double> ends = StreamEnds(report);
+        ASSERT_THAT(ends, SizeIs(2)) << result.errors;
+        EXPECT_NEAR(ends[0], ends[1], 0.5);
+        EXPECT_NEAR(report.format.Real("duration"), std::ranges::max(ends), 0.1);
+    }
+}
+
+using SlideCase = std::tuple<const char*, const char*>; // road, profile
+
+class Slide : public Host, public testing::WithParamInterface<SlideCase> {};
+
+std::string SlideName(const testing::TestParamInfo<SlideCase>& info)
+{
+    const auto& [road, profile] = info.param;
+    return std::string(*road ? "Builder" : "Sink") + '_' + profile;
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, Slide,
+                         testing::Combine(testing::Values("", "--builder"),
+                                          testing::Values("60000004", "50000004", "70000002")),
+                         SlideName);
+
+// The encoders code thousands of pictures of one slide, and the sound beside them many times
+// faster; before the muxer, the sound keeps to the pictures made.
+TEST_P(Slide, KeepsTheSoundBesideItInFileOrder)
+{
+    const auto& [road, profile] = GetParam();
+    constexpr int kSeconds = ZELTO_INSTRUMENTED ? 150 : 300;
+    const fs::path slide = MakeSlide(folder / "slide.mkv", kSeconds);
+    ToolOutput(Program() + Words(road) + Command{"--profile", profile, slide, output});
+    const ProbeReport report = Probe(output);
+    EXPECT_LT(MostAheadInFileOrder(report), 3);
+    EXPECT_THAT(StreamEnds(report), AllOf(SizeIs(2), Each(DoubleNear(kSeconds, 0.1))));
 }
 
 TEST_F(Host, ListsAllProfilesAndRefusesANameThatSeveralShare)

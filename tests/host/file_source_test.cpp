@@ -224,18 +224,86 @@ TEST_F(HeldPictures, AndTheSoundThatWaitsForThemStartAgainWhereASeekPutsThem)
     ASSERT_OK(rig.graph.Stop());
 }
 
-TEST_F(HeldPictures, CatchUpWithTheSoundAfterACutAndBothEndThere)
+struct AfterTheCut {
+    REFERENCE_TIME cut;
+    std::vector<REFERENCE_TIME> ends; // of each stream
+};
+
+// Cuts a run whose pictures are held and whose sound is furthest, lets the pictures go on and
+// waits for the run to complete.
+AfterTheCut CutAndRunToTheEnd(SourceRig& rig)
 {
     rig.source->Cut();
     const REFERENCE_TIME cut = Ends(rig)[1];
     rig.sinks[0]->Resume();
     const auto end = rig.graph.WaitForEnd();
-    ASSERT_TRUE(end);
-    EXPECT_EQ(end->code, EC_COMPLETE);
-    const std::vector<REFERENCE_TIME> ends = Ends(rig);
+    EXPECT_TRUE(end && end->code == EC_COMPLETE);
+    return {cut, Ends(rig)};
+}
+
+TEST_F(HeldPictures, CatchUpWithTheSoundAfterACutAndBothEndThere)
+{
+    const auto [cut, ends] = CutAndRunToTheEnd(rig);
     EXPECT_GE(ends[0], cut);
     EXPECT_LT(ends[0], cut + kUnitsPerSecond / 25);
     EXPECT_EQ(ends[1], cut);
+    ASSERT_OK(rig.graph.Stop());
+}
+
+// A slide shown for 20 s beside its sound, whose pieces wait downstream after the eighth.
+class HeldSlide : public testing::Test {
+protected:
+    static constexpr std::size_t kBeforeTheHold = 8;
+    static constexpr REFERENCE_TIME kPiece = host::FilePin::kLongestPiece;
+    // Where the held piece ends: it was let go, and holds the sound back from there.
+    static constexpr REFERENCE_TIME kHeldPiece = (kBeforeTheHold + 1) * kPiece;
+
+    void SetUp() override
+    {
+        ASSERT_OK(rig.graph.Run());
+        ASSERT_TRUE(WaitUntil([&] { return rig.sinks[0]->IsHolding(); }))
+            << "the slide came in " << rig.sinks[0]->Packets().size() << " pieces";
+        // Sound held back before goes on only once it has half its lead to run.
+        EXPECT_TRUE(WaitUntil([&] {
+            return Ends(rig)[1] > kHeldPiece + host::Pacer::kAheadOfPictures / 2 - kSoundFrame;
+        }));
+    }
+
+    const TempFolder folder;
+    SourceRig rig{MakeClip(folder / "slide.mp4", "-f lavfi -i color=blue:s=160x120:r=1/20 " +
+                                                     kSound + "-t 20 -c:v libx264 -c:a aac"),
+                  {{.holdAfter = kBeforeTheHold}}};
+};
+
+TEST_F(HeldSlide, HoldsTheSoundWithinTheLeadOfItsPiecesAndGoesOutWhole)
+{
+    EXPECT_LE(Ends(rig)[1], kHeldPiece + host::Pacer::kAheadOfPictures + kSoundFrame);
+
+    rig.sinks[0]->Resume();
+    const auto end = rig.graph.WaitForEnd();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, EC_COMPLETE);
+    const std::vector<Packet> pieces = rig.sinks[0]->Packets();
+    ASSERT_EQ(pieces.size(), std::size_t(20 * kUnitsPerSecond / kPiece));
+    REFERENCE_TIME reached = 0;
+    for (const Packet& piece : pieces) {
+        EXPECT_EQ(piece.start, reached);
+        EXPECT_EQ(piece.stop, reached + kPiece);
+        EXPECT_EQ(piece.data, pieces[0].data);
+        reached = piece.stop.value_or(0);
+    }
+    ASSERT_OK(rig.graph.Stop());
+}
+
+TEST_F(HeldSlide, IsCutWhereTheSoundIsAndNotFilledOutToItsEnd)
+{
+    // The slide's next piece would go on past the cut.
+    const auto [cut, ends] = CutAndRunToTheEnd(rig);
+    EXPECT_GE(ends[0], cut);
+    // Its last piece ends at the cut.
+    EXPECT_LE(ends[0], cut + kSoundFrame);
+    EXPECT_GE(ends[1], cut);
+    EXPECT_LE(ends[1], cut + kSoundFrame);
     ASSERT_OK(rig.graph.Stop());
 }
 

@@ -197,8 +197,8 @@ TEST_P(Muxer, ASeekThatReachesTheMuxerTwiceInAPauseCompletesOnceAfterIt)
     LONGLONG start = kUnitsPerSecond;
     IUnknown* const seekers[] = {rig.Graph(), static_cast<IBaseFilter*>(rig.muxer.Get())};
     for (IUnknown* seeker : seekers) {
-        ASSERT_OK(Query<IMediaSeeking>(seeker)->SetPositions(
-            &start, AM_SEEKING_AbsolutePositioning, nullptr, 0));
+        ASSERT_OK(Query<IMediaSeeking>(seeker)->SetPositions(&start, AM_SEEKING_AbsolutePositioning,
+                                                             nullptr, 0));
         ASSERT_TRUE(WaitUntil(ended));
         EXPECT_EQ(rig.File().ends, 1) << "an end went out before the graph ran again";
     }

@@ -9,6 +9,7 @@
 #include "baseclasses/source.h"
 #include "tests/support/streams.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>

@@ -270,7 +270,7 @@ double CurrentPosition(IUnknown* object)
     LONGLONG position = 0;
     const auto seeking = Query<IMediaSeeking>(object);
     return seeking && SUCCEEDED(seeking->GetCurrentPosition(&position)) ? double(position) / 1e7
-                                                                         : -1;
+                                                                        : -1;
 }
 
 void PrintPositions(IGraphBuilder* graph, bool builder)

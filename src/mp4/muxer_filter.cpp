@@ -96,9 +96,25 @@ STDMETHODIMP CMpeg4Mux::Pause()
             return hr;
         }
     }
+    {
+        const CAutoLock endLock(m_endLock);
+        m_pausedFromRunning = m_state == State_Running;
+    }
     m_state = State_Paused;
     kMuxerLog.Progress("CMpeg4Mux::Pause exit");
     return S_OK;
+}
+
+STDMETHODIMP CMpeg4Mux::Run(REFERENCE_TIME start)
+{
+    const HRESULT hr = CBaseFilter::Run(start);
+    {
+        const CAutoLock lock(m_endLock);
+        m_pausedFromRunning = false;
+        m_endAwaitsRun = false;
+    }
+    OnEndOfStream();
+    return hr;
 }
 
 HRESULT CMpeg4Mux::StartMuxer()
@@ -112,6 +128,8 @@ HRESULT CMpeg4Mux::StartMuxer()
         const CAutoLock lock(m_endLock);
         m_endDelivered = false;
         m_flushing = 0;
+        m_pausedFromRunning = false;
+        m_endAwaitsRun = false;
     }
     m_streams = m_inputs.Connected();
     for (CMuxerInputPin* input : m_streams)
@@ -181,7 +199,7 @@ void CMpeg4Mux::OnEndOfStream()
     kMuxerLog.Progress("CMpeg4Mux::OnEndOfStream");
     // An input that flushes has not ended again yet, however it stood before.
     const CAutoLock lock(m_endLock);
-    if (IsStopped() || m_seeks > 0 || m_flushing > 0 ||
+    if (IsStopped() || m_seeks > 0 || m_flushing > 0 || m_endAwaitsRun ||
         !std::ranges::all_of(m_streams, &CMuxerInputPin::HasEnded) ||
         std::exchange(m_endDelivered, true))
         return;
@@ -204,6 +222,7 @@ void CMpeg4Mux::EndSeek()
 void CMpeg4Mux::BeginFlush()
 {
     const CAutoLock lock(m_endLock);
+    m_endAwaitsRun = m_endAwaitsRun || m_pausedFromRunning;
     if (m_flushing++ == 0)
         m_output.DeliverBeginFlush();
 }

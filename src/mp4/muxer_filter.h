@@ -31,6 +31,7 @@ public:
     CBasePin* GetPin(int index) override;
     STDMETHODIMP GetClassID(CLSID* clsid) override { return CBaseFilter::GetClassID(clsid); }
     STDMETHODIMP Pause() override;
+    STDMETHODIMP Run(REFERENCE_TIME start) override;
     /// Always stops. Fails if the file lacks anything: an input that delivered no sample, which
     /// then has no track in the file, or a sample that was refused or could not be written; the
     /// log names each such input. Stop raises no event: a loss while streaming raised EC_ERRORABORT
@@ -53,7 +54,10 @@ public:
     void BeginFlush();
     void EndFlush();
     /// While a seek goes upstream, its sources flush one after another, and an input that has not
-    /// flushed yet has not ended again: the end waits for the seek.
+    /// flushed yet has not ended again: the end waits for the seek. A graph that seeks while it
+    /// runs pauses, seeks and runs again, and on the way it may seek the muxer more than once:
+    /// through the file writer, and as a filter of its own that answers IMediaSeeking. So an end
+    /// after a flush in that pause waits for Run.
     void BeginSeek();
     void EndSeek();
     CCritSec& SeekingLock() { return m_seekingLock; }
@@ -82,6 +86,8 @@ private:
     CCritSec m_endLock;
     bool m_endDelivered = false;
     int m_flushing = 0; // inputs
+    bool m_pausedFromRunning = false;
+    bool m_endAwaitsRun = false;
     std::atomic<int> m_seeks = 0;
     CCritSec m_seekingLock; // serialises the walks upstream
 };

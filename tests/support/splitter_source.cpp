@@ -55,7 +55,8 @@ bool SplitterPin::DeliverNext()
     return !m_stopped;
 }
 
-SplitterSource::SplitterSource(std::vector<SplitStream> streams) : CSource(nullptr, GUID_NULL)
+SplitterSource::SplitterSource(std::vector<SplitStream> streams, Pace pace)
+    : CSource(nullptr, GUID_NULL), m_pace(pace)
 {
     for (SplitStream& stream : streams)
         AddStream<SplitterPin>(std::move(stream));
@@ -83,7 +84,11 @@ STDMETHODIMP SplitterSource::Pause()
 
 STDMETHODIMP SplitterSource::Stop()
 {
-    m_stopRequested = true;
+    {
+        const std::lock_guard lock(m_stopLock);
+        m_stopRequested = true;
+    }
+    m_stopping.notify_all();
     // Decommitted allocators end the thread's wait for a buffer.
     const HRESULT hr = CSource::Stop();
     if (m_thread.joinable())
@@ -103,6 +108,7 @@ void SplitterSource::Play()
         if (!pins.back()->m_stopped)
             pins.back()->DeliverNewSegment(0, pins.back()->m_split.stream.duration, 1);
     }
+    const auto begun = std::chrono::steady_clock::now();
     while (!m_stopRequested) {
         SplitterPin* next = nullptr;
         REFERENCE_TIME earliest = 0;
@@ -114,12 +120,22 @@ void SplitterSource::Play()
         }
         if (!next)
             break;
+        const auto due = begun + std::chrono::duration<REFERENCE_TIME, std::ratio<1, 10'000'000>>(
+                                     std::max<REFERENCE_TIME>(earliest, 0));
+        if (m_pace == Pace::Live && !WaitUntilDue(due))
+            break;
         next->DeliverNext();
     }
     for (SplitterPin* pin : pins) {
         if (pin->IsConnected() && !m_stopRequested)
             pin->DeliverEndOfStream();
     }
+}
+
+bool SplitterSource::WaitUntilDue(std::chrono::steady_clock::time_point due)
+{
+    std::unique_lock lock(m_stopLock);
+    return !m_stopping.wait_until(lock, due, [&] { return m_stopRequested.load(); });
 }
 
 } // namespace zelto::test

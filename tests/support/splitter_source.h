@@ -1,5 +1,6 @@
 // A source whose streams one thread delivers, in the order of their times, as a splitter reads a
-// file. A stream's lead has it come that much earlier in that order than its times say.
+// file. A stream's lead has it come that much earlier in that order than its times say. Live, it
+// delivers each packet no sooner than its time after the start, as a capture device does.
 //
 //     const auto source = rig.Add<SplitterSource>(
 //         std::vector<SplitStream>{{Pictures()}, {Tone(), 5 * kUnitsPerSecond}});
@@ -8,6 +9,9 @@
 #include "baseclasses/source.h"
 #include "tests/support/streams.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace zelto::test {
@@ -46,7 +50,8 @@ private:
 
 class SplitterSource : public CSource {
 public:
-    explicit SplitterSource(std::vector<SplitStream> streams);
+    enum class Pace { AsTaken, Live };
+    explicit SplitterSource(std::vector<SplitStream> streams, Pace pace = Pace::AsTaken);
     ~SplitterSource() override;
 
     STDMETHODIMP Pause() override;
@@ -56,7 +61,12 @@ public:
 
 private:
     void Play();
+    // False when Stop came first.
+    bool WaitUntilDue(std::chrono::steady_clock::time_point due);
 
+    const Pace m_pace;
+    std::mutex m_stopLock;
+    std::condition_variable m_stopping;
     std::atomic<bool> m_stopRequested = false;
     std::thread m_thread;
 };

@@ -14,8 +14,11 @@
 // fifty dropped and the next marked as a discontinuity, and PCM in buffers of 10 ms, all from one
 // thread and as fast as the graph takes them, not in real time. With
 // "stop" the host stops the graph once 1500 ms of pictures were taken, without an end of stream;
-// with "end" the source ends its streams there, and the host waits for the end before it stops.
-// It prints how far each stream was taken: "taken: pictures 1.5015 s, sound 1.5100 s".
+// with "end" the source ends its streams there, and the host waits for the end before it stops;
+// "live" is "stop" with a source that delivers in real time.
+// It prints how far each stream was taken: "taken: pictures 1.5015 s, sound 1.5100 s", and before
+// Stop the positions that the graph and the encoding end report: "position: graph 0.000 s, muxer
+// 1.510 s" (or "sink").
 
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/scope_guard.h"
@@ -118,8 +121,11 @@ std::vector<ComPtr<IPin>> OpenFile(IGraphBuilder* graph, LPCWSTR file)
     return Pins(splitter.Get(), PINDIR_OUTPUT);
 }
 
+// "end" has the source end its streams at the cut; "stop" stops the graph there, with a source that
+// delivers as fast as the graph takes it, and "live" with one that delivers in real time.
 struct Capture {
     bool endsItself = false;
+    bool live = false;
     GUID subtype;
     REFERENCE_TIME cut = 0;
 };
@@ -140,14 +146,14 @@ std::optional<Capture> ParseCapture(const std::wstring& text)
     if (second == std::wstring::npos || second - first != 5)
         return std::nullopt;
     const std::wstring kind = text.substr(0, first), fourcc = text.substr(first + 1, 4);
-    if (kind != L"stop" && kind != L"end")
+    if (kind != L"stop" && kind != L"end" && kind != L"live")
         return std::nullopt;
     const GUID subtype = {DWORD(fourcc[0] | fourcc[1] << 8 | fourcc[2] << 16 | fourcc[3] << 24),
                           0x0000,
                           0x0010,
                           {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
     const long milliseconds = std::wcstol(text.c_str() + second + 1, nullptr, 10);
-    return Capture{kind == L"end", subtype, REFERENCE_TIME(milliseconds) * 10'000};
+    return Capture{kind == L"end", kind == L"live", subtype, REFERENCE_TIME(milliseconds) * 10'000};
 }
 
 zelto::ComPtr<zelto::test::SplitterSource> AddCaptureSource(IGraphBuilder* graph,
@@ -174,7 +180,8 @@ zelto::ComPtr<zelto::test::SplitterSource> AddCaptureSource(IGraphBuilder* graph
     };
     Stream sound = Tone({.count = sounds, .framesPerPacket = 441, .rate = 44'100});
     const auto source = zelto::MakeObject<SplitterSource>(
-        std::vector<SplitStream>{{std::move(video)}, {std::move(sound)}});
+        std::vector<SplitStream>{{std::move(video)}, {std::move(sound)}},
+        capture.live ? SplitterSource::Pace::Live : SplitterSource::Pace::AsTaken);
     Check(graph->AddFilter(source.Get(), L"Capture"), "cannot add the capture source");
     return source;
 }
@@ -257,6 +264,23 @@ bool WaitForCompletion(IMediaEvent* events, std::chrono::seconds limit)
     }
 }
 
+// In seconds; -1 for a failure.
+double CurrentPosition(IUnknown* object)
+{
+    LONGLONG position = 0;
+    const auto seeking = Query<IMediaSeeking>(object);
+    return seeking && SUCCEEDED(seeking->GetCurrentPosition(&position)) ? double(position) / 1e7
+                                                                        : -1;
+}
+
+void PrintPositions(IGraphBuilder* graph, bool builder)
+{
+    ComPtr<IBaseFilter> end;
+    graph->FindFilterByName(builder ? L"mpeg4mux" : L"Sink", end.Put());
+    std::printf("position: graph %.3f s, %s %.3f s\n", CurrentPosition(graph),
+                builder ? "muxer" : "sink", end ? CurrentPosition(end.Get()) : -1);
+}
+
 ExitStatus Encode(bool builder, REFGUID profileId, LPCWSTR input, LPCWSTR output,
                   std::chrono::seconds limit)
 {
@@ -300,6 +324,7 @@ ExitStatus Encode(bool builder, REFGUID profileId, LPCWSTR input, LPCWSTR output
         control->Stop();
         throw;
     }
+    PrintPositions(graph.Get(), builder);
     const auto stopping = std::chrono::steady_clock::now();
     Check(control->Stop(), "the file is not finished");
     using Seconds = std::chrono::duration<double>;

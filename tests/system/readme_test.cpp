@@ -1,4 +1,4 @@
-// Runs the README's example, which the build cuts out of it, and compiles it as a host would.
+// Runs the README's example, which the build cuts out of it.
 
 #include "platform/text.h"
 #include "tests/support/classes.h"
@@ -25,30 +25,6 @@ TEST(Readme, ItsExampleEncodesAFile)
     EXPECT_EQ(report.PacketsOf(0).size(), 10u);
     EXPECT_EQ(report.streams.at(1)["codec_name"], "aac");
 }
-
-#ifdef ZELTO_HOST_COMPILER
-// What the install gives is all that the example may take: its headers, and the runtime to link.
-TEST(Readme, ItsExampleBuildsAgainstTheInstalledTree)
-{
-    const TempFolder folder;
-    const std::filesystem::path prefix = folder / "zelto";
-    ToolOutput({ZELTO_CMAKE, "--install", ZELTO_BUILD_FOLDER, "--prefix", prefix});
-
-    const std::string readme = ReadText(ZELTO_README);
-    const std::string opening = "```cpp\n";
-    const std::size_t start = readme.find(opening);
-    const std::size_t end = readme.find("```", start + opening.size());
-    ASSERT_TRUE(start != std::string::npos && end != std::string::npos) << "no example";
-    WriteText(folder / "host.cpp",
-              readme.substr(start + opening.size(), end - start - opening.size()));
-
-    const ToolResult built = RunTool(
-        {ZELTO_HOST_COMPILER, "-std=c++20", "-Wall", "-Wextra", "-Werror", "-fPIC", "-shared", "-I",
-         prefix / "include", "-I", prefix / "include/zelto-platform", folder / "host.cpp", "-o",
-         folder / "host.so", "-Wl,--no-undefined", "-L", prefix / "bin", "-lZeltoPlatform"});
-    EXPECT_EQ(built.status, 0) << built.errors;
-}
-#endif
 
 } // namespace
 } // namespace zelto::test

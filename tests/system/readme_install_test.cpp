@@ -1,0 +1,64 @@
+// Builds the README's example as a host would, against an install of this build, with the
+// README's way of reaching the classes on Linux, and encodes with it.
+
+#include "platform/module.h"
+#include "platform/text.h"
+#include "tests/support/files.h"
+#include "tests/support/graph_rig.h"
+#include "tests/support/probe.h"
+#include "tests/support/tool.h"
+
+namespace zelto::test {
+namespace {
+
+// What the install gives is all that the example may take: its headers, and the runtime to link.
+// The example, with the README's way of reaching the classes on Linux, encodes in this process,
+// which the installed modules and their classes then stay in for good: it has no other test.
+TEST(Readme, ItsExampleBuildsAgainstTheInstallAndEncodesAFile)
+{
+    const TempFolder folder;
+    const std::filesystem::path prefix = folder / "zelto";
+    ToolOutput({ZELTO_CMAKE, "--install", ZELTO_BUILD_FOLDER, "--prefix", prefix});
+
+    std::string host;
+    const std::string readme = ReadText(ZELTO_README);
+    const std::string opening = "```cpp\n";
+    for (std::size_t start = readme.find(opening); start != std::string::npos;
+         start = readme.find(opening, start + 1)) {
+        const std::size_t end = readme.find("```", start + opening.size());
+        ASSERT_NE(end, std::string::npos) << "an example does not end";
+        host += readme.substr(start + opening.size(), end - start - opening.size());
+    }
+    ASSERT_NE(host.find("UseModules"), std::string::npos) << "no way to reach the classes";
+    WriteText(folder / "host.cpp", host + R"(
+extern "C" HRESULT EncodeWithTheInstall(LPCWSTR folder, IGraphBuilder* graph, IPin* video,
+                                        IPin* audio, LPCWSTR file)
+{
+    RETURN_IF_FAILED(UseModules(folder));
+    return Encode(graph, video, audio, file);
+}
+)");
+    const ToolResult built = RunTool(
+        {ZELTO_HOST_COMPILER, "-std=c++20", "-Wall", "-Wextra", "-Werror", "-fPIC", "-shared", "-I",
+         prefix / "include", "-I", prefix / "include/zelto-platform", folder / "host.cpp", "-o",
+         folder / "host.so", "-Wl,--no-undefined", "-L", prefix / "bin", "-lZeltoPlatform"});
+    ASSERT_EQ(built.status, 0) << built.errors;
+
+    const std::filesystem::path file = folder / "out.mp4";
+    const Library library(folder / "host.so");
+    HRESULT (*encode)(LPCWSTR, IGraphBuilder*, IPin*, IPin*, LPCWSTR) = nullptr;
+    ASSERT_TRUE(library.Bind(encode, "EncodeWithTheInstall"));
+    {
+        GraphRig rig;
+        const auto source = rig.Add<TestSource>(Pictures(), Tone());
+        ASSERT_OK(encode(FromPath(prefix / "bin").c_str(), rig.Graph(), &source->Pin(0),
+                         &source->Pin(1), FromPath(file).c_str()));
+    }
+    const ProbeReport report = Probe(file);
+    EXPECT_EQ(report.PacketsOf(0).size(), 10u);
+    ASSERT_EQ(report.streams.size(), 2u);
+    EXPECT_EQ(report.streams.at(1)["codec_name"], "aac");
+}
+
+} // namespace
+} // namespace zelto::test

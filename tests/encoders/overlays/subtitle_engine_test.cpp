@@ -106,7 +106,7 @@ TEST(SubtitleFiles, AreReadWholeWhateverTheirLineEnds)
                 return text + c.ends[i % c.ends.size()];
             };
             const auto clock = [](int second) {
-                char text[16];
+                char text[32];
                 std::snprintf(text, sizeof text, "00:%02d:%02d,000", second / 60, second % 60);
                 return std::string(text);
             };

@@ -50,11 +50,11 @@ STDMETHODIMP CSubpic::LoadFile(LPCWSTR path, double framesPerSecond)
     return Guarded([&] {
         const std::filesystem::path file = ToPath(path);
         SubtitleParser* const parse = ParserFor(file);
-        std::u16string text;
+        SubtitleText text;
         {
             std::string bytes;
             RETURN_IF_FAILED(parse ? ReadContent(file, bytes) : E_FAIL);
-            text = SubtitleText(bytes);
+            text = SubtitleTextOf(bytes);
         }
         CAutoLock lock(m_lock);
         m_entries.Clear();

@@ -92,7 +92,8 @@ TEST(SubtitleFiles, AreReadWholeWhateverTheirLineEnds)
     enum class Turn { CueByCue, LineByLine };
     const struct {
         const char* name;
-        std::vector<std::string> ends; // taken in turn, cue by cue as joined files have them
+        std::vector<std::string> ends; // taken in turn: cue by cue, as joined files have them, or
+                                       // line by line
         Turn turn = Turn::CueByCue;
     } cases[] = {
         {"lf", {"\n"}},

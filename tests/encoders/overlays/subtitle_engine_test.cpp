@@ -255,6 +255,30 @@ TEST(SubtitleEngine, StacksAsTheSlowWayDoesWhateverTheCues)
     }
 }
 
+TEST(SubtitleEngine, StackedEntriesCanBeRemovedOneByOne)
+{
+    // Texts of many lengths, two on show at a time, so that the texts written out when the first
+    // is removed outweigh those of the cues, or not.
+    for (const int length : {10, 20, 30, 40, 50, 65, 80, 100, 120}) {
+        for (const bool fromTheEnd : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (fromTheEnd ? " from the end" : ""));
+            const auto engine = MakeObject<CSubpic>();
+            for (int i = 0; i < 20; ++i) {
+                SubtitleEntry cue{i * 10, 15};
+                std::fill_n(cue.text, length, char16_t(u'a' + i));
+                ASSERT_OK(engine->AddEntry(&cue));
+            }
+            Cues left = CuesOf(engine);
+            while (!left.empty()) {
+                const size_t index = fromTheEnd ? left.size() - 1 : left.size() / 2;
+                ASSERT_OK(engine->RemoveEntry(LONG(index))) << left.size() << " left";
+                left.erase(left.begin() + std::ptrdiff_t(index));
+                ASSERT_EQ(CuesOf(engine), left);
+            }
+        }
+    }
+}
+
 TEST(SubtitleEngine, StacksInTwoStepsAsAtOnce)
 {
     const SubtitleEntry a{0, 10, {u"A"}}, b{5, 10, {u"B"}}, c{7, 5, {u"C"}};

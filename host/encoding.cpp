@@ -206,37 +206,30 @@ std::string Interrupted(const FileSource& source, const std::wstring& output, HR
     return "interrupted, so early that " + file + " lacks " + lacking;
 }
 
-bool IsRefusedType(HRESULT hr)
-{
-    return hr == VFW_E_NO_ACCEPTABLE_TYPES || hr == VFW_E_TYPE_NOT_ACCEPTED ||
-           hr == VFW_E_CANNOT_CONNECT || hr == VFW_E_CANNOT_RENDER;
-}
-
 } // namespace
 
 Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
                const std::wstring& output, Road road, const Progress& progress)
 {
+    // Only the system's own muxer takes subpictures. Another refuses them only as a type that it
+    // has in common with nothing, as it might refuse the sound or the pictures, so what it would
+    // say names no cause.
+    if (!subtitles.empty() && !HasOwnMuxer(profile))
+        throw Failure("cannot add the subtitles: only profiles that write MP4, 3GP or QuickTime "
+                      "files take them",
+                      VFW_E_NO_ACCEPTABLE_TYPES);
     const auto graph = Create<IGraphBuilder>(CLSID_FilterGraph);
     Check(graph->AddFilter(&source, L"Source"), kCannotBuild);
     Streams streams(source.Streams().begin(), source.Streams().end());
     if (!subtitles.empty())
         AddSubtitles(graph, subtitles, source.Streams().front()->Type(), streams);
+    (road == Road::Sink ? EndInSink : RenderWithBuilder)(graph, source, streams, profile,
+                                                         output.c_str());
+
     const auto control = As<IMediaControl>(graph);
     const ScopeGuard stop([&] { control->Stop(); });
-    try {
-        (road == Road::Sink ? EndInSink : RenderWithBuilder)(graph, source, streams, profile,
-                                                             output.c_str());
-        // Not Run alone: if a filter then refuses to pause, Wine's graph can never be stopped.
-        Check(control->Pause(), "cannot start to write " + ToUtf8(output));
-    } catch (const Failure& failure) {
-        // Another muxer refuses subpictures only as a type that it has in common with nothing.
-        if (!subtitles.empty() && IsRefusedType(failure.hr) && !HasOwnMuxer(profile))
-            throw Failure("cannot add the subtitles: only profiles that write MP4, 3GP or "
-                          "QuickTime files take them",
-                          failure.hr);
-        throw;
-    }
+    // Not Run alone: if a filter then refuses to pause, Wine's graph can never be stopped.
+    Check(control->Pause(), "cannot start to write " + ToUtf8(output));
     Check(control->Run(), "cannot start to encode");
     const auto events = As<IMediaEvent>(graph);
     Outcome outcome{WaitForCompletion(events, [&] {

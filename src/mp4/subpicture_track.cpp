@@ -88,12 +88,8 @@ public:
         if (!HasTrack() || SamplesWritten() == 0)
             return true;
         const REFERENCE_TIME last = std::min(m_lastUnitEnd.value_or(end), end);
-        const int64_t duration =
-            std::clamp<int64_t>(NearestTick(last - m_previousStart, kTimescale), 0,
-                                std::numeric_limits<uint32_t>::max());
         return ZM4F_SetLastSubpictureDuration(m_owner.GetFileHandle(), TrackId(),
-                                              static_cast<uint32_t>(duration)) ==
-               filelib::Status::Ok;
+                                              Ticks(last - m_previousStart)) == filelib::Status::Ok;
     }
 
     void SetPalette(const AM_PROPERTY_SPPAL& palette) override
@@ -124,6 +120,14 @@ private:
     static constexpr uint32_t kTimescale = 90'000;
     static constexpr size_t kSizeFieldSize = 2;
     static constexpr size_t kMaxUnitSize = 53'220;
+
+    // A duration as the tables hold it, which players read as signed: a unit more than some six
+    // hours before the next is cut short.
+    static uint32_t Ticks(REFERENCE_TIME time)
+    {
+        return static_cast<uint32_t>(std::clamp<int64_t>(NearestTick(time, kTimescale), 0,
+                                                         std::numeric_limits<int32_t>::max()));
+    }
 
     HRESULT Begin() override
     {
@@ -168,9 +172,8 @@ private:
         const REFERENCE_TIME elapsed = m_unitStart - std::exchange(m_previousStart, m_unitStart);
         const std::optional<REFERENCE_TIME> shown = DisplayTime(ByteSpan(unit).first(size));
         m_lastUnitEnd = shown ? std::optional(m_unitStart + *shown) : std::nullopt;
-        return Enqueue({.data = ByteSpan(unit).first(size),
-                        .duration = static_cast<uint32_t>(NearestTick(elapsed, kTimescale)),
-                        .sync = true});
+        return Enqueue(
+            {.data = ByteSpan(unit).first(size), .duration = Ticks(elapsed), .sync = true});
     }
 
     std::optional<AM_PROPERTY_SPPAL> m_palette; // under the core's lock; each file needs it anew

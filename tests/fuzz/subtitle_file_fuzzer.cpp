@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // The slowest rate gives the largest times.
     const double rate = size % 2 ? 23.976 : 0.001;
-    const std::u16string text = SubtitleText({reinterpret_cast<const char*>(data), size});
+    const SubtitleText text = SubtitleTextOf({reinterpret_cast<const char*>(data), size});
     for (SubtitleParser* parse : {ParseSrtFile, ParseSubFile}) {
         SubtitleList entries;
         parse(text, rate, entries);

@@ -385,5 +385,38 @@ TEST_F(Tracks, SubpicturesAloneKeepTheTimeBetweenUnitsForTheLast)
     EXPECT_NEAR(Finish().streams.at(0).Real("duration"), 5, 1e-4);
 }
 
+// Players read a duration as signed, so one of 2^31 ticks or more (some six and a half hours at
+// 90 kHz) would take the track back in time, and leave it without a length.
+constexpr int64_t kMostTicks = std::numeric_limits<int32_t>::max();
+constexpr REFERENCE_TIME kHours = 8 * 3600 * kUnitsPerSecond;
+
+TEST_F(Tracks, SubpicturesHoursApartLastNoLongerThanTheTablesHold)
+{
+    auto& track = Open(SubpictureType(MEDIATYPE_Video));
+    track.SetPalette({});
+    EXPECT_OK(track.Write({SubpictureUnit(25), kUnitsPerSecond}));
+    EXPECT_OK(track.Write({SubpictureUnit(25), kUnitsPerSecond + kHours}));
+    const ProbeReport report = Finish();
+    EXPECT_THAT(Column(report.PacketsOf(0), "pts"), ElementsAre(0, 90'000, 90'000 + kMostTicks));
+    EXPECT_NEAR(report.streams.at(0).Real("duration"), 1 + 2 * kMostTicks / 90'000.0, 1e-3);
+}
+
+TEST_F(Tracks, ASubpictureNeverStoppedLastsNoLongerThanTheTablesHold)
+{
+    // The slowest pictures that a track takes, a second each.
+    CMuxerBaseTrack* video =
+        core.AddTrack(VideoType(MEDIASUBTYPE_MJPG, FORMAT_VideoInfo2, {kUnitsPerSecond}));
+    ASSERT_TRUE(video);
+    auto& subpictures = Open(SubpictureType(MEDIATYPE_Video));
+    subpictures.SetPalette({});
+    ASSERT_OK(video->Write({Bytes(10), 0}));
+    ASSERT_OK(subpictures.Write({SubpictureUnit({}), kUnitsPerSecond}));
+    for (REFERENCE_TIME time = kUnitsPerSecond; time < kHours; time += kUnitsPerSecond)
+        ASSERT_OK(video->Write({Bytes(10), time}));
+    const ProbeReport report = Finish();
+    EXPECT_NEAR(report.streams.at(0).Real("duration"), 8 * 3600, 1e-3);
+    EXPECT_THAT(Column(report.PacketsOf(1), "duration"), ElementsAre(90'000, kMostTicks));
+}
+
 } // namespace
 } // namespace zelto::test

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 namespace {
@@ -12,14 +13,17 @@ constexpr size_t kSizeRoom = alignof(std::max_align_t);
 
 std::atomic<int64_t> g_liveBytes = 0;
 std::atomic<int64_t> g_peakBytes = 0;
+std::atomic<int64_t> g_mostBytes = std::numeric_limits<int64_t>::max();
 
 void* Allocate(size_t size) noexcept
 {
-    void* block = std::malloc(size + kSizeRoom);
-    if (!block)
-        return nullptr;
-    *static_cast<size_t*>(block) = size;
     const int64_t live = g_liveBytes += static_cast<int64_t>(size);
+    void* block = live <= g_mostBytes ? std::malloc(size + kSizeRoom) : nullptr;
+    if (!block) {
+        g_liveBytes -= static_cast<int64_t>(size);
+        return nullptr;
+    }
+    *static_cast<size_t*>(block) = size;
     for (int64_t peak = g_peakBytes; live > peak && !g_peakBytes.compare_exchange_weak(peak, live);)
         ;
     return static_cast<char*>(block) + kSizeRoom;
@@ -96,6 +100,13 @@ int64_t StartPeak()
 int64_t PeakBytes()
 {
     return g_peakBytes;
+}
+
+AllocationLimit::AllocationLimit() : m_before(g_mostBytes.exchange(g_liveBytes)) {}
+
+AllocationLimit::~AllocationLimit()
+{
+    g_mostBytes = m_before;
 }
 
 } // namespace zelto::test

@@ -11,4 +11,17 @@ int64_t StartPeak();
 /// The most bytes in use at once since the last StartPeak.
 int64_t PeakBytes();
 
+/// While it lives, allocations beyond the bytes in use when it was made fail, as if memory had run
+/// out.
+class AllocationLimit {
+public:
+    AllocationLimit();
+    ~AllocationLimit();
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+private:
+    int64_t m_before;
+};
+
 } // namespace zelto::test

@@ -50,11 +50,11 @@ STDMETHODIMP CSubpic::LoadFile(LPCWSTR path, double framesPerSecond)
     return Guarded([&] {
         const std::filesystem::path file = ToPath(path);
         SubtitleParser* const parse = ParserFor(file);
-        std::u16string text;
+        SubtitleText text;
         {
             std::string bytes;
             RETURN_IF_FAILED(parse ? ReadContent(file, bytes) : E_FAIL);
-            text = SubtitleText(bytes);
+            text = SubtitleTextOf(bytes);
         }
         CAutoLock lock(m_lock);
         m_entries.Clear();
@@ -86,23 +86,27 @@ STDMETHODIMP CSubpic::AddEntry(const SubtitleEntry* entry)
 
 STDMETHODIMP CSubpic::RemoveEntry(LONG index)
 {
-    CAutoLock lock(m_lock);
-    if (!HasEntry(index))
-        return E_INVALIDARG;
-    m_entries.Remove(static_cast<size_t>(index));
-    return S_OK;
+    return Guarded([&] {
+        CAutoLock lock(m_lock);
+        if (!HasEntry(index))
+            return E_INVALIDARG;
+        m_entries.Remove(static_cast<size_t>(index));
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CSubpic::GetEntry(LONG index, SubtitleEntry* entry)
 {
     if (!entry)
         return E_POINTER;
-    CAutoLock lock(m_lock);
-    RETURN_IF_FAILED(Sort());
-    if (!HasEntry(index))
-        return E_INVALIDARG;
-    *entry = m_entries.At(static_cast<size_t>(index));
-    return S_OK;
+    return Guarded([&] {
+        CAutoLock lock(m_lock);
+        RETURN_IF_FAILED(Sort());
+        if (!HasEntry(index))
+            return E_INVALIDARG;
+        *entry = m_entries.At(static_cast<size_t>(index));
+        return S_OK;
+    });
 }
 
 HRESULT CSubpic::Sort()

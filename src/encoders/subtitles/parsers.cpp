@@ -129,26 +129,64 @@ struct ClockTime {
     int hours, minutes, seconds, fraction;
 };
 
+struct Timing {
+    ClockTime from, to;
+};
+
+std::optional<Timing> TimingOf(std::u16string_view line, const ClockFormat& format)
+{
+    Timing t;
+    if (!Scan(line, format.timing, t.from.hours, t.from.minutes, t.from.seconds, t.from.fraction,
+              t.to.hours, t.to.minutes, t.to.seconds, t.to.fraction))
+        return {};
+    return t;
+}
+
+bool IsNumber(std::u16string_view line)
+{
+    while (!line.empty() && IsBlank(line.back()))
+        line.remove_suffix(1);
+    while (!line.empty() && IsBlank(line.front()))
+        line.remove_prefix(1);
+    return !line.empty() && std::ranges::all_of(line, [](char16_t letter) {
+        return letter >= u'0' && letter <= u'9';
+    });
+}
+
+// Whether the text goes on with a cue: its timing line, after its number or not.
+bool BeginsCue(std::u16string_view text, const ClockFormat& format)
+{
+    std::u16string_view line = TakeLine(text);
+    if (IsNumber(line))
+        line = TakeLine(text);
+    return TimingOf(line, format).has_value();
+}
+
+// Up to an empty line, or where a cue begins if the file may have lost the empty line before it.
 // Lines for which an entry has no room are left out.
-std::u16string TakeParagraph(std::u16string_view& text)
+std::u16string TakeParagraph(std::u16string_view& text, const ClockFormat& format,
+                             bool blankLinesMayHide)
 {
     std::u16string paragraph;
-    for (auto line = TakeLine(text); !line.empty() && line != u"\n"; line = TakeLine(text)) {
+    while (!(blankLinesMayHide && BeginsCue(text, format))) {
+        const std::u16string_view line = TakeLine(text);
+        if (line.empty() || line == u"\n")
+            break;
         if (paragraph.size() + line.size() <= kLongestText)
             paragraph += line;
     }
     return paragraph;
 }
 
-void ParseClockCues(std::u16string_view text, const ClockFormat& format, SubtitleList& entries)
+void ParseClockCues(const SubtitleText& file, const ClockFormat& format, SubtitleList& entries)
 {
-    while (!text.empty()) {
-        ClockTime from, to;
-        if (!Scan(TakeLine(text), format.timing, from.hours, from.minutes, from.seconds,
-                  from.fraction, to.hours, to.minutes, to.seconds, to.fraction))
+    for (std::u16string_view text = file.text; !text.empty();) {
+        const std::optional<Timing> timing = TimingOf(TakeLine(text), format);
+        if (!timing)
             continue;
         const SubtitleEntry entry =
-            MakeEntry(from.In(format), to.In(format), TakeParagraph(text), format.lineBreak);
+            MakeEntry(timing->from.In(format), timing->to.In(format),
+                      TakeParagraph(text, format, file.mixedLineEnds), format.lineBreak);
         if (std::u16string_view(entry.text).size() > 1)
             entries.Add(entry);
     }
@@ -188,46 +226,58 @@ HRESULT ParseMicroDvd(std::u16string_view text, double framesPerSecond, Subtitle
 
 } // namespace
 
-std::u16string SubtitleText(std::string_view bytes)
+SubtitleText SubtitleTextOf(std::string_view bytes)
 {
     // Lines end in a line feed, a carriage return, or both, in one file alike. Returns before a
-    // line feed are one line end with it, as files converted twice have them.
+    // line feed are one line end with it, as files converted twice have them. Each run of returns
+    // is looked at once, however long it is.
     std::u16string text = Decode(bytes);
+    // Zeros are no letters: UTF-16 without its mark reads as UTF-8 with a zero after each letter.
+    std::erase(text, u'\0');
+    bool loneReturns = false, lineFeeds = false;
     size_t kept = 0;
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == 0)
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] != u'\r') {
+            lineFeeds |= text[at] == u'\n';
+            text[kept++] = text[at++];
             continue;
-        if (text[at] == u'\r') {
-            const size_t end = text.find_first_not_of(u'\r', at);
-            if (end != text.npos && text[end] == u'\n')
-                at = end;
         }
-        text[kept++] = text[at] == u'\r' ? u'\n' : text[at];
+        const size_t end = std::min(text.find_first_not_of(u'\r', at), text.size());
+        if (end < text.size() && text[end] == u'\n') {
+            lineFeeds = true;
+            text[kept++] = u'\n';
+            at = end + 1;
+            continue;
+        }
+        loneReturns = true;
+        for (; at < end; ++at)
+            text[kept++] = u'\n';
     }
     text.resize(kept);
-    return text;
+    return {std::move(text), loneReturns && lineFeeds};
 }
 
-HRESULT ParseSrtFile(std::u16string_view text, double, SubtitleList& entries)
+HRESULT ParseSrtFile(const SubtitleText& file, double, SubtitleList& entries)
 {
     // The list takes the room of the cues at once. None is shorter than "0:0:0,0-->0:0:0,0\nx\n",
     // so arrows without cues around them reserve no more than real cues would.
     constexpr size_t kShortestCue = 20;
+    const std::u16string_view text = file.text;
     size_t cues = 0;
     for (size_t at = text.find(u"-->"); at != text.npos; at = text.find(u"-->", at + 3))
         ++cues;
     entries.Reserve(std::min(cues, text.size() / kShortestCue));
-    ParseClockCues(text, kSubRip, entries);
+    ParseClockCues(file, kSubRip, entries);
     return S_OK;
 }
 
-HRESULT ParseSubFile(std::u16string_view text, double framesPerSecond, SubtitleList& entries)
+HRESULT ParseSubFile(const SubtitleText& file, double framesPerSecond, SubtitleList& entries)
 {
     // MicroDVD's frames cannot be timed without a frame rate, but SubViewer's cues can.
-    if (FAILED(ParseMicroDvd(text, framesPerSecond, entries)))
+    if (FAILED(ParseMicroDvd(file.text, framesPerSecond, entries)))
         entries.Clear();
     if (entries.Size() == 0)
-        ParseClockCues(text, kSubViewer, entries);
+        ParseClockCues(file, kSubViewer, entries);
     return entries.Size() == 0 ? E_FAIL : S_OK;
 }
 

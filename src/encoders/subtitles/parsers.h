@@ -15,11 +15,19 @@ namespace zelto {
 /// and for each cue 24 bytes and its letters; stacking them, for each stretch 24 bytes more.
 inline constexpr size_t kLargestSubtitleFile = 16 << 20;
 
-/// The text of a file, in which a line feed alone ends a line.
-std::u16string SubtitleText(std::string_view bytes);
+struct SubtitleText {
+    std::u16string text; // in which a line feed alone ends a line
+    /// Whether some lines ended in a return alone and others in a line feed. A return and a line
+    /// feed then read as one line end, though they may have ended a line and an empty one after
+    /// it, so a cue's text also ends where the next cue begins.
+    bool mixedLineEnds = false;
+};
+
+/// The text of a file's bytes.
+SubtitleText SubtitleTextOf(std::string_view bytes);
 
 /// Fills `entries`, which is empty, in the order of the text.
-using SubtitleParser = HRESULT(std::u16string_view text, double framesPerSecond,
+using SubtitleParser = HRESULT(const SubtitleText& file, double framesPerSecond,
                                SubtitleList& entries);
 
 /// SubRip. A file without cues is no failure.

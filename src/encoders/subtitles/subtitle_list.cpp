@@ -66,8 +66,13 @@ void SubtitleList::Remove(size_t index)
     if (!IsStacked(m_entries[index]))
         m_liveText -= PlainText(m_entries[index]).size() + 1;
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
-    if (m_texts.size() > 2 * m_liveText + 4096)
+    if (m_texts.size() <= 2 * m_liveText + 4096)
+        return;
+    try {
         Compact();
+    } catch (const std::bad_alloc&) {
+        // Compacting only gives memory back; without the memory for it the texts stay as they are.
+    }
 }
 
 void SubtitleList::Clear()
@@ -164,6 +169,7 @@ void SubtitleList::Unstack()
     }
     m_cues = {};
     m_shown.Clear();
+    CountLiveText();
 }
 
 // The texts of the latest cues on show, the latest on top: a cue that is already there stays in
@@ -240,8 +246,12 @@ void SubtitleList::Compact()
         }
         entry.style = style;
     };
-    std::ranges::for_each(m_cues, move);
-    std::ranges::for_each(m_entries, move);
+    // Nothing changes until all has moved, in case memory runs out.
+    std::vector<Stored> cues = m_cues, entries = m_entries;
+    std::ranges::for_each(cues, move);
+    std::ranges::for_each(entries, move);
+    m_cues = std::move(cues);
+    m_entries = std::move(entries);
     m_texts = std::move(texts);
     m_styles = std::move(styles);
     CountLiveText();

@@ -73,10 +73,11 @@ private:
     std::u16string TextOf(const Stored& entry) const;
     std::u16string StackedText(size_t latest, LONGLONG time) const;
     uint32_t AddText(std::u16string_view text);
-    // Writes out the texts of stacked entries, so that they no longer need m_cues.
+    // Writes out the texts of stacked entries, so that they no longer need m_cues. If memory runs
+    // out part way, the entries not yet written out stay stacked, and show the same.
     void Unstack();
     void CountLiveText();
-    // Drops the texts and styles of removed entries once they outweigh the rest.
+    // Drops the texts and styles of removed entries once they outweigh the rest; all or nothing.
     void Compact();
 
     std::vector<Stored> m_entries;

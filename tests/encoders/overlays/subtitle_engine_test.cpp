@@ -56,6 +56,9 @@ TEST(SubtitleFiles, GiveTheirCues)
         {"utf8.srt", timing + "é😀", cue("é😀")},
         {"latin1.srt", timing + "caf\xE9", cue("café")},
         {"utf16.srt", Utf16File(u"00:00:01,000 --> 00:00:02,500\r\nЖук\r\n"), cue("Жук\n")},
+        // Read as UTF-8 with a zero after each letter, which the line ends must pass over.
+        {"unmarked utf16.srt", Utf16File(u"00:00:01,000 --> 00:00:02,500\r\nbug\r\n").substr(2),
+         cue("bug\n")},
         {"long.srt", timing + long200 + "\n" + long200 + "\nend", cue(long200 + "\nend")},
         {"none.srt", "nothing", {}},
         {"micro.sub",
@@ -86,24 +89,33 @@ TEST(SubtitleFiles, GiveTheirCues)
 TEST(SubtitleFiles, AreReadWholeWhateverTheirLineEnds)
 {
     constexpr int kCues = 200;
+    enum class Turn { CueByCue, LineByLine };
     const struct {
         const char* name;
-        std::vector<std::string> ends; // taken in turn, cue by cue, as joined files have them
+        std::vector<std::string> ends; // taken in turn: cue by cue, as joined files have them, or
+                                       // line by line
+        Turn turn = Turn::CueByCue;
     } cases[] = {
         {"lf", {"\n"}},
         {"crlf", {"\r\n"}},
         {"cr", {"\r"}},
         {"doubled returns", {"\r\r\n"}},
         {"mixed", {"\r", "\n", "\r", "\r\n", "\r\r\n"}},
+        // A line that ends in a return, then an empty one that ends in a line feed or in both,
+        // reads as one line end: the next cue begins where the empty line should be.
+        {"mixed line by line", {"\r", "\n"}, Turn::LineByLine},
+        {"returns and both line by line", {"\r", "\r\n", "\r\r\n"}, Turn::LineByLine},
     };
     const TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string file;
         Cues expected;
+        size_t lines = 0;
         for (int i = 0; i < kCues; ++i) {
             const auto line = [&](const std::string& text) {
-                return text + c.ends[i % c.ends.size()];
+                const size_t turn = c.turn == Turn::CueByCue ? size_t(i) : lines++;
+                return text + c.ends[turn % c.ends.size()];
             };
             const auto clock = [](int second) {
                 char text[32];
@@ -240,6 +252,30 @@ TEST(SubtitleEngine, StacksAsTheSlowWayDoesWhateverTheCues)
         cues.push_back(randomCue());
         ASSERT_OK(engine->AddEntry(&cues.back()));
         ASSERT_EQ(colouredCues(entriesOf(engine)), StackedSlowly(cues));
+    }
+}
+
+TEST(SubtitleEngine, StackedEntriesCanBeRemovedOneByOne)
+{
+    // Texts of many lengths, two on show at a time, so that the texts written out when the first
+    // is removed outweigh those of the cues, or not.
+    for (const int length : {10, 20, 30, 40, 50, 65, 80, 100, 120}) {
+        for (const bool fromTheEnd : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (fromTheEnd ? " from the end" : ""));
+            const auto engine = MakeObject<CSubpic>();
+            for (int i = 0; i < 20; ++i) {
+                SubtitleEntry cue{i * 10, 15};
+                std::fill_n(cue.text, length, char16_t(u'a' + i));
+                ASSERT_OK(engine->AddEntry(&cue));
+            }
+            Cues left = CuesOf(engine);
+            while (!left.empty()) {
+                const size_t index = fromTheEnd ? left.size() - 1 : left.size() / 2;
+                ASSERT_OK(engine->RemoveEntry(LONG(index))) << left.size() << " left";
+                left.erase(left.begin() + std::ptrdiff_t(index));
+                ASSERT_EQ(CuesOf(engine), left);
+            }
+        }
     }
 }
 

@@ -1,5 +1,5 @@
-// How much memory the subtitle engine takes for a file. The program counts every allocation, so it
-// has no other tests.
+// How much memory the subtitle engine takes for a file, and what it does without any. The program
+// counts every allocation, so it has no other tests.
 
 #include "encoders/subtitles/engine.h"
 #include "encoders/subtitles/parsers.h"
@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace zelto::test {
 namespace {
@@ -48,6 +50,35 @@ TEST(SubtitleMemory, ReadingAFileTakesAtMostSevenTimesItsSize)
         EXPECT_LE(taken, kMostTimesTheFile * int64_t(text.size()))
             << double(taken) / double(text.size()) << " times the file";
     }
+}
+
+TEST(SubtitleMemory, WithoutMemoryTheListRefusesAndStaysAsItWas)
+{
+    const auto engine = MakeObject<CSubpic>();
+    // Texts too long to be held inside a string, which overlap and are stacked when asked for.
+    for (const SubtitleEntry& cue :
+         {SubtitleEntry{0, 20, {u"the first cue"}}, SubtitleEntry{10, 20, {u"the second cue"}}})
+        ASSERT_OK(engine->AddEntry(&cue));
+    const auto texts = [&] {
+        std::vector<std::u16string> all;
+        for (SubtitleEntry entry; engine->GetEntry(LONG(all.size()), &entry) == S_OK;)
+            all.emplace_back(entry.text);
+        return all;
+    };
+    const std::vector<std::u16string> before = texts();
+    ASSERT_EQ(before.size(), 3u);
+    HRESULT got = S_OK, removed = S_OK;
+    {
+        const AllocationLimit none;
+        SubtitleEntry entry;
+        got = engine->GetEntry(1, &entry);
+        removed = engine->RemoveEntry(1);
+    }
+    EXPECT_HR(got, E_OUTOFMEMORY);
+    EXPECT_HR(removed, E_OUTOFMEMORY);
+    EXPECT_EQ(texts(), before);
+    EXPECT_OK(engine->RemoveEntry(1));
+    EXPECT_EQ(texts(), (std::vector<std::u16string>{before[0], before[2]}));
 }
 
 } // namespace

@@ -98,7 +98,7 @@ STDMETHODIMP CMpeg4Mux::Pause()
     }
     {
         const CAutoLock endLock(m_endLock);
-        m_pausedFromRunning = m_state == State_Running;
+        m_paused = true;
     }
     m_state = State_Paused;
     kMuxerLog.Progress("CMpeg4Mux::Pause exit");
@@ -110,7 +110,7 @@ STDMETHODIMP CMpeg4Mux::Run(REFERENCE_TIME start)
     const HRESULT hr = CBaseFilter::Run(start);
     {
         const CAutoLock lock(m_endLock);
-        m_pausedFromRunning = false;
+        m_paused = false;
         m_endAwaitsRun = false;
     }
     OnEndOfStream();
@@ -128,7 +128,7 @@ HRESULT CMpeg4Mux::StartMuxer()
         const CAutoLock lock(m_endLock);
         m_endDelivered = false;
         m_flushing = 0;
-        m_pausedFromRunning = false;
+        m_paused = false;
         m_endAwaitsRun = false;
     }
     m_streams = m_inputs.Connected();
@@ -222,7 +222,7 @@ void CMpeg4Mux::EndSeek()
 void CMpeg4Mux::BeginFlush()
 {
     const CAutoLock lock(m_endLock);
-    m_endAwaitsRun = m_endAwaitsRun || m_pausedFromRunning;
+    m_endAwaitsRun = m_endAwaitsRun || m_paused;
     if (m_flushing++ == 0)
         m_output.DeliverBeginFlush();
 }

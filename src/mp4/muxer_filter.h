@@ -86,7 +86,7 @@ private:
     CCritSec m_endLock;
     bool m_endDelivered = false;
     int m_flushing = 0; // inputs
-    bool m_pausedFromRunning = false;
+    bool m_paused = false;
     bool m_endAwaitsRun = false;
     std::atomic<int> m_seeks = 0;
     CCritSec m_seekingLock; // serialises the walks upstream

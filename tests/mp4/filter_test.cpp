@@ -189,23 +189,30 @@ TEST_P(Muxer, ASeekAfterTheEndCompletesOnceTheStreamsEndAgain)
 // itself, and runs again. Whenever the streams get to their ends meanwhile, the file gets one end.
 TEST_P(Muxer, ASeekThatReachesTheMuxerTwiceInAPauseCompletesOnceAfterIt)
 {
-    MuxerRig rig({FakeVideo(50), FakeAudio(100)}, GetParam());
-    const auto ended = [&] { return rig.Input(0).HasEnded() && rig.Input(1).HasEnded(); };
-    ASSERT_OK(rig.Run());
-    ExpectEnd(rig, EC_COMPLETE);
-    ASSERT_OK(Query<IMediaControl>(rig.Graph())->Pause());
-    LONGLONG start = kUnitsPerSecond;
-    IUnknown* const seekers[] = {rig.Graph(), static_cast<IBaseFilter*>(rig.muxer.Get())};
-    for (IUnknown* seeker : seekers) {
-        ASSERT_OK(Query<IMediaSeeking>(seeker)->SetPositions(&start, AM_SEEKING_AbsolutePositioning,
-                                                             nullptr, 0));
+    for (const bool ranBefore : {true, false}) {
+        SCOPED_TRACE(ranBefore ? "paused out of Running" : "paused out of Stopped");
+        MuxerRig rig({FakeVideo(50), FakeAudio(100)}, GetParam());
+        const auto ended = [&] { return rig.Input(0).HasEnded() && rig.Input(1).HasEnded(); };
+        if (ranBefore) {
+            ASSERT_OK(rig.Run());
+            ExpectEnd(rig, EC_COMPLETE);
+        }
+        // Without a clock the streams play out while paused.
+        ASSERT_OK(Query<IMediaControl>(rig.Graph())->Pause());
         ASSERT_TRUE(WaitUntil(ended));
-        EXPECT_EQ(rig.File().ends, 1) << "an end went out before the graph ran again";
+        LONGLONG start = kUnitsPerSecond;
+        IUnknown* const seekers[] = {rig.Graph(), static_cast<IBaseFilter*>(rig.muxer.Get())};
+        for (IUnknown* seeker : seekers) {
+            ASSERT_OK(Query<IMediaSeeking>(seeker)->SetPositions(
+                &start, AM_SEEKING_AbsolutePositioning, nullptr, 0));
+            ASSERT_TRUE(WaitUntil(ended));
+            EXPECT_EQ(rig.File().ends, 1) << "an end went out before the graph ran again";
+        }
+        ASSERT_OK(Query<IMediaControl>(rig.Graph())->Run());
+        ExpectEnd(rig, EC_COMPLETE);
+        EXPECT_EQ(rig.File().ends, 2);
+        EXPECT_OK(rig.Stop());
     }
-    ASSERT_OK(Query<IMediaControl>(rig.Graph())->Run());
-    ExpectEnd(rig, EC_COMPLETE);
-    EXPECT_EQ(rig.File().ends, 2);
-    EXPECT_OK(rig.Stop());
 }
 
 // The inputs' flushes overlap, as when a source of each is seeked in turn, and an input that

@@ -337,7 +337,9 @@ REFERENCE_TIME Container::Length(std::size_t track) const
 std::size_t Container::Finish()
 {
     for (Track& track : m_tracks) {
-        if (track.parser)
+        // What the parser still holds of a track that was stopped, rather than ended, is a frame
+        // cut short, which players would stumble on.
+        if (track.parser && track.ended)
             WriteFramedSound(track, {});
         track.ended = true;
     }

@@ -176,11 +176,12 @@ public:
             m_progressed.notify_all();
             if (!m_container)
                 return S_OK;
+            RETURN_IF_FAILED(Report(Guarded([&] {
+                m_container->End(track);
+                return S_OK;
+            })));
             if (!std::ranges::all_of(m_tracks, &Track::ended))
-                return Report(Guarded([&] {
-                    m_container->End(track);
-                    return S_OK;
-                }));
+                return S_OK;
             RETURN_IF_FAILED(Report(Finish()));
         }
         return m_output.DeliverEndOfStream();

@@ -57,7 +57,9 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Counts the chunks of a media list and of the record lists within it; false at a cut.
+// Counts the chunks of a media list, those within its record lists too; false at a cut. Record
+// lists are stepped into rather than recursed into, since a forged file may nest them as deep as
+// its bytes allow; each step passes at least a list's header, so the walk ends within the list.
 bool CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>& counts)
 {
     for (std::uint64_t at = list.at + kListHeaderSize; at < list.End();) {
@@ -65,11 +67,11 @@ bool CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>&
         if (!file.Read(at, chunk) || at + kChunkHeaderSize + chunk.size > file.Length())
             return false;
         if (chunk.id == "LIST" && chunk.type == "rec ") {
-            if (!CountMedia(file, chunk, counts))
-                return false;
-        } else if (IsDigit(chunk.id[0]) && IsDigit(chunk.id[1])) {
-            ++counts[std::size_t((chunk.id[0] - '0') * 10 + (chunk.id[1] - '0'))];
+            at += kListHeaderSize;
+            continue;
         }
+        if (IsDigit(chunk.id[0]) && IsDigit(chunk.id[1]))
+            ++counts[std::size_t((chunk.id[0] - '0') * 10 + (chunk.id[1] - '0'))];
         at = chunk.End();
     }
     return true;

@@ -250,17 +250,22 @@ bool Reader::EndedEarly() const
 // the rest.
 bool Reader::LacksStatedFrames() const
 {
-    std::optional<std::vector<int64_t>> chunks;
-    for (std::size_t stream = 0; stream < m_statedLengths.size(); ++stream) {
-        const int64_t first = m_firstStamps[stream] == INT64_MAX ? 0 : m_firstStamps[stream];
-        if (av_sat_sub64(m_reachedEnds[stream], first) >= m_statedLengths[stream])
-            continue;
-        if (!chunks)
-            chunks = CountAviChunks(m_path);
-        if (stream >= chunks->size() || (*chunks)[stream] < m_statedLengths[stream])
-            return true;
+    // The index is the quicker count; the media lists decide where it lists fewer chunks.
+    for (const ChunkSource source : {ChunkSource::Index, ChunkSource::Media}) {
+        std::optional<std::vector<int64_t>> chunks;
+        bool lacks = false;
+        for (std::size_t stream = 0; stream < m_statedLengths.size() && !lacks; ++stream) {
+            const int64_t first = m_firstStamps[stream] == INT64_MAX ? 0 : m_firstStamps[stream];
+            if (av_sat_sub64(m_reachedEnds[stream], first) >= m_statedLengths[stream])
+                continue;
+            if (!chunks)
+                chunks = CountAviChunks(m_path, source);
+            lacks = stream >= chunks->size() || (*chunks)[stream] < m_statedLengths[stream];
+        }
+        if (!lacks)
+            return false;
     }
-    return false;
+    return true;
 }
 
 } // namespace zelto::host

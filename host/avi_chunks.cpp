@@ -146,8 +146,8 @@ std::vector<std::int64_t> CountAviChunks(const std::string& path, ChunkSource so
             else if (chunk.id == "idx1" && media && at == 0)
                 index = chunk;
         }
-        const bool indexed = source == ChunkSource::Index && index &&
-                             riff.End() >= file.Length() && CountIndex(file, *index, counts);
+        const bool indexed = source == ChunkSource::Index && index && riff.End() >= file.Length() &&
+                             CountIndex(file, *index, counts);
         if (media && !indexed && !CountMedia(file, *media, counts))
             return counts;
     }

@@ -108,8 +108,8 @@ public:
     // Whether a file type box names a still image among its brands.
     bool NamesImage(const Box& fileType)
     {
-        const std::uint64_t end = std::min({fileType.End(), m_file.length,
-                                            fileType.Body() + (kMostBrands + 2) * kBrandSize});
+        const std::uint64_t end = std::min(
+            {fileType.End(), m_file.length, fileType.Body() + (kMostBrands + 2) * kBrandSize});
         std::string brands(std::size_t(end > fileType.Body() ? end - fileType.Body() : 0), '\0');
         if (!m_file.in.seekg(static_cast<std::streamoff>(fileType.Body())) ||
             !m_file.in.read(brands.data(), static_cast<std::streamsize>(brands.size())))

@@ -49,9 +49,8 @@ int TrimmedMovie::Read(void* opaque, uint8_t* buffer, int size)
     auto& self = *static_cast<TrimmedMovie*>(opaque);
     if (self.m_at >= self.m_length || size <= 0)
         return AVERROR_EOF;
-    const auto wanted =
-        static_cast<std::streamsize>(std::min<std::uint64_t>(std::uint64_t(size), self.m_length -
-                                                                                   self.m_at));
+    const auto wanted = static_cast<std::streamsize>(
+        std::min<std::uint64_t>(std::uint64_t(size), self.m_length - self.m_at));
     self.m_file.in.clear();
     if (!self.m_file.in.seekg(static_cast<std::streamoff>(self.m_at)))
         return AVERROR(EIO);

@@ -1187,7 +1187,8 @@ Bytes NestInRecordLists(const Bytes& avi, std::size_t levels)
         return std::uint32_t(avi.at(at)) | std::uint32_t(avi.at(at + 1)) << 8 |
                std::uint32_t(avi.at(at + 2)) << 16 | std::uint32_t(avi.at(at + 3)) << 24;
     };
-    const auto put = [](Bytes& bytes, std::string_view id, std::size_t size, std::string_view type) {
+    const auto put = [](Bytes& bytes, std::string_view id, std::size_t size,
+                        std::string_view type) {
         bytes.insert(bytes.end(), id.begin(), id.end());
         for (std::size_t i = 0; i < 4; ++i)
             bytes.push_back(std::uint8_t(size >> (8 * i)));
@@ -1215,9 +1216,10 @@ Bytes NestInRecordLists(const Bytes& avi, std::size_t levels)
 TEST_F(Host, AnAviWhosePicturesNestInRecordListsIsCountedWholeAndCutWhenItLacksTheLast)
 {
     const fs::path avi = folder / "in.avi";
-    MakeClip(avi, "-i " +
-                      MakeClip(folder / "in.mp4", kPictures + kSound + "-t 2 -c:v libx264").string() +
-                      " -c copy");
+    MakeClip(avi,
+             "-i " +
+                 MakeClip(folder / "in.mp4", kPictures + kSound + "-t 2 -c:v libx264").string() +
+                 " -c copy");
     const Bytes content = ReadBytes(avi);
     std::size_t index = 0, last = 0;
     for (const auto& [id, at] : AviChunks(content)) {
@@ -1241,7 +1243,8 @@ TEST_F(Host, AnAviWhosePicturesNestInRecordListsIsCountedWholeAndCutWhenItLacksT
     WriteBytes(avi, {nested.begin(), nested.begin() + std::ptrdiff_t(last + 12 * kLevels)});
     const ToolResult cut = Run(kSmall + Command{avi, output});
     EXPECT_EQ(cut.status, 1);
-    EXPECT_THAT(cut.errors, HasSubstr(" is cut short or damaged; the output has what could be read"));
+    EXPECT_THAT(cut.errors,
+                HasSubstr(" is cut short or damaged; the output has what could be read"));
 }
 
 TEST_F(Host, AnAviCutWithinItsHeaderIsCutShort)
@@ -1322,8 +1325,8 @@ TEST_P(MovieCut, ACutAnywhereInTheHeaderIsSaidAndKeepsOnlyWholeStreams)
             EXPECT_THAT(result.errors, HasSubstr("no index of its samples"));
         }
         // Of a header after the media, the tracks that the cut leaves whole are encoded.
-        const auto wholeTracks = std::size_t(std::ranges::count_if(
-            trackEnds, [&](std::size_t end) { return end <= length; }));
+        const auto wholeTracks = std::size_t(
+            std::ranges::count_if(trackEnds, [&](std::size_t end) { return end <= length; }));
         const std::size_t expected = first ? 0 : wholeTracks;
         if (wholeTracks == whole.size()) {
             EXPECT_THAT(result.errors, Not(HasSubstr("lacks any from stream")));

@@ -3,7 +3,7 @@
 #include "host/sized_file.h"
 
 #include <algorithm>
-#include <array>
+#include <optional>
 #include <string_view>
 
 namespace zelto::host {
@@ -23,6 +23,7 @@ struct Chunk {
     std::uint64_t End() const { return at + kChunkHeaderSize + size + size % 2; }
 };
 
+// Reads through a window of the file, so that a walk over many small chunks takes few reads.
 class ChunkReader {
 public:
     explicit ChunkReader(const std::string& path) : m_file(path) {}
@@ -32,24 +33,51 @@ public:
     // False where no whole header is left.
     bool Read(std::uint64_t at, Chunk& chunk)
     {
-        std::array<char, kListHeaderSize> header{};
-        if (at + kChunkHeaderSize > Length() || !m_file.in.seekg(static_cast<std::streamoff>(at)))
+        if (at + kChunkHeaderSize > Length())
             return false;
-        const auto wanted = static_cast<std::streamsize>(std::min(Length() - at, kListHeaderSize));
-        if (!m_file.in.read(header.data(), wanted))
+        const std::uint64_t wanted = std::min(Length() - at, kListHeaderSize);
+        const std::string_view header = Bytes(at, wanted);
+        if (header.size() != wanted)
             return false;
         chunk.at = at;
-        chunk.id.assign(header.data(), 4);
-        chunk.size = 0;
-        for (int i = 7; i >= 4; --i)
-            chunk.size = chunk.size << 8 | static_cast<std::uint8_t>(header[std::size_t(i)]);
-        chunk.type = wanted == std::streamsize(kListHeaderSize) ? std::string(header.data() + 8, 4)
-                                                                : std::string();
+        chunk.id.assign(header.substr(0, 4));
+        chunk.size = LittleEndian(header.substr(4, 4));
+        chunk.type = wanted == kListHeaderSize ? std::string(header.substr(8, 4)) : std::string();
         return true;
     }
 
+    // The bytes at `at`, fewer where the file cannot give them all; valid until the next read.
+    std::string_view Bytes(std::uint64_t at, std::uint64_t size)
+    {
+        if (at < m_windowAt || at + size > m_windowAt + m_window.size()) {
+            m_window.resize(std::max<std::size_t>(kWindowSize, std::size_t(size)));
+            m_windowAt = at;
+            m_file.in.clear();
+            if (!m_file.in.seekg(static_cast<std::streamoff>(at)))
+                m_window.clear();
+            else
+                m_window.resize(std::size_t(
+                    m_file.in.read(m_window.data(), std::streamsize(m_window.size())).gcount()));
+        }
+        const std::size_t from = std::size_t(at - m_windowAt);
+        return std::string_view(m_window).substr(
+            from, std::size_t(std::min<std::uint64_t>(size, m_window.size() - from)));
+    }
+
+    static std::uint64_t LittleEndian(std::string_view bytes)
+    {
+        std::uint64_t value = 0;
+        for (std::size_t i = bytes.size(); i-- > 0;)
+            value = value << 8 | static_cast<std::uint8_t>(bytes[i]);
+        return value;
+    }
+
 private:
+    static constexpr std::size_t kWindowSize = 64 * 1024;
+
     SizedFile m_file;
+    std::string m_window;
+    std::uint64_t m_windowAt = 0;
 };
 
 bool IsDigit(char c)
@@ -57,7 +85,9 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Counts the chunks of a media list and of the record lists within it; false at a cut.
+// Counts the chunks of a media list, those within its record lists too; false at a cut. Record
+// lists are stepped into rather than recursed into, since a forged file may nest them as deep as
+// its bytes allow; each step passes at least a list's header, so the walk ends within the list.
 bool CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>& counts)
 {
     for (std::uint64_t at = list.at + kListHeaderSize; at < list.End();) {
@@ -65,19 +95,36 @@ bool CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>&
         if (!file.Read(at, chunk) || at + kChunkHeaderSize + chunk.size > file.Length())
             return false;
         if (chunk.id == "LIST" && chunk.type == "rec ") {
-            if (!CountMedia(file, chunk, counts))
-                return false;
-        } else if (IsDigit(chunk.id[0]) && IsDigit(chunk.id[1])) {
-            ++counts[std::size_t((chunk.id[0] - '0') * 10 + (chunk.id[1] - '0'))];
+            at += kListHeaderSize;
+            continue;
         }
+        if (IsDigit(chunk.id[0]) && IsDigit(chunk.id[1]))
+            ++counts[std::size_t((chunk.id[0] - '0') * 10 + (chunk.id[1] - '0'))];
         at = chunk.End();
+    }
+    return true;
+}
+
+// Counts the entries of an index (idx1), each an id, flags, an offset and a size; false where
+// the index does not lie whole within the file.
+bool CountIndex(ChunkReader& file, const Chunk& index, std::vector<std::int64_t>& counts)
+{
+    constexpr std::uint64_t kEntrySize = 16;
+    if (index.at + kChunkHeaderSize + index.size > file.Length())
+        return false;
+    const std::string_view entries = file.Bytes(index.at + kChunkHeaderSize, index.size);
+    if (entries.size() != index.size)
+        return false;
+    for (std::size_t at = 0; at + kEntrySize <= entries.size(); at += kEntrySize) {
+        if (IsDigit(entries[at]) && IsDigit(entries[at + 1]))
+            ++counts[std::size_t((entries[at] - '0') * 10 + (entries[at + 1] - '0'))];
     }
     return true;
 }
 
 } // namespace
 
-std::vector<std::int64_t> CountAviChunks(const std::string& path)
+std::vector<std::int64_t> CountAviChunks(const std::string& path, ChunkSource source)
 {
     ChunkReader file(path);
     std::vector<std::int64_t> counts;
@@ -89,12 +136,20 @@ std::vector<std::int64_t> CountAviChunks(const std::string& path)
         counts.resize(kMostStreams);
         if (riff.size == 0) // as some writers leave it, for the rest of the file
             riff.size = file.Length() - at - kChunkHeaderSize;
+        // The index, which follows the media, lists those of the first RIFF chunk alone.
+        std::optional<Chunk> media, index;
         Chunk chunk;
         for (std::uint64_t inner = at + kListHeaderSize;
              inner < riff.End() && file.Read(inner, chunk); inner = chunk.End()) {
-            if (chunk.id == "LIST" && chunk.type == "movi" && !CountMedia(file, chunk, counts))
-                return counts;
+            if (chunk.id == "LIST" && chunk.type == "movi" && !media)
+                media = chunk;
+            else if (chunk.id == "idx1" && media && at == 0)
+                index = chunk;
         }
+        const bool indexed = source == ChunkSource::Index && index && riff.End() >= file.Length() &&
+                             CountIndex(file, *index, counts);
+        if (media && !indexed && !CountMedia(file, *media, counts))
+            return counts;
     }
     return counts;
 }

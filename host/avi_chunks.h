@@ -9,9 +9,14 @@
 
 namespace zelto::host {
 
+enum class ChunkSource {
+    Index, // the index of a file that has no further RIFF chunks, where it lies whole; else Media
+    Media, // the media lists themselves
+};
+
 /// By stream number; only chunks that lie whole within the file count. Empty for a file that is
 /// no AVI.
-std::vector<std::int64_t> CountAviChunks(const std::string& path);
+std::vector<std::int64_t> CountAviChunks(const std::string& path, ChunkSource source);
 
 /// Whether the file is an AVI that ends before its first RIFF chunk does.
 bool AviEndsEarly(const std::string& path);

@@ -20,7 +20,13 @@ constexpr std::uint64_t kNoParent = std::numeric_limits<std::uint64_t>::max();
 // Where a handler box keeps its type: after its version, flags and a predefined word.
 constexpr std::uint64_t kHandlerTypeAt = 8;
 // What a movie starts with (ISO/IEC 14496-12, and QuickTime files, which may lack a file type).
-constexpr std::string_view kFirstBoxes[] = {"ftyp", "moov", "mdat", "wide", "free", "skip", "pnot"};
+// A file that starts with a fragment is a segment whose header lives elsewhere, not a cut movie.
+constexpr std::string_view kFirstBoxes[] = {"ftyp", "moov", "mdat", "wide",
+                                            "free", "skip", "pnot", "uuid"};
+// Brands of still images (ISO/IEC 23008-12), which have no movie header and need none.
+constexpr std::string_view kImageBrands[] = {"mif1", "mif2", "heic", "heix", "heif", "avif"};
+constexpr std::uint64_t kBrandSize = 4;
+constexpr std::uint64_t kMostBrands = 64;
 
 std::uint64_t BigEndian(std::span<const char> bytes)
 {
@@ -99,6 +105,25 @@ public:
         return {};
     }
 
+    // Whether a file type box names a still image among its brands.
+    bool NamesImage(const Box& fileType)
+    {
+        const std::uint64_t end = std::min(
+            {fileType.End(), m_file.length, fileType.Body() + (kMostBrands + 2) * kBrandSize});
+        std::string brands(std::size_t(end > fileType.Body() ? end - fileType.Body() : 0), '\0');
+        if (!m_file.in.seekg(static_cast<std::streamoff>(fileType.Body())) ||
+            !m_file.in.read(brands.data(), static_cast<std::streamsize>(brands.size())))
+            return false;
+        // The major brand, then a minor version, then the compatible brands.
+        for (std::uint64_t at = 0; at + kBrandSize <= brands.size(); at += kBrandSize) {
+            if (at != kBrandSize &&
+                std::ranges::find(kImageBrands, brands.substr(at, kBrandSize)) !=
+                    std::end(kImageBrands))
+                return true;
+        }
+        return false;
+    }
+
     // A track's handler type, where the cut has left it.
     std::string HandlerOf(const Box& track)
     {
@@ -118,9 +143,13 @@ public:
         for (std::uint64_t at = movie.Body(); at < movie.End();) {
             Box box;
             const Fit fit = Read(at, movie.End(), box);
-            if (fit == Fit::PastTheEnd && box.type == "trak") {
-                layout.trackCut = true;
-                layout.cutHandler = HandlerOf(box);
+            if (fit != Fit::Whole)
+                layout.cutAt = at;
+            if (fit == Fit::PastTheEnd) {
+                layout.cutBox = box.type;
+                layout.trackCut = box.type == "trak";
+                if (layout.trackCut)
+                    layout.cutHandler = HandlerOf(box);
             }
             if (fit != Fit::Whole)
                 return;
@@ -142,21 +171,29 @@ MovieLayout ReadMovieLayout(const std::string& path)
         return {};
     MovieLayout layout;
     bool header = false;
-    for (std::uint64_t at = 0; at < file.Length();) {
+    bool image = false; // whose items need no movie header
+    // Bytes too few for a box header after the last whole box are padding, as some writers and
+    // copies leave a line's end or a few zeros there.
+    for (std::uint64_t at = 0; at == 0 || file.Length() - at >= kBoxHeaderSize;) {
         Box box;
         const Fit fit = file.Read(at, kNoParent, box);
         if (fit == Fit::Invalid ||
             (at == 0 && std::ranges::find(kFirstBoxes, box.type) == std::end(kFirstBoxes)))
             return {};
         const bool media = box.type == "mdat" || box.type == "moof";
+        image |= box.type == "meta" || (box.type == "ftyp" && file.NamesImage(box));
         if (box.type == "moov") {
             header = true;
             if (fit == Fit::PastTheEnd) {
                 layout.cut = MovieLayout::Cut::InHeader;
+                layout.headerAt = box.at;
+                layout.largeHeader = box.headerSize == kLargeBoxHeaderSize;
                 file.ReadTracks(box, layout);
                 return layout;
             }
         } else if (fit == Fit::PastTheEnd) {
+            if (image && !header)
+                return {};
             layout.mediaFirst |= media;
             layout.cut = header ? MovieLayout::Cut::InMedia : MovieLayout::Cut::NoHeader;
             return layout;
@@ -164,6 +201,8 @@ MovieLayout ReadMovieLayout(const std::string& path)
         layout.mediaFirst |= media && !header;
         at = box.End();
     }
+    if (!header && image)
+        return {};
     if (!header)
         layout.cut = MovieLayout::Cut::NoHeader;
     return layout;
@@ -184,10 +223,14 @@ std::string MovieLayout::Said() const
                                                             : "stream ";
             return "its header ends within the track of " + kind + to_string(wholeTracks);
         }
-        return wholeTracks == 0
-                   ? "its header ends before its first track"
-                   : "its header ends after the track of stream " + to_string(wholeTracks - 1) +
-                         ", and lacks any from stream " + to_string(wholeTracks) + " on";
+        if (wholeTracks == 0)
+            return "its header ends before its first track";
+        // Other boxes follow the tracks; where the cut left too little to tell which came next,
+        // it may have been another track.
+        if (!cutBox.empty())
+            return "its header ends after its tracks";
+        return "its header ends after the track of stream " + to_string(wholeTracks - 1) +
+               ", and may lack any from stream " + to_string(wholeTracks) + " on";
     case Cut::None:
     case Cut::InMedia:
         break;

@@ -3,6 +3,7 @@
 // the header's first tracks whole they read those, and say nothing of the rest.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace zelto::host {
@@ -24,6 +25,14 @@ struct MovieLayout {
     /// two; and that track's handler ("vide", "soun"), where the cut left it.
     bool trackCut = false;
     std::string cutHandler;
+    /// The type of the box of the header that the cut runs through; empty where the cut left
+    /// too little of it to tell.
+    std::string cutBox;
+    /// Of a header that is cut: where it starts, whether its size takes 64 bits, and where the
+    /// first of its boxes that the cut left unfinished starts.
+    std::uint64_t headerAt = 0;
+    bool largeHeader = false;
+    std::uint64_t cutAt = 0;
 
     /// The cut in words, as "its header ends within the track of the audio stream 1"; empty where
     /// there is nothing to say but that the file is cut.

@@ -5,6 +5,7 @@
 #include "host/avi_chunks.h"
 #include "host/failure.h"
 #include "host/movie_header.h"
+#include "host/trimmed_movie.h"
 #include "platform/text.h"
 
 #include <filesystem>
@@ -31,16 +32,36 @@ Failure CutShort(const std::string& path, const std::string& said)
 Reader::Reader(const std::string& path, Depth depth) : m_path(path)
 {
     av_log_set_callback(OnLogMessage);
-    AVFormatContext* file = nullptr;
     Reading([&] {
-        // Without the prefix, a name with a colon in it would choose a protocol.
-        CheckAv(avformat_open_input(&file, ("file:" + path).c_str(), nullptr, nullptr),
-                "cannot read " + path);
-        m_file.reset(file);
-        file->opaque = this;
+        try {
+            Open(nullptr);
+        } catch (const Failure&) {
+            // FFmpeg refuses a movie whose header a cut ran through within a track, though the
+            // tracks before it are whole; seen without the cut one, they can be read.
+            const MovieLayout movie = ReadMovieLayout(path);
+            if (!TrimmedMovie::Fits(movie))
+                throw;
+            m_trimmed = std::make_unique<TrimmedMovie>(path, movie);
+            Open(m_trimmed->Io());
+        }
     });
     if (depth == Depth::Probed)
         Probe();
+}
+
+Reader::~Reader() = default;
+
+void Reader::Open(AVIOContext* io)
+{
+    AVFormatContext* file = avformat_alloc_context();
+    if (!file)
+        throw std::bad_alloc();
+    file->pb = io;
+    // Without the prefix, a name with a colon in it would choose a protocol.
+    CheckAv(avformat_open_input(&file, ("file:" + m_path).c_str(), nullptr, nullptr),
+            "cannot read " + m_path);
+    m_file.reset(file);
+    file->opaque = this;
 }
 
 void Reader::Probe()
@@ -86,8 +107,9 @@ void Reader::TakeTimesOf(const Reader& probed)
     m_shorterThanStated = probed.m_shorterThanStated;
     m_describedStreams = probed.m_describedStreams;
     m_cutSaid = probed.m_cutSaid;
-    m_statedEnds = probed.m_statedEnds;
-    m_reachedEnds.assign(m_statedEnds.size(), 0);
+    m_statedLengths = probed.m_statedLengths;
+    m_firstStamps.assign(m_statedLengths.size(), INT64_MAX);
+    m_reachedEnds.assign(m_statedLengths.size(), 0);
 }
 
 // What the header says of the whole file, in the formats where FFmpeg's duration does not tell.
@@ -105,11 +127,12 @@ void Reader::ReadStatement(const std::string& path)
         // Each stream header counts the stream's frames, in the units of its time base. Those of
         // sound are not to be trusted: FFmpeg's own files state some tenths of a second more sound
         // than they hold when their pictures are reordered.
-        m_statedEnds.assign(Streams().size(), 0);
+        m_statedLengths.assign(Streams().size(), 0);
+        m_firstStamps.assign(Streams().size(), INT64_MAX);
         m_reachedEnds.assign(Streams().size(), 0);
         for (const AVStream* stream : Streams()) {
             if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-                m_statedEnds[stream->index] = std::max<int64_t>(stream->nb_frames, 0);
+                m_statedLengths[stream->index] = std::max<int64_t>(stream->nb_frames, 0);
         }
     }
     if (m_file->duration_estimation_method == AVFMT_DURATION_FROM_STREAM)
@@ -202,9 +225,12 @@ bool Reader::Read(int stream, AVPacket& packet)
             m_furthest = std::max<REFERENCE_TIME>(
                 m_furthest,
                 av_rescale_q(end, Streams()[packet.stream_index]->time_base, kTimeUnit));
-            if (std::cmp_less(packet.stream_index, m_reachedEnds.size()))
-                m_reachedEnds[packet.stream_index] = std::max(
-                    m_reachedEnds[packet.stream_index], std::max(end, av_sat_add64(stamp, 1)));
+            if (std::cmp_less(packet.stream_index, m_reachedEnds.size())) {
+                const auto index = std::size_t(packet.stream_index);
+                m_firstStamps[index] = std::min(m_firstStamps[index], stamp);
+                m_reachedEnds[index] =
+                    std::max(m_reachedEnds[index], std::max(end, av_sat_add64(stamp, 1)));
+            }
         }
     } while (packet.stream_index != stream);
     return true;
@@ -224,16 +250,22 @@ bool Reader::EndedEarly() const
 // the rest.
 bool Reader::LacksStatedFrames() const
 {
-    std::optional<std::vector<int64_t>> chunks;
-    for (std::size_t stream = 0; stream < m_statedEnds.size(); ++stream) {
-        if (m_reachedEnds[stream] >= m_statedEnds[stream])
-            continue;
-        if (!chunks)
-            chunks = CountAviChunks(m_path);
-        if (stream >= chunks->size() || (*chunks)[stream] < m_statedEnds[stream])
-            return true;
+    // The index is the quicker count; the media lists decide where it lists fewer chunks.
+    for (const ChunkSource source : {ChunkSource::Index, ChunkSource::Media}) {
+        std::optional<std::vector<int64_t>> chunks;
+        bool lacks = false;
+        for (std::size_t stream = 0; stream < m_statedLengths.size() && !lacks; ++stream) {
+            const int64_t first = m_firstStamps[stream] == INT64_MAX ? 0 : m_firstStamps[stream];
+            if (av_sat_sub64(m_reachedEnds[stream], first) >= m_statedLengths[stream])
+                continue;
+            if (!chunks)
+                chunks = CountAviChunks(m_path, source);
+            lacks = stream >= chunks->size() || (*chunks)[stream] < m_statedLengths[stream];
+        }
+        if (!lacks)
+            return false;
     }
-    return false;
+    return true;
 }
 
 } // namespace zelto::host

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace zelto::host {
 
 struct Failure;
+class TrimmedMovie;
 
 /// How a file that is cut short fails, when too little of it is left to read anything. `said` tells
 /// what the cut took, where that is known.
@@ -30,6 +32,7 @@ public:
     /// Learns the rest of the description, for a reader that stopped at the header. Throws
     /// Failure where the file cannot be read.
     void Probe();
+    ~Reader();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
@@ -74,7 +77,12 @@ private:
     /// Runs a step of reading the description, telling a cut ASF file by its failure.
     void Reading(const std::function<void()>& step) const;
 
+    /// Opens the file, or the view of it given.
+    void Open(AVIOContext* io);
+
     std::string m_path;
+    // Outlives the file read through it.
+    std::unique_ptr<TrimmedMovie> m_trimmed;
     Av<AVFormatContext> m_file;
     bool m_readsAll = true;
     bool m_broken = false;
@@ -85,10 +93,12 @@ private:
     REFERENCE_TIME m_furthest = 0;     // in the file's own time
     int m_describedStreams = std::numeric_limits<int>::max();
     std::string m_cutSaid;
-    // For each stream, where its header says that it ends and where its packets have reached, in
-    // the units of its time base; empty where the header does not count them. Those units are
-    // AVI's chunks, each picture taking one at least.
-    std::vector<int64_t> m_statedEnds;
+    // For each stream, how long its header says that it is, and where its packets began and have
+    // reached, in the units of its time base; empty where the header does not count them. Those
+    // units are AVI's chunks, each picture taking one at least. The stamps begin where the header
+    // says the stream starts, which need not be 0.
+    std::vector<int64_t> m_statedLengths;
+    std::vector<int64_t> m_firstStamps;
     std::vector<int64_t> m_reachedEnds;
 };
 

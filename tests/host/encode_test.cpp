@@ -1190,6 +1190,7 @@ TEST_F(Host, AnAviThatFFmpegCopiedIsWholeAndOneThatLacksItsLastPictureIsCut)
         const char* name;
         std::string recipe;
         const char* made = "in.mp4"; // and copied into the AVI; none where it is encoded there
+        std::uint32_t start = 0;     // of the pictures, as their stream header states it
     } kCases[] = {
         {"H.264 with B-pictures", kPictures + kSound + "-c:v libx264 -c:a aac"},
         {"H.264 without B-pictures", kPictures + kSound + "-c:v libx264 -bf 0 -c:a aac"},
@@ -1199,8 +1200,10 @@ TEST_F(Host, AnAviThatFFmpegCopiedIsWholeAndOneThatLacksItsLastPictureIsCut)
         {"H.264 at a variable rate", kPictures + kSound + kJittered + "-c:v libx264 -c:a aac"},
         {"MPEG-4 at a variable rate, in 1/1000",
          kPictures + kSound + kJittered + "-enc_time_base 1:1000 -c:v mpeg4 -c:a mp3", nullptr},
+        // Ten pictures later, more than a lost picture's two units.
+        {"H.264 starting later", kPictures + kSound + "-c:v libx264 -c:a aac", "in.mp4", 20},
     };
-    for (int number = 0; const auto& [name, recipe, made] : kCases) {
+    for (int number = 0; const auto& [name, recipe, made, start] : kCases) {
         SCOPED_TRACE(name);
         const std::string stem = std::to_string(number++);
         const fs::path avi = folder / (stem + ".avi");
@@ -1211,7 +1214,17 @@ TEST_F(Host, AnAviThatFFmpegCopiedIsWholeAndOneThatLacksItsLastPictureIsCut)
             MakeClip(avi, recipe + " -t 3");
         const double seconds = Probe(avi).streams.at(0).Real("duration");
 
-        const Bytes content = ReadBytes(avi);
+        Bytes content = ReadBytes(avi);
+        if (start) {
+            const auto chunks = AviChunks(content);
+            const auto header =
+                std::ranges::find(chunks, "strh", &std::pair<std::string, std::size_t>::first);
+            ASSERT_NE(header, chunks.end());
+            // After the header's type, handler, flags, priority, language, initial frames,
+            // scale and rate.
+            for (std::size_t i = 0; i < 4; ++i)
+                content.at(header->second + 8 + 28 + i) = std::uint8_t(start >> (8 * i));
+        }
         std::size_t index = 0, last = 0;
         for (const auto& [id, at] : AviChunks(content)) {
             if (id == "idx1")
@@ -1246,6 +1259,74 @@ TEST_F(Host, AnAviThatFFmpegCopiedIsWholeAndOneThatLacksItsLastPictureIsCut)
     }
 }
 
+// The AVI with the media of its movi list wrapped in `levels` record lists, each within the one
+// before, and without the index that follows them.
+Bytes NestInRecordLists(const Bytes& avi, std::size_t levels)
+{
+    const auto word = [&](std::size_t at) {
+        return std::uint32_t(avi.at(at)) | std::uint32_t(avi.at(at + 1)) << 8 |
+               std::uint32_t(avi.at(at + 2)) << 16 | std::uint32_t(avi.at(at + 3)) << 24;
+    };
+    const auto put = [](Bytes& bytes, std::string_view id, std::size_t size,
+                        std::string_view type) {
+        bytes.insert(bytes.end(), id.begin(), id.end());
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes.push_back(std::uint8_t(size >> (8 * i)));
+        bytes.insert(bytes.end(), type.begin(), type.end());
+    };
+    std::size_t at = 12;
+    while (std::string(avi.begin() + std::ptrdiff_t(at), avi.begin() + std::ptrdiff_t(at + 4)) !=
+               "LIST" ||
+           std::string(avi.begin() + std::ptrdiff_t(at + 8),
+                       avi.begin() + std::ptrdiff_t(at + 12)) != "movi")
+        at += 8 + word(at + 4) + word(at + 4) % 2;
+    const std::size_t media = word(at + 4) - 4;
+    Bytes nested(avi.begin(), avi.begin() + std::ptrdiff_t(at));
+    put(nested, "LIST", 4 + 12 * levels + media, "movi");
+    for (std::size_t level = levels; level-- > 0;)
+        put(nested, "LIST", 4 + 12 * level + media, "rec ");
+    nested.insert(nested.end(), avi.begin() + std::ptrdiff_t(at + 12),
+                  avi.begin() + std::ptrdiff_t(at + 12 + media));
+    const std::size_t riff = nested.size() - 8;
+    for (std::size_t i = 0; i < 4; ++i)
+        nested[4 + i] = std::uint8_t(riff >> (8 * i));
+    return nested;
+}
+
+TEST_F(Host, AnAviWhosePicturesNestInRecordListsIsCountedWholeAndCutWhenItLacksTheLast)
+{
+    const fs::path avi = folder / "in.avi";
+    MakeClip(avi,
+             "-i " +
+                 MakeClip(folder / "in.mp4", kPictures + kSound + "-t 2 -c:v libx264").string() +
+                 " -c copy");
+    const Bytes content = ReadBytes(avi);
+    std::size_t index = 0, last = 0;
+    for (const auto& [id, at] : AviChunks(content)) {
+        if (id == "idx1")
+            index = at;
+        else if (id == "00dc" && (content.at(at + 4) | content.at(at + 5) | content.at(at + 6)))
+            last = at;
+    }
+    ASSERT_GT(index, last);
+    WriteBytes(avi, {content.begin(), content.begin() + std::ptrdiff_t(index)});
+    ASSERT_EQ(Run(kSmall + Command{avi, output}).status, 0);
+    const std::vector<std::size_t> flat = PacketCounts(output);
+
+    // Deep enough to overflow the stack of a walk that calls itself for each list.
+    constexpr std::size_t kLevels = 400'000;
+    const Bytes nested = NestInRecordLists(content, kLevels);
+    WriteBytes(avi, nested);
+    const ToolResult whole = Run(kSmall + Command{avi, output});
+    EXPECT_EQ(whole.status, 0) << whole.errors;
+    EXPECT_EQ(PacketCounts(output), flat);
+    WriteBytes(avi, {nested.begin(), nested.begin() + std::ptrdiff_t(last + 12 * kLevels)});
+    const ToolResult cut = Run(kSmall + Command{avi, output});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_THAT(cut.errors,
+                HasSubstr(" is cut short or damaged; the output has what could be read"));
+}
+
 TEST_F(Host, AnAviCutWithinItsHeaderIsCutShort)
 {
     const fs::path clip = MakeClip(folder / "in.avi", kPictures + kSound + "-t 2 -c:v mpeg4");
@@ -1266,11 +1347,11 @@ struct Box {
     std::size_t size;
 };
 
-// The top-level boxes of a movie.
-std::vector<Box> Boxes(const Bytes& movie)
+// The boxes of a movie from `at` on, up to `end`: its top-level ones by default.
+std::vector<Box> Boxes(const Bytes& movie, std::size_t at = 0, std::size_t end = SIZE_MAX)
 {
     std::vector<Box> boxes;
-    for (std::size_t at = 0; at + 8 <= movie.size();) {
+    for (end = std::min(end, movie.size()); at + 8 <= end;) {
         const std::size_t size = std::size_t(movie[at]) << 24 | std::size_t(movie[at + 1]) << 16 |
                                  std::size_t(movie[at + 2]) << 8 | movie[at + 3];
         boxes.push_back({std::string(movie.begin() + std::ptrdiff_t(at + 4),
@@ -1310,27 +1391,65 @@ TEST_P(MovieCut, ACutAnywhereInTheHeaderIsSaidAndKeepsOnlyWholeStreams)
     const auto header = std::ranges::find(boxes, "moov", &Box::type);
     ASSERT_NE(header, boxes.end());
     ASSERT_EQ(header == boxes.end() - 1, !first);
+    std::vector<std::size_t> trackEnds;
+    for (const Box& box : Boxes(content, header->at + 8, header->at + header->size)) {
+        if (box.type == "trak")
+            trackEnds.push_back(box.at + box.size);
+    }
+    ASSERT_THAT(trackEnds, SizeIs(whole.size()));
     const fs::path cut = folder / ("cut_" + name);
-    std::size_t lacking = 0; // outputs without a stream
     for (std::size_t length = header->at; length < header->at + header->size; length += 40) {
         SCOPED_TRACE(std::to_string(length) + " of " + std::to_string(content.size()));
         const ToolResult result = RunCut(content, length, cut);
         if (length == header->at && !first) {
             EXPECT_THAT(result.errors, HasSubstr("no index of its samples"));
         }
-        if (!fs::exists(output))
+        // Of a header after the media, the tracks that the cut leaves whole are encoded.
+        const auto wholeTracks = std::size_t(
+            std::ranges::count_if(trackEnds, [&](std::size_t end) { return end <= length; }));
+        const std::size_t expected = first ? 0 : wholeTracks;
+        if (wholeTracks == whole.size()) {
+            EXPECT_THAT(result.errors, Not(HasSubstr("lacks any from stream")));
+        }
+        ASSERT_EQ(fs::exists(output), expected > 0) << result.errors;
+        if (expected == 0)
             continue;
         // What is there is whole, and what is not is named.
         EXPECT_EQ(DecodeErrors(output), "");
         const std::vector<std::size_t> kept = PacketCounts(output);
-        ASSERT_THAT(kept, SizeIs(AllOf(Gt(0u), Le(whole.size()))));
-        EXPECT_EQ(kept, std::vector(whole.begin(), whole.begin() + std::ptrdiff_t(kept.size())));
-        for (std::size_t lost = kept.size(); lost < whole.size(); ++lost)
+        EXPECT_EQ(kept, std::vector(whole.begin(), whole.begin() + std::ptrdiff_t(expected)));
+        for (std::size_t lost = expected; lost < whole.size(); ++lost)
             EXPECT_THAT(result.errors, HasSubstr("stream " + std::to_string(lost)));
-        lacking += kept.size() < whole.size();
     }
-    // A header after the media, cut within its second track, leaves the first to be encoded.
-    EXPECT_EQ(lacking > 0, !first);
+}
+
+TEST_F(Host, AMovieWithTooFewBytesForABoxAfterItsLastIsWhole)
+{
+    const fs::path clip = MakeClip(folder / "in.mp4", kPictures + kSound + "-t 1 -c:v libx264");
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> whole = PacketCounts(output);
+    const Bytes content = ReadBytes(clip);
+    for (const Bytes& padding : {Bytes{'\n'}, Bytes(4, 0), Bytes(7, 0)}) {
+        SCOPED_TRACE(std::to_string(padding.size()) + " bytes after the last box");
+        Bytes padded = content;
+        padded.insert(padded.end(), padding.begin(), padding.end());
+        WriteBytes(clip, padded);
+        const ToolResult result = Run(kSmall + Command{clip, output});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(PacketCounts(output), whole);
+    }
+}
+
+TEST_F(Host, AStillImageIsNoRecordingThatNeverFinished)
+{
+    const fs::path image = MakeClip(folder / "in.avif", kPictures + "-frames:v 1 -c:v libaom-av1 "
+                                                                    "-still-picture 1");
+    const std::vector<Box> boxes = Boxes(ReadBytes(image));
+    ASSERT_EQ(std::ranges::count(boxes, "moov", &Box::type), 0);
+    const ToolResult result = Run(kSmall + Command{image, output});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_THAT(result.errors, Not(HasSubstr("cut short")));
+    EXPECT_THAT(PacketCounts(output), ElementsAre(Gt(0u)));
 }
 
 TEST_F(Host, AMovieThatNeverGotItsHeaderIsCutShortWithoutAnIndex)

@@ -1208,8 +1208,9 @@ TEST_F(Host, AnAviThatFFmpegCopiedIsWholeAndOneThatLacksItsLastPictureIsCut)
         const std::string stem = std::to_string(number++);
         const fs::path avi = folder / (stem + ".avi");
         if (made)
-            MakeClip(avi, "-i " + MakeClip(folder / (stem + made), recipe + " -t 3").string() +
-                              " -c copy");
+            MakeClip(avi,
+                     "-i " + ToolArgument(MakeClip(folder / (stem + made), recipe + " -t 3")).text +
+                         " -c copy");
         else
             MakeClip(avi, recipe + " -t 3");
         const double seconds = Probe(avi).streams.at(0).Real("duration");
@@ -1298,7 +1299,8 @@ TEST_F(Host, AnAviWhosePicturesNestInRecordListsIsCountedWholeAndCutWhenItLacksT
     const fs::path avi = folder / "in.avi";
     MakeClip(avi,
              "-i " +
-                 MakeClip(folder / "in.mp4", kPictures + kSound + "-t 2 -c:v libx264").string() +
+                 ToolArgument(MakeClip(folder / "in.mp4", kPictures + kSound + "-t 2 -c:v libx264"))
+                     .text +
                  " -c copy");
     const Bytes content = ReadBytes(avi);
     std::size_t index = 0, last = 0;
@@ -1447,8 +1449,14 @@ TEST_F(Host, AStillImageIsNoRecordingThatNeverFinished)
     const std::vector<Box> boxes = Boxes(ReadBytes(image));
     ASSERT_EQ(std::ranges::count(boxes, "moov", &Box::type), 0);
     const ToolResult result = Run(kSmall + Command{image, output});
-    EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_THAT(result.errors, Not(HasSubstr("cut short")));
+    EXPECT_THAT(result.errors, Not(HasSubstr("never finished")));
+    // Where the program's libraries decode no AV1, FFmpeg's own reason is all that it can give.
+    if (!ZELTO_DECODES_AV1) {
+        EXPECT_THAT(result.errors, HasSubstr("the file's format is not valid"));
+        return;
+    }
+    EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_THAT(PacketCounts(output), ElementsAre(Gt(0u)));
 }
 
@@ -1465,7 +1473,7 @@ TEST_F(Host, AMovieThatNeverGotItsHeaderIsCutShortWithoutAnIndex)
     WriteBytes(clip, recording);
     const ToolResult result = Run(kSmall + Command{clip, output});
     EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.errors, HasSubstr("cannot read " + clip.string() +
+    EXPECT_THAT(result.errors, HasSubstr("cannot read " + ToolArgument(clip).text +
                                          " (it has media but no index of its samples, as a "
                                          "recording that never finished), as it is cut short"));
 }

@@ -307,22 +307,23 @@ std::optional<FilePin::Picture> FilePin::NextPicture()
     Av<AVFrame> frame = m_ahead->Next();
     if (!frame)
         return {};
-    // The last picture of a slide show may last much longer than the frame rate says.
+    // The last picture lasts as its file states, and at least a frame's time; the last of a slide
+    // show may state much more.
     const REFERENCE_TIME stated = av_rescale_q(frame->pkt_duration, m_stream->time_base, kTimeUnit);
     const Interval time = Place(
         frame->pts,
         std::max(stated, FormatAs<VIDEOINFOHEADER2>(Type(), FORMAT_VideoInfo2)->AvgTimePerFrame));
     Picture picture{std::move(frame), time};
-    if (time.stop - time.start <= kLongestPiece)
-        return picture;
-    // Its pieces go no further than the next picture, which may begin before its stated end.
+    // Any other lasts until the next begins, as the frame-rate converter downstream fills it out,
+    // whatever its file states: a file of variable rate may state a frame's time for a picture
+    // shown for minutes.
     if (const AVFrame* next = m_ahead->Peek(); next && next->pts != AV_NOPTS_VALUE) {
         const REFERENCE_TIME nextStart = TimeOf(next->pts);
         if (nextStart > time.start)
-            picture.left.stop = std::min(time.stop, nextStart);
+            picture.left.stop = nextStart;
     }
-    // After a seek into it, its pieces before the start are of no use, but for one that passes it
-    // on to the filters downstream, as a whole picture would.
+    // After a seek into a long one, its pieces before the start are of no use, but for one that
+    // passes it on to the filters downstream, as a whole picture would.
     if (m_origin > 0)
         picture.left.start =
             std::max(time.start, std::min(m_origin, picture.left.stop - kLongestPiece));

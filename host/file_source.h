@@ -31,16 +31,16 @@ struct Reading {
 class FilePin : public Implements<CSourceStream, CSourceSeeking> {
 public:
     /// A picture that lasts longer goes out in pieces of at most this length, the same picture in
-    /// each. The pacer counts a stream as far as the end of what it has delivered, while the
-    /// frame-rate converter downstream fills out a picture's time only once the next one comes,
-    /// into as many pictures as that time holds, each of which costs the encoder as much as any
-    /// other. Delivered whole, a slide shown for minutes would let the other streams run those
-    /// minutes ahead of the pictures that reach the muxer, and an interrupt would wait for it to
-    /// be filled out to its end. An interrupt fills out the piece that the converter holds, so
-    /// the pieces are no longer than what the others may run ahead of pictures: a second's
-    /// pieces of a 1080p slide took HDTV AVC 1.2 to 1.7 s to end. Each piece costs the filters
-    /// before the converter as much as a picture of its own, a resizer the most, on this
-    /// stream's thread (docs/architecture.md gives what that costs).
+    /// each; it lasts until the next one begins, whatever its file states. The pacer counts a
+    /// stream as far as the end of what it has delivered, while the frame-rate converter
+    /// downstream fills out a picture's time only once the next one comes, into as many pictures
+    /// as that time holds, each of which costs the encoder as much as any other. Delivered whole,
+    /// a slide shown for minutes would let the other streams run those minutes ahead of the
+    /// pictures that reach the muxer, and an interrupt would wait for it to be filled out to its
+    /// end. An interrupt fills out the piece that the converter holds, which is why a piece is no
+    /// longer than what the others may run ahead of pictures. Each piece costs the filters before
+    /// the converter as much as a picture of its own, a resizer the most, on this stream's thread
+    /// (docs/architecture.md gives what that costs).
     static constexpr REFERENCE_TIME kLongestPiece = Pacer::kAheadOfPictures;
 
     /// `file` describes the stream. The first pin opens the reader that it is given at once; any

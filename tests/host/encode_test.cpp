@@ -749,6 +749,37 @@ TEST_P(Road, CtrlCAtAnyMomentOfASlideEndsEveryStreamAtTheCut)
     }
 }
 
+// A slide whose file states only a frame's time for it, as a file of variable rate may: the
+// first picture is shown for `seconds`, and 10 s of pictures at 25 a second follow it.
+fs::path MakeSlideTimedAsAFrame(const fs::path& file, int seconds)
+{
+    const std::string shown = std::to_string(seconds);
+    return MakeClip(file, "-f lavfi -i testsrc=s=160x120:r=25 -f lavfi -i sine=r=48000 "
+                          "-vf select=eq(n\\,0)+gte(t\\," +
+                              shown + ") -fps_mode vfr -t " + std::to_string(seconds + 10) +
+                              " -c:v libx264 -c:a aac");
+}
+
+TEST_P(Road, CtrlCInASlideTimedAsAFrameEndsEveryStreamAtTheCut)
+{
+    const fs::path slide = MakeSlideTimedAsAFrame(folder / "slide.mp4", 60);
+    for (const char* pause : {"0.5", "1.5"}) {
+        SCOPED_TRACE(std::string("interrupted ") + pause + " s after its file began");
+        const auto [result, status, milliseconds, told] = CtrlCAfter(
+            output, pause,
+            Program() + Words(GetParam()) + Command{"--profile", "60000004", slide, output});
+        ASSERT_TRUE(told) << result.errors;
+        EXPECT_EQ(status, 1) << result.errors;
+        EXPECT_LT(milliseconds, kCtrlCLimitMs);
+        const ProbeReport report = Probe(output);
+        const std::vector<double> ends = StreamEnds(report);
+        ASSERT_THAT(ends, SizeIs(2)) << result.errors;
+        EXPECT_NEAR(ends[0], ends[1], 0.5);
+        EXPECT_NEAR(report.format.Real("duration"), std::ranges::max(ends), 0.1);
+        fs::remove(output);
+    }
+}
+
 using SlideCase = std::tuple<const char*, const char*>; // road, profile
 
 class Slide : public Host, public testing::WithParamInterface<SlideCase> {};
@@ -765,16 +796,17 @@ INSTANTIATE_TEST_SUITE_P(Host, Slide,
                          SlideName);
 
 // The encoders code thousands of pictures of one slide, and the sound beside them many times
-// faster; before the muxer, the sound keeps to the pictures made.
+// faster; before the muxer, the sound keeps to the pictures made, though the slide's file states
+// only a frame's time for it.
 TEST_P(Slide, KeepsTheSoundBesideItInFileOrder)
 {
     const auto& [road, profile] = GetParam();
-    constexpr int kSeconds = ZELTO_INSTRUMENTED ? 150 : 300;
-    const fs::path slide = MakeSlide(folder / "slide.mkv", kSeconds);
+    constexpr int kShown = ZELTO_INSTRUMENTED ? 100 : 200;
+    const fs::path slide = MakeSlideTimedAsAFrame(folder / "slide.mp4", kShown);
     ToolOutput(Program() + Words(road) + Command{"--profile", profile, slide, output});
     const ProbeReport report = Probe(output);
     EXPECT_LT(MostAheadInFileOrder(report), 3);
-    EXPECT_THAT(StreamEnds(report), AllOf(SizeIs(2), Each(DoubleNear(kSeconds, 0.1))));
+    EXPECT_THAT(StreamEnds(report), AllOf(SizeIs(2), Each(DoubleNear(kShown + 10, 0.1))));
 }
 
 TEST_F(Host, ListsAllProfilesAndRefusesANameThatSeveralShare)

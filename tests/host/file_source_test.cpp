@@ -250,11 +250,14 @@ TEST_F(HeldPictures, CatchUpWithTheSoundAfterACutAndBothEndThere)
     ASSERT_OK(rig.graph.Stop());
 }
 
-// A slide shown for 20 s beside its sound, whose pieces wait downstream after the eighth.
-class HeldSlide : public testing::Test {
+// A slide shown for 20 s beside its sound, whose pieces wait downstream after the eighth. Its file
+// may state its whole length, or only a frame's time, with the next picture 20 s on, as a file of
+// variable rate does.
+class HeldSlide : public testing::TestWithParam<std::string> {
 protected:
     static constexpr std::size_t kBeforeTheHold = 8;
     static constexpr REFERENCE_TIME kPiece = host::FilePin::kLongestPiece;
+    static constexpr REFERENCE_TIME kShown = 20 * kUnitsPerSecond;
     // Where the held piece ends: it was let go, and holds the sound back from there.
     static constexpr REFERENCE_TIME kHeldPiece = (kBeforeTheHold + 1) * kPiece;
 
@@ -270,12 +273,21 @@ protected:
     }
 
     const TempFolder folder;
-    SourceRig rig{MakeClip(folder / "slide.mp4", "-f lavfi -i color=blue:s=160x120:r=1/20 " +
-                                                     kSound + "-t 20 -c:v libx264 -c:a aac"),
-                  {{.holdAfter = kBeforeTheHold}}};
+    SourceRig rig{MakeClip(folder / "slide.mp4", GetParam()), {{.holdAfter = kBeforeTheHold}}};
 };
 
-TEST_F(HeldSlide, HoldsTheSoundWithinTheLeadOfItsPiecesAndGoesOutWhole)
+INSTANTIATE_TEST_SUITE_P(
+    FileSource, HeldSlide,
+    testing::Values("-f lavfi -i color=blue:s=160x120:r=1/20 " + kSound +
+                        "-t 20 -c:v libx264 -c:a aac",
+                    "-f lavfi -i testsrc=s=160x120:r=25 " + kSound +
+                        "-vf select=eq(n\\,0)+gte(t\\,20) -fps_mode vfr -t 21 -c:v libx264 "
+                        "-c:a aac"),
+    [](const testing::TestParamInfo<std::string>& info) {
+        return info.index == 0 ? "LengthStated" : "FrameTimeStated";
+    });
+
+TEST_P(HeldSlide, HoldsTheSoundWithinTheLeadOfItsPiecesAndGoesOutWhole)
 {
     EXPECT_LE(Ends(rig)[1], kHeldPiece + host::Pacer::kAheadOfPictures + kSoundFrame);
 
@@ -284,18 +296,24 @@ TEST_F(HeldSlide, HoldsTheSoundWithinTheLeadOfItsPiecesAndGoesOutWhole)
     ASSERT_TRUE(end);
     EXPECT_EQ(end->code, EC_COMPLETE);
     const std::vector<Packet> pieces = rig.sinks[0]->Packets();
-    ASSERT_EQ(pieces.size(), std::size_t(20 * kUnitsPerSecond / kPiece));
+    // The pictures after the slide, where the file has them, start where it ends.
+    const auto slide = std::ranges::partition_point(
+        pieces, [](const Packet& piece) { return piece.start < kShown; });
+    ASSERT_EQ(slide - pieces.begin(), kShown / kPiece);
     REFERENCE_TIME reached = 0;
-    for (const Packet& piece : pieces) {
+    for (const Packet& piece : std::ranges::subrange(pieces.begin(), slide)) {
         EXPECT_EQ(piece.start, reached);
         EXPECT_EQ(piece.stop, reached + kPiece);
         EXPECT_EQ(piece.data, pieces[0].data);
         reached = piece.stop.value_or(0);
     }
+    if (slide != pieces.end()) {
+        EXPECT_EQ(slide->start, kShown);
+    }
     ASSERT_OK(rig.graph.Stop());
 }
 
-TEST_F(HeldSlide, IsCutWhereTheSoundIsAndNotFilledOutToItsEnd)
+TEST_P(HeldSlide, IsCutWhereTheSoundIsAndNotFilledOutToItsEnd)
 {
     // The slide's next piece would go on past the cut.
     const auto [cut, ends] = CutAndRunToTheEnd(rig);

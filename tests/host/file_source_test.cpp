@@ -159,8 +159,11 @@ TEST(FileSource, GivesThePicturesThatAPlayerShows)
 std::vector<REFERENCE_TIME> Ends(const SourceRig& rig)
 {
     std::vector<REFERENCE_TIME> ends;
-    for (const auto& sink : rig.sinks)
-        ends.push_back(sink->Packets().at(sink->Packets().size() - 1).stop.value());
+    for (const auto& sink : rig.sinks) {
+        // One copy, as the streams may go on meanwhile.
+        const std::vector<Packet> packets = sink->Packets();
+        ends.push_back(packets.empty() ? 0 : packets.back().stop.value());
+    }
     return ends;
 }
 

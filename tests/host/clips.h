@@ -30,4 +30,11 @@ inline std::filesystem::path MakeClip(const std::filesystem::path& file, const s
 inline const std::string kPictures = "-f lavfi -i testsrc2=160x120:25 ";
 inline const std::string kSound = "-f lavfi -i sine=440:r=48000 ";
 
+// Pictures beside sound, coded without loss, so that only what the program does to them tells.
+inline std::filesystem::path LosslessClip(const std::filesystem::path& file, int seconds)
+{
+    return MakeClip(file,
+                    kPictures + kSound + "-t " + std::to_string(seconds) + " -c:v ffv1 -c:a flac");
+}
+
 } // namespace zelto::test

@@ -575,6 +575,12 @@ TEST_P(Road, AnInterruptBeforeAStreamBeginsLeavesAFileThatPlaysAndSaysWhatItLack
     }
 }
 
+// A profile, and a name for its output that its muxer's kind of file would have.
+struct ProfileOutput {
+    const char* profile;
+    const char* file;
+};
+
 TEST_P(Road, AnInterruptBeforeTheFirstPictureLeavesAnAviFlvOrMatroskaFileThatPlaysOrNone)
 {
     // The pictures begin 20 s after the sound. These muxers let the sound run only 2 s ahead of the
@@ -590,10 +596,8 @@ TEST_P(Road, AnInterruptBeforeTheFirstPictureLeavesAnAviFlvOrMatroskaFileThatPla
         while kill -0 $pid 2>/dev/null && [ ! -e "$file" ]; do :; done
         sleep "$pause"
         kill -s INT -- -$pid; wait $pid)";
-    const struct {
-        const char* profile;
-        const char* file;
-    } profiles[] = {{"90000005", "out.mkv"}, {"80000002", "out.avi"}, {"70000003", "out.flv"}};
+    const ProfileOutput profiles[] = {
+        {"90000005", "out.mkv"}, {"80000002", "out.avi"}, {"70000003", "out.flv"}};
     int lacking = 0, removed = 0;
     for (const auto& [profile, name] : profiles) {
         for (const char* pause : {"0", "2"}) {
@@ -661,12 +665,9 @@ Interruption CtrlCAfter(const fs::path& file, const std::string& pause, const Co
 TEST_P(Road, CtrlCAtAnyMomentEndsItWithinASecondAndLeavesAFileThatPlays)
 {
     constexpr int kMoments = 20;
-    const fs::path clip =
-        MakeClip(folder / "in.mkv", kPictures + kSound + "-t 120 -c:v ffv1 -c:a flac");
-    const struct {
-        const char* profile;
-        const char* file;
-    } profiles[] = {{"50000004", "out.mp4"}, {"60000004", "out.mp4"}, {"80000002", "out.avi"}};
+    const fs::path clip = LosslessClip(folder / "in.mkv", 120);
+    const ProfileOutput profiles[] = {
+        {"50000004", "out.mp4"}, {"60000004", "out.mp4"}, {"80000002", "out.avi"}};
     const unsigned seed = RandomSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -1049,8 +1050,7 @@ TEST_F(Host, EncodesSubtitlesOfManyCuesThatAllOverlap)
 TEST_F(Host, SubtitlesEndNoLaterThanThePicturesAndSound)
 {
     constexpr double kMediaEnd = 4;
-    const fs::path clip =
-        MakeClip(folder / "in.mkv", kPictures + kSound + "-t 4 -c:v ffv1 -c:a flac");
+    const fs::path clip = LosslessClip(folder / "in.mkv", 4);
     const struct {
         const char* name;
         const char* lastCue;
@@ -1060,10 +1060,7 @@ TEST_F(Host, SubtitlesEndNoLaterThanThePicturesAndSound)
         {"at the end", "00:00:02,500 --> 00:00:04,000", kMediaEnd},
         {"after the end", "00:00:02,500 --> 00:00:09,000", 9},
     };
-    const struct {
-        const char* profile;
-        const char* file;
-    } outputs[] = {{"Standard", "out.mp4"}, {"H263 3GPP", "out.3gp"}};
+    const ProfileOutput outputs[] = {{"Standard", "out.mp4"}, {"H263 3GPP", "out.3gp"}};
     for (const auto& [profile, file] : outputs) {
         for (const auto& [name, lastCue, cueEnd] : cues) {
             SCOPED_TRACE(std::string(profile) + ", the last cue " + name);

@@ -464,10 +464,18 @@ TEST_P(Road, AStreamWithoutPacketsIsNamed)
 
 // Each input is long enough for the faster streams to run further ahead than the muxer's queues
 // hold: small pictures beside silence, whose sound codes faster, and a slide a second beside six
-// sound streams, which code slower. A test each, as one of them takes minutes under a sanitizer,
-// where the inputs are half as long: there the test looks for races, and the other builds show the
-// layout of the full length.
+// sound streams, which code slower. A test each, as each takes minutes. Under a sanitizer, and for
+// the Windows builds under Wine, the inputs are half as long, still far past what the queues hold:
+// on 8 busy cores the six sound streams of 300 s took 170 s to code on Linux, 215 s for Win64 and
+// more than the deadline's 360 s for Win32. There the test looks for races and for the layout of
+// another build; Linux shows the layout of the full length.
 enum class Faster { Sound, Pictures };
+
+#if ZELTO_INSTRUMENTED || defined(_WIN32)
+constexpr int kLayoutSeconds = 150;
+#else
+constexpr int kLayoutSeconds = 300;
+#endif
 
 using LayoutCase = std::tuple<const char*, const char*, Faster>; // road, profile, faster
 
@@ -489,8 +497,7 @@ INSTANTIATE_TEST_SUITE_P(Host, Layout,
 TEST_P(Layout, EveryStreamKeepsToTheOthersInFileOrderWhicheverCodesFaster)
 {
     const auto& [road, profile, faster] = GetParam();
-    constexpr int kSeconds = ZELTO_INSTRUMENTED ? 150 : 300;
-    const std::string length = "-t " + std::to_string(kSeconds) + ' ';
+    const std::string length = "-t " + std::to_string(kLayoutSeconds) + ' ';
     std::string recipe =
         "-f lavfi -i color=black:160x120:25 -f lavfi -i anullsrc=r=48000 " + length + "-c:v mpeg4";
     std::size_t streams = 2;
@@ -507,7 +514,7 @@ TEST_P(Layout, EveryStreamKeepsToTheOthersInFileOrderWhicheverCodesFaster)
     ToolOutput(Program() + Words(road) + Command{"--profile", profile, input, output});
     const ProbeReport report = Probe(output);
     EXPECT_LT(MostAheadInFileOrder(report), 3);
-    EXPECT_THAT(StreamEnds(report), AllOf(SizeIs(streams), Each(DoubleNear(kSeconds, 0.1))));
+    EXPECT_THAT(StreamEnds(report), AllOf(SizeIs(streams), Each(DoubleNear(kLayoutSeconds, 0.1))));
 }
 
 TEST_P(Road, AnInterruptLeavesAFileThatPlays)

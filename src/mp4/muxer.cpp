@@ -285,7 +285,8 @@ REFERENCE_TIME CMuxer::ExpectedBefore() const
 }
 
 // The track whose head is earliest, the first of equals. Sound counts as earlier than it is, and
-// until it is drained, only once a run of it is queued.
+// until it is drained, only once a run of it is queued or its stream has ended: the last of a
+// stream that ends before the others would otherwise wait for the end of the file.
 std::optional<CMuxer::Candidate> CMuxer::Earliest(Drain drain) const
 {
     std::optional<Candidate> earliest;
@@ -294,7 +295,7 @@ std::optional<CMuxer::Candidate> CMuxer::Earliest(Drain drain) const
         if (queue.IsEmpty())
             continue;
         const REFERENCE_TIME head = queue.HeadTime();
-        if (track->IsAudio() && drain == Drain::WhatIsDue &&
+        if (track->IsAudio() && drain == Drain::WhatIsDue && !track->HasEnded() &&
             queue.PushedEndTime() - head < kAudioRun)
             continue;
         if (const auto key = head - (track->IsAudio() ? kAudioFavour : 0);

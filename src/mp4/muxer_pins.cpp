@@ -139,7 +139,7 @@ void CMuxerInputPin::EndTrack()
 {
     if (const HRESULT hr = Guarded([&] { return m_track->Flush(); }); FAILED(hr))
         Lose(hr);
-    m_track->Expect(false);
+    m_track->End();
     m_ended = true;
     m_owner.OnEndOfStream();
 }

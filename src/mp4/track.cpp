@@ -19,6 +19,7 @@ HRESULT CMuxerBaseTrack::InitTrack(uint32_t trackId, const MuxerTrackInfo& info)
     m_timescale = 0;
     m_initialOffset = m_samplesWritten = 0;
     m_samplesLost = 0;
+    m_ended = false;
     return Begin();
 }
 
@@ -41,6 +42,14 @@ void CMuxerBaseTrack::Expect(bool expected)
 {
     const CAutoLock lock(m_owner.Lock());
     m_expected = expected;
+    m_ended = false;
+}
+
+void CMuxerBaseTrack::End()
+{
+    const CAutoLock lock(m_owner.Lock());
+    m_expected = false;
+    m_ended = true;
 }
 
 HRESULT CMuxerBaseTrack::AddTrack(ZM4F_TrackDesc desc, uint32_t part)

@@ -75,10 +75,13 @@ public:
     REFERENCE_TIME CurrentTime() const { return m_queue.PushedEndTime(); }
 
     /// While a track is expected to go on, the core writes nothing of the others that lies after
-    /// its end, unless the queues are full.
+    /// its end, unless the queues are full. Either way its stream goes on.
     void Expect(bool expected);
-    /// For the core, which holds its lock.
+    /// The stream has ended: its queue holds all that is to come, however little that is.
+    void End();
+    /// These two are for the core, which holds its lock.
     bool IsExpected() const { return m_expected; }
+    bool HasEnded() const { return m_ended; }
 
     /// Samples of this file that the track took no part of, for any thread.
     void CountLost() { ++m_samplesLost; }
@@ -136,6 +139,7 @@ private:
     int64_t m_initialOffset = 0;
     int64_t m_samplesWritten = 0;
     bool m_expected = false;
+    bool m_ended = false;
     std::atomic<int64_t> m_samplesLost = 0;
     bool m_writeFailed = false; // by the thread that writes this track's samples
     CRingQueue m_queue;

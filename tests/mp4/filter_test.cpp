@@ -488,6 +488,24 @@ TEST_P(MuxerSync, SoundLiesHalfASecondAheadInRunsOfAQuarterHoweverItArrives)
     }
 }
 
+// Without the sync setting the file's order is the order in which the streams arrive.
+TEST(MuxerSyncOn, SoundThatEndsLongBeforeThePicturesLiesBesideThemToItsLastPacket)
+{
+    // 30 s of pictures; 2.35 s of sound, whose last packets make less than one run of it.
+    MuxerRig rig({FakeVideo(750), FakeAudio(110)}, Sync::On);
+    ASSERT_OK(rig.RunToCompletion());
+    auto packets = ProbeMovie(rig.File().bytes).packets;
+    std::ranges::sort(packets, {}, [](const ProbeSection& packet) { return packet.Int("pos"); });
+    double pictures = 0, behind = 0;
+    for (const ProbeSection& packet : packets) {
+        if (packet.Int("stream_index") == 0)
+            pictures = packet.Real("dts_time");
+        else
+            behind = std::max(behind, pictures - packet.Real("dts_time"));
+    }
+    EXPECT_LT(behind, 1) << "a sound packet lies this many seconds after pictures of its time";
+}
+
 TEST(MuxerSettings, ASecondParamSetReplacesNamesAndChapters)
 {
     const auto set = NewParamSet();

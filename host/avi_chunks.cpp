@@ -85,12 +85,15 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Counts the chunks of a media list, those within its record lists too; false at a cut. Record
-// lists are stepped into rather than recursed into, since a forged file may nest them as deep as
-// its bytes allow; each step passes at least a list's header, so the walk ends within the list.
+// Counts the chunks of a media list, those within its record lists too; false where one runs past
+// the end of the file. Record lists are stepped into rather than recursed into, since a forged file
+// may nest them as deep as its bytes allow; each step passes at least a list's header, so the walk
+// ends within the list, or at the end of the file, where a list that states no size ends.
 bool CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>& counts)
 {
     for (std::uint64_t at = list.at + kListHeaderSize; at < list.End();) {
+        if (at >= file.Length())
+            return true;
         Chunk chunk;
         if (!file.Read(at, chunk) || at + kChunkHeaderSize + chunk.size > file.Length())
             return false;
@@ -154,12 +157,49 @@ std::vector<std::int64_t> CountAviChunks(const std::string& path, ChunkSource so
     return counts;
 }
 
-bool AviEndsEarly(const std::string& path)
+namespace {
+
+std::optional<Chunk> FirstRiff(const std::string& path, std::uint64_t& length)
 {
     ChunkReader file(path);
     Chunk riff;
-    return file.Read(0, riff) && riff.id == "RIFF" && riff.type == "AVI " &&
-           kChunkHeaderSize + riff.size > file.Length();
+    length = file.Length();
+    if (!file.Read(0, riff) || riff.id != "RIFF" || riff.type != "AVI ")
+        return {};
+    return riff;
+}
+
+} // namespace
+
+bool AviEndsEarly(const std::string& path)
+{
+    std::uint64_t length = 0;
+    const std::optional<Chunk> riff = FirstRiff(path, length);
+    return riff && kChunkHeaderSize + riff->size > length;
+}
+
+bool AviSizeUnstated(const std::string& path)
+{
+    constexpr std::uint64_t kUnstated = 0xFFFF'FFFF;
+    std::uint64_t length = 0;
+    const std::optional<Chunk> riff = FirstRiff(path, length);
+    return riff && riff->size == kUnstated;
+}
+
+bool AviEndsWithinAChunk(const std::string& path)
+{
+    ChunkReader file(path);
+    Chunk riff;
+    if (!file.Read(0, riff) || riff.id != "RIFF" || riff.type != "AVI ")
+        return false;
+    Chunk chunk;
+    for (std::uint64_t at = kListHeaderSize; file.Read(at, chunk); at = chunk.End()) {
+        if (chunk.id == "LIST" && chunk.type == "movi") {
+            std::vector<std::int64_t> counts(kMostStreams);
+            return !CountMedia(file, chunk, counts);
+        }
+    }
+    return false;
 }
 
 } // namespace zelto::host

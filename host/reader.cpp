@@ -84,8 +84,8 @@ void Reader::Reading(const std::function<void()>& step) const
         // chunk how large it is, and a movie's boxes how large each of them is.
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(m_path)), error);
-        if (!error && ReadAsfStatement(m_path).IsCut(size))
-            throw CutShort(m_path);
+        if (const AsfStatement asf = ReadAsfStatement(m_path); !error && asf.IsCut(size))
+            throw CutShort(m_path, asf.Said());
         if (AviEndsEarly(m_path))
             throw CutShort(m_path, "its header ends before its media");
         if (const MovieLayout movie = ReadMovieLayout(m_path); movie.cut != MovieLayout::Cut::None)
@@ -121,8 +121,15 @@ void Reader::ReadStatement(const std::string& path)
         m_statedLength = asf.length;
         const int64_t size = avio_size(m_file->pb);
         m_shorterThanStated = size >= 0 && asf.IsCut(static_cast<uint64_t>(size));
+        m_cutSaid = asf.Said();
     } else if (format == kMovieFormat) {
         ReadMovieStatement(path);
+    } else if (format == "avi" && AviSizeUnstated(path)) {
+        // Nor is the length that FFmpeg makes of its header's counts. FFmpeg passes over a chunk
+        // that the cut ran through without a word; the file's end in mid-chunk tells it.
+        m_duration = 0;
+        m_shorterThanStated = AviEndsWithinAChunk(path);
+        return;
     } else if (format == "avi") {
         // Each stream header counts the stream's frames, in the units of its time base. Those of
         // sound are not to be trusted: FFmpeg's own files state some tenths of a second more sound

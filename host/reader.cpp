@@ -133,7 +133,9 @@ void Reader::ReadStatement(const std::string& path)
     } else if (format == "avi") {
         // Each stream header counts the stream's frames, in the units of its time base. Those of
         // sound are not to be trusted: FFmpeg's own files state some tenths of a second more sound
-        // than they hold when their pictures are reordered.
+        // than they hold when their pictures are reordered. The media lists state their size,
+        // which tells a cut that takes sound alone.
+        m_shorterThanStated = AviMediaEndEarly(path);
         m_statedLengths.assign(Streams().size(), 0);
         m_firstStamps.assign(Streams().size(), INT64_MAX);
         m_reachedEnds.assign(Streams().size(), 0);

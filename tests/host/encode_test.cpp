@@ -1106,6 +1106,8 @@ TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
         // Decoded from its header on, beside the probe.
         {"avc.mp4", {0.9, 0.5}, {}, {}, "libx264 -bf 3"},
         {"in.avi", {0.9, 0.8, 0.1}},
+        // Whose sound counts are not to be trusted.
+        {"sound.avi", {0.9, 0.4}, {}, {}, "mpeg4 -vn"},
         // These two state their length in a header that FFmpeg does not pass on once it is cut.
         {"in.asf", {0.8, 0.5, 0.1}, {}, {100}},
         {"in.wmv", {0.8}, {{500, Left::Unreadable}, {2048, Left::Unfinished}}},

@@ -4,6 +4,7 @@
 #include "host/asf_header.h"
 #include "host/avi_chunks.h"
 #include "host/failure.h"
+#include "host/matroska_header.h"
 #include "host/movie_header.h"
 #include "host/trimmed_movie.h"
 #include "platform/text.h"
@@ -81,7 +82,8 @@ void Reader::Reading(const std::function<void()>& step) const
         step();
     } catch (const Failure&) {
         // An ASF header that outlived the rest still says how large the file was, an AVI's first
-        // chunk how large it is, and a movie's boxes how large each of them is.
+        // chunk how large it is, and a movie's boxes and a Matroska file's elements how large
+        // each of them is.
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(m_path)), error);
         if (const AsfStatement asf = ReadAsfStatement(m_path); !error && asf.IsCut(size))
@@ -90,6 +92,8 @@ void Reader::Reading(const std::function<void()>& step) const
             throw CutShort(m_path, "its header ends before its media");
         if (const MovieLayout movie = ReadMovieLayout(m_path); movie.cut != MovieLayout::Cut::None)
             throw CutShort(m_path, movie.Said());
+        if (MatroskaEndsEarly(m_path))
+            throw CutShort(m_path, "its header ends within an element");
         throw;
     }
 }

@@ -1100,7 +1100,8 @@ TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
         std::vector<std::uintmax_t> shortBy = {};
         const char* video = "mpeg4";
     } kFiles[] = {
-        {"in.mkv", {0.9}},
+        // Cut within its header's elements, and within those that say where its others lie.
+        {"in.mkv", {0.9}, {{300, Left::Unreadable}, {100, Left::Unreadable}}},
         // Cut within its first box, and within its header, which comes before the media.
         {"in.mp4", {0.9}, {{100, Left::Unreadable}, {30, Left::Unreadable}}},
         // Decoded from its header on, beside the probe.

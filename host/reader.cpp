@@ -86,6 +86,9 @@ void Reader::Reading(const std::function<void()>& step) const
         // each of them is.
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(m_path)), error);
+        // As a recording leaves it that was killed before it wrote anything.
+        if (!error && size == 0)
+            throw CutShort(m_path, "it is empty");
         if (const AsfStatement asf = ReadAsfStatement(m_path); !error && asf.IsCut(size))
             throw CutShort(m_path, asf.Said());
         if (AviEndsEarly(m_path))

@@ -1106,7 +1106,8 @@ TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
         {"in.mp4", {0.9}, {{100, Left::Unreadable}, {30, Left::Unreadable}}},
         // Decoded from its header on, beside the probe.
         {"avc.mp4", {0.9, 0.5}, {}, {}, "libx264 -bf 3"},
-        {"in.avi", {0.9, 0.8, 0.1}},
+        // Nothing at all, as a recording leaves it that was killed before it wrote anything.
+        {"in.avi", {0.9, 0.8, 0.1}, {{0, Left::Unreadable}}},
         // Whose sound counts are not to be trusted.
         {"sound.avi", {0.9, 0.4}, {}, {}, "mpeg4 -vn"},
         // These two state their length in a header that FFmpeg does not pass on once it is cut.

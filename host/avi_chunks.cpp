@@ -13,6 +13,8 @@ namespace {
 constexpr std::uint64_t kChunkHeaderSize = 8; // an id and a 32-bit size
 constexpr std::uint64_t kListHeaderSize = 12; // and then the list's type
 constexpr std::size_t kMostStreams = 100;     // the two decimal digits of a chunk's id
+// The size of a chunk or list that its writer did not go back to, as into a pipe.
+constexpr std::uint64_t kUnstated = 0xFFFF'FFFF;
 
 struct Chunk {
     std::string id;
@@ -189,7 +191,6 @@ bool AviEndsEarly(const std::string& path)
 
 bool AviSizeUnstated(const std::string& path)
 {
-    constexpr std::uint64_t kUnstated = 0xFFFF'FFFF;
     ChunkReader file(path);
     Chunk riff;
     return ReadFirstRiff(file, riff) && riff.size == kUnstated;
@@ -200,7 +201,7 @@ bool AviMediaEndEarly(const std::string& path)
     ChunkReader file(path);
     bool early = false;
     VisitRiffs(file, [&](const RiffContent& content) {
-        early = content.media &&
+        early = content.media && content.media->size != kUnstated &&
                 content.media->at + kChunkHeaderSize + content.media->size > file.Length();
         return !early;
     });

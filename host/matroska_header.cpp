@@ -2,9 +2,11 @@
 
 #include "host/sized_file.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <optional>
+#include <span>
 
 namespace zelto::host {
 namespace {

@@ -132,8 +132,9 @@ void Reader::ReadStatement(const std::string& path)
     } else if (format == kMovieFormat) {
         ReadMovieStatement(path);
     } else if (format == "avi" && AviSizeUnstated(path)) {
-        // Nor is the length that FFmpeg makes of its header's counts. FFmpeg passes over a chunk
-        // that the cut ran through without a word; the file's end in mid-chunk tells it.
+        // A writer that did not go back to its header left guesses for its lengths there, and so
+        // for the length that FFmpeg makes of them. FFmpeg passes over a chunk that a cut ran
+        // through without a word; the file's end in mid-chunk tells it.
         m_duration = 0;
         m_shorterThanStated = AviEndsWithinAChunk(path);
         return;

@@ -1382,7 +1382,7 @@ TEST_F(Host, AnAviWrittenIntoAPipeIsWholeAndOneEndingWithinAChunkIsCut)
     std::map<std::string, std::size_t> last; // the last chunk of each stream that holds anything
     for (const auto& [id, at] : AviChunks(content)) {
         if (id.ends_with("dc") || id.ends_with("wb"))
-            last[id] = content.at(at + 4) | content.at(at + 5) ? at : last[id];
+            last[id] = content.at(at + 4) | content.at(at + 5) | content.at(at + 6) ? at : last[id];
     }
     ASSERT_THAT(last, SizeIs(2));
     for (const auto& [id, at] : last) {

@@ -78,8 +78,10 @@ AsfStatement ReadAsfStatement(const std::string& path)
         const std::uint64_t played = properties.PlayDuration();
         const std::uint64_t preroll =
             std::min(properties.Preroll(), played / kUnitsPerMillisecond) * kUnitsPerMillisecond;
-        return {static_cast<REFERENCE_TIME>(std::min(played - preroll, kLongest)),
-                properties.FileSize(), headerSize};
+        return {.length = static_cast<REFERENCE_TIME>(std::min(played - preroll, kLongest)),
+                .bytes = properties.FileSize(),
+                .headerBytes = headerSize,
+                .unfinished = properties.FileSize() < headerSize};
     }
     return header;
 }

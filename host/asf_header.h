@@ -13,9 +13,22 @@ struct AsfStatement {
     REFERENCE_TIME length = 0; // of the content, without the preroll
     std::uint64_t bytes = 0;
     std::uint64_t headerBytes = 0;
+    /// Whether the header still states the size that a writer gives it before it has written
+    /// anything, as a recording that never finished leaves it: none, which a file's own header
+    /// already exceeds.
+    bool unfinished = false;
 
-    /// Whether a file of that size is shorter than its header says, or shorter than its header.
-    bool IsCut(std::uint64_t size) const { return size < bytes || size < headerBytes; }
+    /// Whether a file of that size is shorter than its header says, or shorter than its header,
+    /// or was never finished.
+    bool IsCut(std::uint64_t size) const
+    {
+        return unfinished || size < bytes || size < headerBytes;
+    }
+    /// What the header shows of a cut, in words; empty where it shows none.
+    std::string Said() const
+    {
+        return unfinished ? "its header states no size, as a recording that never finished" : "";
+    }
 };
 
 /// Zeros where the file is no ASF file; but the header's size where the header's objects cannot

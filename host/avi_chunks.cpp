@@ -3,6 +3,7 @@
 #include "host/sized_file.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -12,6 +13,8 @@ namespace {
 constexpr std::uint64_t kChunkHeaderSize = 8; // an id and a 32-bit size
 constexpr std::uint64_t kListHeaderSize = 12; // and then the list's type
 constexpr std::size_t kMostStreams = 100;     // the two decimal digits of a chunk's id
+// The size of a chunk or list that its writer did not go back to, as into a pipe.
+constexpr std::uint64_t kUnstated = 0xFFFF'FFFF;
 
 struct Chunk {
     std::string id;
@@ -85,12 +88,15 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Counts the chunks of a media list, those within its record lists too; false at a cut. Record
-// lists are stepped into rather than recursed into, since a forged file may nest them as deep as
-// its bytes allow; each step passes at least a list's header, so the walk ends within the list.
+// Counts the chunks of a media list, those within its record lists too; false where one runs past
+// the end of the file. Record lists are stepped into rather than recursed into, since a forged file
+// may nest them as deep as its bytes allow; each step passes at least a list's header, so the walk
+// ends within the list, or at the end of the file, where a list that states no size ends.
 bool CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>& counts)
 {
     for (std::uint64_t at = list.at + kListHeaderSize; at < list.End();) {
+        if (at >= file.Length())
+            return true;
         Chunk chunk;
         if (!file.Read(at, chunk) || at + kChunkHeaderSize + chunk.size > file.Length())
             return false;
@@ -122,35 +128,57 @@ bool CountIndex(ChunkReader& file, const Chunk& index, std::vector<std::int64_t>
     return true;
 }
 
+bool ReadFirstRiff(ChunkReader& file, Chunk& riff)
+{
+    return file.Read(0, riff) && riff.id == "RIFF" && riff.type == "AVI ";
+}
+
+// What a RIFF chunk of an AVI file holds: its media list, and the index that follows it.
+struct RiffContent {
+    Chunk riff;
+    std::optional<Chunk> media;
+    std::optional<Chunk> index; // of the first RIFF chunk alone, which lists its media alone
+};
+
+// Visits each RIFF chunk, the further ones in which an OpenDML file goes on too, each with a media
+// list of its own, until `visit` gives false.
+void VisitRiffs(ChunkReader& file, const std::function<bool(const RiffContent&)>& visit)
+{
+    RiffContent content;
+    Chunk& riff = content.riff;
+    for (std::uint64_t at = 0; file.Read(at, riff) && riff.id == "RIFF"; at = riff.End()) {
+        if (riff.type != (at == 0 ? "AVI " : "AVIX"))
+            return;
+        if (riff.size == 0) // as some writers leave it, for the rest of the file
+            riff.size = file.Length() - at - kChunkHeaderSize;
+        content.media.reset();
+        content.index.reset();
+        Chunk chunk;
+        for (std::uint64_t inner = at + kListHeaderSize;
+             inner < riff.End() && file.Read(inner, chunk); inner = chunk.End()) {
+            if (chunk.id == "LIST" && chunk.type == "movi" && !content.media)
+                content.media = chunk;
+            else if (chunk.id == "idx1" && content.media && at == 0)
+                content.index = chunk;
+        }
+        if (!visit(content))
+            return;
+    }
+}
+
 } // namespace
 
 std::vector<std::int64_t> CountAviChunks(const std::string& path, ChunkSource source)
 {
     ChunkReader file(path);
     std::vector<std::int64_t> counts;
-    // An OpenDML file goes on in further RIFF chunks, each with a media list of its own.
-    Chunk riff;
-    for (std::uint64_t at = 0; file.Read(at, riff) && riff.id == "RIFF"; at = riff.End()) {
-        if (riff.type != (at == 0 ? "AVI " : "AVIX"))
-            break;
+    VisitRiffs(file, [&](const RiffContent& content) {
         counts.resize(kMostStreams);
-        if (riff.size == 0) // as some writers leave it, for the rest of the file
-            riff.size = file.Length() - at - kChunkHeaderSize;
-        // The index, which follows the media, lists those of the first RIFF chunk alone.
-        std::optional<Chunk> media, index;
-        Chunk chunk;
-        for (std::uint64_t inner = at + kListHeaderSize;
-             inner < riff.End() && file.Read(inner, chunk); inner = chunk.End()) {
-            if (chunk.id == "LIST" && chunk.type == "movi" && !media)
-                media = chunk;
-            else if (chunk.id == "idx1" && media && at == 0)
-                index = chunk;
-        }
-        const bool indexed = source == ChunkSource::Index && index && riff.End() >= file.Length() &&
-                             CountIndex(file, *index, counts);
-        if (media && !indexed && !CountMedia(file, *media, counts))
-            return counts;
-    }
+        const bool indexed = source == ChunkSource::Index && content.index &&
+                             content.riff.End() >= file.Length() &&
+                             CountIndex(file, *content.index, counts);
+        return !content.media || indexed || CountMedia(file, *content.media, counts);
+    });
     return counts;
 }
 
@@ -158,8 +186,38 @@ bool AviEndsEarly(const std::string& path)
 {
     ChunkReader file(path);
     Chunk riff;
-    return file.Read(0, riff) && riff.id == "RIFF" && riff.type == "AVI " &&
-           kChunkHeaderSize + riff.size > file.Length();
+    return ReadFirstRiff(file, riff) && kChunkHeaderSize + riff.size > file.Length();
+}
+
+bool AviSizeUnstated(const std::string& path)
+{
+    ChunkReader file(path);
+    Chunk riff;
+    return ReadFirstRiff(file, riff) && riff.size == kUnstated;
+}
+
+bool AviMediaEndEarly(const std::string& path)
+{
+    ChunkReader file(path);
+    bool early = false;
+    VisitRiffs(file, [&](const RiffContent& content) {
+        early = content.media && content.media->size != kUnstated &&
+                content.media->at + kChunkHeaderSize + content.media->size > file.Length();
+        return !early;
+    });
+    return early;
+}
+
+bool AviEndsWithinAChunk(const std::string& path)
+{
+    ChunkReader file(path);
+    bool within = false;
+    VisitRiffs(file, [&](const RiffContent& content) {
+        std::vector<std::int64_t> counts(kMostStreams);
+        within = content.media && !CountMedia(file, *content.media, counts);
+        return false;
+    });
+    return within;
 }
 
 } // namespace zelto::host

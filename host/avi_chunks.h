@@ -21,4 +21,15 @@ std::vector<std::int64_t> CountAviChunks(const std::string& path, ChunkSource so
 /// Whether the file is an AVI that ends before its first RIFF chunk does.
 bool AviEndsEarly(const std::string& path);
 
+/// Whether the file is an AVI whose first RIFF chunk states no size, as a writer leaves it that
+/// cannot go back to its header, writing into a pipe. Its header's lengths are then what the writer
+/// put there before it knew them.
+bool AviSizeUnstated(const std::string& path);
+
+/// Whether the file is an AVI whose media lists, as their sizes state them, run past its end.
+bool AviMediaEndEarly(const std::string& path);
+
+/// Whether the file is an AVI whose media end within a chunk, of those lying before the cut.
+bool AviEndsWithinAChunk(const std::string& path);
+
 } // namespace zelto::host

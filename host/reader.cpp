@@ -4,6 +4,7 @@
 #include "host/asf_header.h"
 #include "host/avi_chunks.h"
 #include "host/failure.h"
+#include "host/matroska_header.h"
 #include "host/movie_header.h"
 #include "host/trimmed_movie.h"
 #include "platform/text.h"
@@ -81,15 +82,21 @@ void Reader::Reading(const std::function<void()>& step) const
         step();
     } catch (const Failure&) {
         // An ASF header that outlived the rest still says how large the file was, an AVI's first
-        // chunk how large it is, and a movie's boxes how large each of them is.
+        // chunk how large it is, and a movie's boxes and a Matroska file's elements how large
+        // each of them is.
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(m_path)), error);
-        if (!error && ReadAsfStatement(m_path).IsCut(size))
-            throw CutShort(m_path);
+        // As a recording leaves it that was killed before it wrote anything.
+        if (!error && size == 0)
+            throw CutShort(m_path, "it is empty");
+        if (const AsfStatement asf = ReadAsfStatement(m_path); !error && asf.IsCut(size))
+            throw CutShort(m_path, asf.Said());
         if (AviEndsEarly(m_path))
             throw CutShort(m_path, "its header ends before its media");
         if (const MovieLayout movie = ReadMovieLayout(m_path); movie.cut != MovieLayout::Cut::None)
             throw CutShort(m_path, movie.Said());
+        if (MatroskaEndsEarly(m_path))
+            throw CutShort(m_path, "its header ends within an element");
         throw;
     }
 }
@@ -121,12 +128,22 @@ void Reader::ReadStatement(const std::string& path)
         m_statedLength = asf.length;
         const int64_t size = avio_size(m_file->pb);
         m_shorterThanStated = size >= 0 && asf.IsCut(static_cast<uint64_t>(size));
+        m_cutSaid = asf.Said();
     } else if (format == kMovieFormat) {
         ReadMovieStatement(path);
+    } else if (format == "avi" && AviSizeUnstated(path)) {
+        // A writer that did not go back to its header left guesses for its lengths there, and so
+        // for the length that FFmpeg makes of them. FFmpeg passes over a chunk that a cut ran
+        // through without a word; the file's end in mid-chunk tells it.
+        m_duration = 0;
+        m_shorterThanStated = AviEndsWithinAChunk(path);
+        return;
     } else if (format == "avi") {
         // Each stream header counts the stream's frames, in the units of its time base. Those of
         // sound are not to be trusted: FFmpeg's own files state some tenths of a second more sound
-        // than they hold when their pictures are reordered.
+        // than they hold when their pictures are reordered. The media lists state their size,
+        // which tells a cut that takes sound alone.
+        m_shorterThanStated = AviMediaEndEarly(path);
         m_statedLengths.assign(Streams().size(), 0);
         m_firstStamps.assign(Streams().size(), INT64_MAX);
         m_reachedEnds.assign(Streams().size(), 0);

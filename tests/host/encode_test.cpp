@@ -1107,12 +1107,16 @@ TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
         std::vector<std::uintmax_t> shortBy = {};
         const char* video = "mpeg4";
     } kFiles[] = {
-        {"in.mkv", {0.9}},
+        // Cut within its header's elements, and within those that say where its others lie.
+        {"in.mkv", {0.9}, {{300, Left::Unreadable}, {100, Left::Unreadable}}},
         // Cut within its first box, and within its header, which comes before the media.
         {"in.mp4", {0.9}, {{100, Left::Unreadable}, {30, Left::Unreadable}}},
         // Decoded from its header on, beside the probe.
         {"avc.mp4", {0.9, 0.5}, {}, {}, "libx264 -bf 3"},
-        {"in.avi", {0.9, 0.8, 0.1}},
+        // Nothing at all, as a recording leaves it that was killed before it wrote anything.
+        {"in.avi", {0.9, 0.8, 0.1}, {{0, Left::Unreadable}}},
+        // Whose sound counts are not to be trusted.
+        {"sound.avi", {0.9, 0.4}, {}, {}, "mpeg4 -vn"},
         // These two state their length in a header that FFmpeg does not pass on once it is cut.
         {"in.asf", {0.8, 0.5, 0.1}, {}, {100}},
         {"in.wmv", {0.8}, {{500, Left::Unreadable}, {2048, Left::Unfinished}}},
@@ -1165,8 +1169,8 @@ std::vector<std::pair<std::string, std::size_t>> AviChunks(const Bytes& avi)
             const std::string id(avi.begin() + std::ptrdiff_t(at),
                                  avi.begin() + std::ptrdiff_t(at + 4));
             const std::size_t size = word(at + 4);
-            if (id == "LIST")
-                walk(at + 12, at + 8 + size);
+            if (id == "LIST") // to the end of the file, for one that states no size
+                walk(at + 12, std::min(at + 8 + size, end));
             else
                 chunks.emplace_back(id, at);
             at += 8 + size + size % 2;
@@ -1365,6 +1369,40 @@ TEST_F(Host, AnAviWhosePicturesNestInRecordListsIsCountedWholeAndCutWhenItLacksT
                 HasSubstr(" is cut short or damaged; the output has what could be read"));
 }
 
+TEST_F(Host, AnAviWrittenIntoAPipeIsWholeAndOneEndingWithinAChunkIsCut)
+{
+    // Unable to go back to its header, ffmpeg leaves the sizes unstated and a guess for each
+    // stream's length, and writes no index.
+    const fs::path made = MakeClip(folder / "in.mp4", kPictures + kSound + "-t 2 -c:v libx264");
+    const fs::path seekable =
+        MakeClip(folder / "seekable.avi", "-i " + ToolArgument(made).text + " -c copy");
+    ASSERT_EQ(Run(kSmall + Command{seekable, output}).status, 0);
+    const std::vector<std::size_t> kept = PacketCounts(output);
+
+    const Bytes content = Ffmpeg(Words("-i") + Command{made} + Words("-c copy -f avi"));
+    const fs::path avi = folder / "in.avi";
+    WriteBytes(avi, content);
+    const ToolResult whole = Run(kSmall + Command{avi, output});
+    EXPECT_EQ(whole.status, 0) << whole.errors;
+    EXPECT_EQ(PacketCounts(output), kept);
+
+    std::map<std::string, std::size_t> last; // the last chunk of each stream that holds anything
+    for (const auto& [id, at] : AviChunks(content)) {
+        if (id.ends_with("dc") || id.ends_with("wb"))
+            last[id] = content.at(at + 4) | content.at(at + 5) | content.at(at + 6) ? at : last[id];
+    }
+    ASSERT_THAT(last, SizeIs(2));
+    for (const auto& [id, at] : last) {
+        SCOPED_TRACE("cut within the last " + id);
+        WriteBytes(avi, {content.begin(), content.begin() + std::ptrdiff_t(at + 10)});
+        const ToolResult cut = Run(kSmall + Command{avi, output});
+        EXPECT_EQ(cut.status, 1);
+        EXPECT_THAT(cut.errors,
+                    HasSubstr(" is cut short or damaged; the output has what could be read"));
+        EXPECT_EQ(DecodeErrors(output), "");
+    }
+}
+
 TEST_F(Host, AnAviCutWithinItsHeaderIsCutShort)
 {
     const fs::path clip = MakeClip(folder / "in.avi", kPictures + kSound + "-t 2 -c:v mpeg4");
@@ -1529,6 +1567,57 @@ TEST_F(Host, AnAsfFileCutWithinItsHeaderIsCutShortAndLeavesNoEmptyFile)
             EXPECT_THAT(PacketCounts(output), Not(SizeIs(0))) << result.errors;
             EXPECT_EQ(DecodeErrors(output), "");
         }
+    }
+}
+
+TEST_F(Host, AnAsfRecordingThatNeverFinishedIsCutShortUnlessItIsABroadcast)
+{
+    // Where ffmpeg puts the numbers of the file properties, which follow the header's own fields,
+    // and those of the media that follow the header.
+    constexpr std::size_t kProperties = 30 + 24;
+    constexpr std::size_t kFileSize = kProperties + 16, kPackets = kProperties + 32,
+                          kPlayed = kProperties + 40, kSent = kProperties + 48,
+                          kPreroll = kProperties + 56, kFlags = kProperties + 64;
+    constexpr std::size_t kMediaSize = 16, kMediaPackets = 40; // after where the media start
+    constexpr std::uint64_t kMediaHeaderSize = 50;
+    const fs::path clip = MakeClip(folder / "in.wmv", kPictures + kSound + "-t 2 -c:v wmv2");
+    const Bytes content = ReadBytes(clip);
+    ASSERT_EQ(content.at(30), 0xA1) << "the file properties have moved";
+    const auto number = [&](std::size_t at) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 8; i-- > 0;)
+            value = value << 8 | content.at(at + i);
+        return value;
+    };
+    // As ffmpeg leaves it when killed: every number as it wrote it before the first packet.
+    Bytes recording = content;
+    const auto put = [&](std::size_t at, std::uint64_t value, int size = 8) {
+        for (int i = 0; i < size; ++i)
+            recording.at(at + std::size_t(i)) = std::uint8_t(value >> (8 * i));
+    };
+    const std::size_t media = std::size_t(number(16));
+    for (const std::size_t at : {kFileSize, kPackets, kSent, media + kMediaPackets})
+        put(at, 0);
+    put(kPlayed, number(kPreroll) * 10'000);
+    put(media + kMediaSize, kMediaHeaderSize);
+    const struct {
+        bool broadcast;
+        double share; // of the file that is left
+    } kCases[] = {{false, 1.0}, {false, 0.7}, {true, 1.0}};
+    for (const auto& [broadcast, share] : kCases) {
+        SCOPED_TRACE((broadcast ? "a broadcast, " : "") + std::to_string(share) + " left");
+        put(kFlags, broadcast ? 3 : 2, 4); // seekable, and a broadcast or not
+        WriteBytes(clip, {recording.begin(),
+                          recording.begin() + std::ptrdiff_t(share * double(recording.size()))});
+        const ToolResult result = Run(kSmall + Command{clip, output});
+        EXPECT_EQ(result.status, broadcast ? 0 : 1) << result.errors;
+        if (!broadcast) {
+            EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged (its header states no "
+                                                 "size, as a recording that never finished); the "
+                                                 "output has what could be read"));
+        }
+        EXPECT_THAT(PacketCounts(output), SizeIs(2));
+        EXPECT_EQ(DecodeErrors(output), "");
     }
 }
 

@@ -35,6 +35,7 @@ struct FileProperties {
         return value;
     }
     std::uint64_t FileSize() const { return At(16); }
+    std::uint64_t DataPackets() const { return At(32); }
     std::uint64_t PlayDuration() const { return At(40); } // in 100 ns, with the preroll
     std::uint64_t Preroll() const { return At(56); }      // in milliseconds
     bool IsBroadcast() const { return At(64, 4) & kBroadcastFlag; }
@@ -81,7 +82,7 @@ AsfStatement ReadAsfStatement(const std::string& path)
         return {.length = static_cast<REFERENCE_TIME>(std::min(played - preroll, kLongest)),
                 .bytes = properties.FileSize(),
                 .headerBytes = headerSize,
-                .unfinished = properties.FileSize() < headerSize};
+                .unfinished = properties.FileSize() < headerSize && properties.DataPackets() == 0};
     }
     return header;
 }

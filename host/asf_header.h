@@ -13,9 +13,9 @@ struct AsfStatement {
     REFERENCE_TIME length = 0; // of the content, without the preroll
     std::uint64_t bytes = 0;
     std::uint64_t headerBytes = 0;
-    /// Whether the header still states the size that a writer gives it before it has written
-    /// anything, as a recording that never finished leaves it: none, which a file's own header
-    /// already exceeds.
+    /// Whether the header still states what a writer gives it before it has written anything, as
+    /// a recording that never finished leaves it: no packets, and no size, which a file's own
+    /// header already exceeds.
     bool unfinished = false;
 
     /// Whether a file of that size is shorter than its header says, or shorter than its header,

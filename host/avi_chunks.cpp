@@ -89,16 +89,22 @@ bool IsDigit(char c)
 }
 
 // Counts the chunks of a media list, those within its record lists too; false where one runs past
-// the end of the file. Record lists are stepped into rather than recursed into, since a forged file
-// may nest them as deep as its bytes allow; each step passes at least a list's header, so the walk
-// ends within the list, or at the end of the file, where a list that states no size ends.
+// the end of the file. A list that states no size goes on to the end of the file, or to the next
+// RIFF chunk. Record lists are stepped into rather than recursed into, since a forged file may nest
+// them as deep as its bytes allow; each step passes at least a chunk's header, so the walk ends.
 bool CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>& counts)
 {
-    for (std::uint64_t at = list.at + kListHeaderSize; at < list.End();) {
+    const bool unstated = list.size == kUnstated;
+    const std::uint64_t end = unstated ? file.Length() : list.End();
+    for (std::uint64_t at = list.at + kListHeaderSize; at < end;) {
         if (at >= file.Length())
             return true;
         Chunk chunk;
-        if (!file.Read(at, chunk) || at + kChunkHeaderSize + chunk.size > file.Length())
+        if (!file.Read(at, chunk))
+            return false;
+        if (unstated && chunk.id == "RIFF")
+            return true;
+        if (at + kChunkHeaderSize + chunk.size > file.Length())
             return false;
         if (chunk.id == "LIST" && chunk.type == "rec ") {
             at += kListHeaderSize;
@@ -149,7 +155,8 @@ void VisitRiffs(ChunkReader& file, const std::function<bool(const RiffContent&)>
     for (std::uint64_t at = 0; file.Read(at, riff) && riff.id == "RIFF"; at = riff.End()) {
         if (riff.type != (at == 0 ? "AVI " : "AVIX"))
             return;
-        if (riff.size == 0) // as some writers leave it, for the rest of the file
+        // As some writers leave it, or one that did not go back to it: for the rest of the file.
+        if (riff.size == 0 || riff.size == kUnstated)
             riff.size = file.Length() - at - kChunkHeaderSize;
         content.media.reset();
         content.index.reset();
@@ -201,23 +208,18 @@ bool AviMediaEndEarly(const std::string& path)
     ChunkReader file(path);
     bool early = false;
     VisitRiffs(file, [&](const RiffContent& content) {
-        early = content.media && content.media->size != kUnstated &&
-                content.media->at + kChunkHeaderSize + content.media->size > file.Length();
+        if (!content.media)
+            return true;
+        const Chunk& media = *content.media;
+        std::vector<std::int64_t> counts(kMostStreams);
+        // A list that states no size holds at least one chunk: a recording killed before its first
+        // leaves none.
+        early = media.size == kUnstated ? media.at + kListHeaderSize >= file.Length() ||
+                                              !CountMedia(file, media, counts)
+                                        : media.at + kChunkHeaderSize + media.size > file.Length();
         return !early;
     });
     return early;
-}
-
-bool AviEndsWithinAChunk(const std::string& path)
-{
-    ChunkReader file(path);
-    bool within = false;
-    VisitRiffs(file, [&](const RiffContent& content) {
-        std::vector<std::int64_t> counts(kMostStreams);
-        within = content.media && !CountMedia(file, *content.media, counts);
-        return false;
-    });
-    return within;
 }
 
 } // namespace zelto::host

@@ -26,10 +26,9 @@ bool AviEndsEarly(const std::string& path);
 /// put there before it knew them.
 bool AviSizeUnstated(const std::string& path);
 
-/// Whether the file is an AVI whose media lists, as their sizes state them, run past its end.
+/// Whether the file is an AVI whose media lists, as their sizes state them, run past its end; or,
+/// where they state none, as a recording leaves them that never finished, end within a chunk or
+/// hold none.
 bool AviMediaEndEarly(const std::string& path);
-
-/// Whether the file is an AVI whose media end within a chunk, of those lying before the cut.
-bool AviEndsWithinAChunk(const std::string& path);
 
 } // namespace zelto::host

@@ -14,6 +14,7 @@ namespace {
 // Element ids with their length marker, as the file stores them (RFC 8794, RFC 9559).
 constexpr std::uint64_t kEbmlHeader = 0x1A45'DFA3;
 constexpr std::uint64_t kSegment = 0x1853'8067;
+constexpr std::uint64_t kCluster = 0x1F43'B675;
 constexpr int kLongestNumber = 8;
 
 struct Element {
@@ -75,29 +76,35 @@ private:
 
 } // namespace
 
-bool MatroskaEndsEarly(const std::string& path)
+std::string MatroskaEndsEarly(const std::string& path)
 {
+    constexpr const char* kWithin = "its header ends within an element";
     ElementReader file(path);
     Element element;
     if (!file.IsOpen() || !file.Read(0, element) || element.id != kEbmlHeader)
-        return false;
-    // The header and the segment's children follow each other; the segment is stepped into.
+        return "";
+    // The header and the segment's children follow each other; the segment is stepped into. One
+    // that states no size ends before its media until a cluster shows.
+    bool beforeMedia = false;
     for (std::uint64_t at = 0, end = file.Length(); at < end;) {
         if (!file.Read(at, element))
-            return true;
+            return kWithin;
         if (element.size && *element.size > file.Length() - std::min(element.body, file.Length()))
-            return true;
+            return kWithin;
         if (element.id == kSegment) {
+            beforeMedia = !element.size;
             end = element.size ? element.body + *element.size : end;
             at = element.body;
             continue;
         }
+        if (element.id == kCluster)
+            beforeMedia = false;
         // A cluster of unknown size, as a live writer leaves it, tells nothing of where it ends.
         if (!element.size)
-            return false;
+            return "";
         at = element.body + *element.size;
     }
-    return false;
+    return beforeMedia ? "its header ends before its media" : "";
 }
 
 } // namespace zelto::host

@@ -1,13 +1,15 @@
-// Whether a Matroska or WebM file ends within one of its elements, as a cut leaves it. FFmpeg's
-// libraries call a file whose header a cut ran through only unreadable, with an I/O error.
+// How a Matroska or WebM file is cut short: within one of its elements, or before its media.
+// FFmpeg's libraries call a file whose header a cut ran through only unreadable, with an I/O error.
 #pragma once
 
 #include <string>
 
 namespace zelto::host {
 
-/// Whether the file is a Matroska file (an EBML header, then a segment) of which an element, the
-/// segment's own children among them, runs past the end of the file.
-bool MatroskaEndsEarly(const std::string& path);
+/// Of a Matroska file (an EBML header, then a segment): how it ends early, in words, where an
+/// element, the segment's own children among them, runs past the end of the file, or a segment that
+/// states no size, as a live writer leaves it, ends before its first cluster. Empty where it does
+/// not, or is no Matroska file.
+std::string MatroskaEndsEarly(const std::string& path);
 
 } // namespace zelto::host

@@ -95,8 +95,8 @@ void Reader::Reading(const std::function<void()>& step) const
             throw CutShort(m_path, "its header ends before its media");
         if (const MovieLayout movie = ReadMovieLayout(m_path); movie.cut != MovieLayout::Cut::None)
             throw CutShort(m_path, movie.Said());
-        if (MatroskaEndsEarly(m_path))
-            throw CutShort(m_path, "its header ends within an element");
+        if (const std::string matroska = MatroskaEndsEarly(m_path); !matroska.empty())
+            throw CutShort(m_path, matroska);
         throw;
     }
 }
@@ -134,9 +134,9 @@ void Reader::ReadStatement(const std::string& path)
     } else if (format == "avi" && AviSizeUnstated(path)) {
         // A writer that did not go back to its header left guesses for its lengths there, and so
         // for the length that FFmpeg makes of them. FFmpeg passes over a chunk that a cut ran
-        // through without a word; the file's end in mid-chunk tells it.
+        // through without a word; the file's end in mid-chunk, or before any chunk, tells it.
         m_duration = 0;
-        m_shorterThanStated = AviEndsWithinAChunk(path);
+        m_shorterThanStated = AviMediaEndEarly(path);
         return;
     } else if (format == "avi") {
         // Each stream header counts the stream's frames, in the units of its time base. Those of

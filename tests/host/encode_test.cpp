@@ -471,11 +471,7 @@ TEST_P(Road, AStreamWithoutPacketsIsNamed)
 // another build; Linux shows the layout of the full length.
 enum class Faster { Sound, Pictures };
 
-#if ZELTO_INSTRUMENTED || defined(_WIN32)
-constexpr int kLayoutSeconds = 150;
-#else
-constexpr int kLayoutSeconds = 300;
-#endif
+constexpr int kLayoutSeconds = ZELTO_INSTRUMENTED || ZELTO_WINDOWS ? 150 : 300;
 
 using LayoutCase = std::tuple<const char*, const char*, Faster>; // road, profile, faster
 
@@ -1401,6 +1397,36 @@ TEST_F(Host, AnAviWrittenIntoAPipeIsWholeAndOneEndingWithinAChunkIsCut)
                     HasSubstr(" is cut short or damaged; the output has what could be read"));
         EXPECT_EQ(DecodeErrors(output), "");
     }
+    // As a recording leaves it that was killed before its first packet.
+    const auto chunks = AviChunks(content);
+    const auto media = std::ranges::find_if(chunks, [](const auto& chunk) {
+        return chunk.first.ends_with("dc") || chunk.first.ends_with("wb");
+    });
+    ASSERT_NE(media, chunks.end());
+    WriteBytes(avi, {content.begin(), content.begin() + std::ptrdiff_t(media->second)});
+    const ToolResult empty = Run(kSmall + Command{avi, output});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_THAT(empty.errors, HasSubstr(" is cut short"));
+}
+
+TEST_F(Host, AMatroskaFileWrittenLiveIsWholeAndOneCutBeforeItsMediaIsCutShort)
+{
+    // Written into a pipe, its segment states no size; a cut before its first cluster leaves
+    // every element whole.
+    const Bytes content =
+        Ffmpeg(Words(kPictures + kSound + "-t 2 -c:v libx264 -c:a aac -f matroska"));
+    const fs::path live = folder / "live.mkv";
+    WriteBytes(live, content);
+    const ToolResult whole = Run(kSmall + Command{live, output});
+    EXPECT_EQ(whole.status, 0) << whole.errors;
+    EXPECT_THAT(PacketCounts(output), SizeIs(2));
+    constexpr std::array<std::uint8_t, 4> kCluster{0x1F, 0x43, 0xB6, 0x75};
+    const auto cluster = std::ranges::search(content, kCluster);
+    ASSERT_FALSE(cluster.empty());
+    WriteBytes(live, {content.begin(), cluster.begin()});
+    const ToolResult cut = Run(kSmall + Command{live, output});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_THAT(cut.errors, HasSubstr(" (its header ends before its media), as it is cut short"));
 }
 
 TEST_F(Host, AnAviCutWithinItsHeaderIsCutShort)
@@ -1600,18 +1626,27 @@ TEST_F(Host, AnAsfRecordingThatNeverFinishedIsCutShortUnlessItIsABroadcast)
         put(at, 0);
     put(kPlayed, number(kPreroll) * 10'000);
     put(media + kMediaSize, kMediaHeaderSize);
+    // A finished file that states its packets is whole, though a writer left out its size.
+    Bytes sizeless = content;
+    std::fill_n(sizeless.begin() + std::ptrdiff_t(kFileSize), 8, 0);
     const struct {
         bool broadcast;
         double share; // of the file that is left
-    } kCases[] = {{false, 1.0}, {false, 0.7}, {true, 1.0}};
-    for (const auto& [broadcast, share] : kCases) {
-        SCOPED_TRACE((broadcast ? "a broadcast, " : "") + std::to_string(share) + " left");
+        const Bytes& file;
+    } kCases[] = {{false, 1.0, recording},
+                  {false, 0.7, recording},
+                  {true, 1.0, recording},
+                  {false, 1.0, sizeless}};
+    for (const auto& [broadcast, share, file] : kCases) {
+        const bool unfinished = !broadcast && &file == &recording;
+        SCOPED_TRACE((broadcast ? "a broadcast, " : "") + std::string(unfinished ? "" : "whole, ") +
+                     std::to_string(share) + " left");
         put(kFlags, broadcast ? 3 : 2, 4); // seekable, and a broadcast or not
-        WriteBytes(clip, {recording.begin(),
-                          recording.begin() + std::ptrdiff_t(share * double(recording.size()))});
+        WriteBytes(clip,
+                   {file.begin(), file.begin() + std::ptrdiff_t(share * double(file.size()))});
         const ToolResult result = Run(kSmall + Command{clip, output});
-        EXPECT_EQ(result.status, broadcast ? 0 : 1) << result.errors;
-        if (!broadcast) {
+        EXPECT_EQ(result.status, unfinished ? 1 : 0) << result.errors;
+        if (unfinished) {
             EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged (its header states no "
                                                  "size, as a recording that never finished); the "
                                                  "output has what could be read"));

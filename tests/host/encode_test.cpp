@@ -1155,20 +1155,21 @@ TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
 std::vector<std::pair<std::string, std::size_t>> AviChunks(const Bytes& avi)
 {
     const auto word = [&](std::size_t at) {
-        return std::size_t(avi.at(at)) | std::size_t(avi.at(at + 1)) << 8 |
-               std::size_t(avi.at(at + 2)) << 16 | std::size_t(avi.at(at + 3)) << 24;
+        return std::uint64_t(avi.at(at)) | std::uint64_t(avi.at(at + 1)) << 8 |
+               std::uint64_t(avi.at(at + 2)) << 16 | std::uint64_t(avi.at(at + 3)) << 24;
     };
     std::vector<std::pair<std::string, std::size_t>> chunks;
-    const std::function<void(std::size_t, std::size_t)> walk = [&](std::size_t at,
-                                                                   std::size_t end) {
+    // In 64 bits, as a size that a list does not state is 2^32 - 1.
+    const std::function<void(std::uint64_t, std::uint64_t)> walk = [&](std::uint64_t at,
+                                                                       std::uint64_t end) {
         while (at + 8 <= end) {
             const std::string id(avi.begin() + std::ptrdiff_t(at),
                                  avi.begin() + std::ptrdiff_t(at + 4));
-            const std::size_t size = word(at + 4);
+            const std::uint64_t size = word(std::size_t(at + 4));
             if (id == "LIST") // to the end of the file, for one that states no size
                 walk(at + 12, std::min(at + 8 + size, end));
             else
-                chunks.emplace_back(id, at);
+                chunks.emplace_back(id, std::size_t(at));
             at += 8 + size + size % 2;
         }
     };

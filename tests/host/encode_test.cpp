@@ -1150,6 +1150,12 @@ TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
     }
 }
 
+// Whether an AVI chunk's id is that of a picture or a sound ("00dc", "01wb").
+bool IsMediaChunk(const std::string& id)
+{
+    return id.ends_with("dc") || id.ends_with("wb");
+}
+
 // Where each chunk of an AVI file begins, by its id ("00dc" for a picture of stream 0), those
 // inside lists included.
 std::vector<std::pair<std::string, std::size_t>> AviChunks(const Bytes& avi)
@@ -1385,7 +1391,7 @@ TEST_F(Host, AnAviWrittenIntoAPipeIsWholeAndOneEndingWithinAChunkIsCut)
 
     std::map<std::string, std::size_t> last; // the last chunk of each stream that holds anything
     for (const auto& [id, at] : AviChunks(content)) {
-        if (id.ends_with("dc") || id.ends_with("wb"))
+        if (IsMediaChunk(id))
             last[id] = content.at(at + 4) | content.at(at + 5) | content.at(at + 6) ? at : last[id];
     }
     ASSERT_THAT(last, SizeIs(2));
@@ -1400,9 +1406,8 @@ TEST_F(Host, AnAviWrittenIntoAPipeIsWholeAndOneEndingWithinAChunkIsCut)
     }
     // As a recording leaves it that was killed before its first packet.
     const auto chunks = AviChunks(content);
-    const auto media = std::ranges::find_if(chunks, [](const auto& chunk) {
-        return chunk.first.ends_with("dc") || chunk.first.ends_with("wb");
-    });
+    const auto media =
+        std::ranges::find_if(chunks, [](const auto& chunk) { return IsMediaChunk(chunk.first); });
     ASSERT_NE(media, chunks.end());
     WriteBytes(avi, {content.begin(), content.begin() + std::ptrdiff_t(media->second)});
     const ToolResult empty = Run(kSmall + Command{avi, output});

@@ -167,7 +167,9 @@ std::vector<REFERENCE_TIME> Ends(const SourceRig& rig)
     return ends;
 }
 
-constexpr REFERENCE_TIME kSoundFrame = 1024 * kUnitsPerSecond / 48000;
+// Rounded up: a frame's times are stamped from its samples, so one may span a unit more than the
+// frame's length cut down.
+constexpr REFERENCE_TIME kSoundFrame = (1024 * kUnitsPerSecond + 47'999) / 48000;
 
 // A running source whose pictures wait downstream after one second, with its sound as far as it
 // goes meanwhile.

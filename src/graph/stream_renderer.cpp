@@ -203,6 +203,7 @@ try {
     m_editor.AddListed(preview, L"VideoPreview");
     ConnectVideoRenderer(tail, preview);
 } catch (const HError&) {
+    // The render fails with this, and its Reset takes the listed preview out with the rest.
     kLog.Error("CZDGraphBuilder::render_video_preview: FAILED");
     throw;
 }

@@ -4,6 +4,7 @@
 #include "baseclasses/scope_guard.h"
 #include "host/encoding.h"
 #include "host/modules.h"
+#include "host/profile_files.h"
 #include "host/profiles.h"
 #include "platform/console.h"
 #include "platform/text.h"
@@ -153,6 +154,7 @@ void EncodeFile(const Options& options)
         throw Failure("the profile does not allow two passes", E_INVALIDARG);
 
     CheckFiles(options);
+    CheckProfileFiles(profile, options.twoPass);
     const auto source = MakeObject<FileSource>(options.input, AudioSubtypesOf(profile));
     SizePlan plan;
     if (options.targetSize != 0) {

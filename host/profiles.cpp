@@ -625,4 +625,14 @@ void PrepareForBuilder(IZDProfile* profile, const FileSource& source)
     As<IZDProfileCalculator>(profile)->OptimizeWithSource(&described, &result, TRUE);
 }
 
+Variant ValueOf(IZDProfile* profile, const std::string& object, const std::string& key)
+{
+    return Read(profile, object, key);
+}
+
+std::vector<std::string> ObjectsOf(IZDProfile* profile)
+{
+    return ContentsOf(profile, {}).objects;
+}
+
 } // namespace zelto::host

@@ -16,8 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kWatermarkObject[] = "watermark.0";
-// In an encoder's object: the file of its statistics, or a word that stands for none yet.
-constexpr char kTwoPassFileKey[] = "rate_control.temporary_two_pass_file";
 // The module's settings, which it reads and never writes.
 constexpr wchar_t kProductKey[] = L"Software\\ZeltoDigital";
 constexpr wchar_t kStatisticsSetting[] = L"Encoding.Temp";
@@ -34,6 +32,27 @@ std::wstring TextIn(Variant value)
 {
     return SUCCEEDED(value.ChangeType(VT_BSTR)) && value.bstrVal ? value.bstrVal : L"";
 }
+
+// The folder as the module finds it: the setting, or else the user's temporary folder. The second
+// says which.
+std::pair<std::wstring, bool> StatisticsFolder()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProductKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        const ScopeGuard close([&] { RegCloseKey(key); });
+        WCHAR folder[MAX_PATH + 1]{};
+        DWORD type = 0, size = sizeof folder - sizeof(WCHAR);
+        if (RegQueryValueExW(key, kStatisticsSetting, nullptr, &type,
+                             reinterpret_cast<BYTE*>(folder), &size) == ERROR_SUCCESS &&
+            (type == REG_SZ || type == REG_EXPAND_SZ))
+            return {folder, true};
+    }
+    WCHAR folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    return {{folder, length <= MAX_PATH ? length : 0}, false};
+}
+
+} // namespace
 
 void CheckWatermark(IZDProfile* profile)
 {
@@ -64,38 +83,6 @@ void CheckWatermark(IZDProfile* profile)
                       VFW_E_INVALID_FILE_FORMAT);
 }
 
-// Whether an encoder of the profile will have the module make a file for its statistics, as it
-// does for each that names none that exists.
-bool MakesStatisticsFiles(IZDProfile* profile)
-{
-    for (const std::string& object : ObjectsOf(profile)) {
-        const Variant named = ValueOf(profile, object, kTwoPassFileKey);
-        std::error_code error;
-        if (named.vt != VT_EMPTY && !fs::is_regular_file(ToPath(TextIn(named)), error))
-            return true;
-    }
-    return false;
-}
-
-// The folder as the module finds it: the setting, or else the user's temporary folder. The second
-// says which.
-std::pair<std::wstring, bool> StatisticsFolder()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProductKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        const ScopeGuard close([&] { RegCloseKey(key); });
-        WCHAR folder[MAX_PATH + 1]{};
-        DWORD type = 0, size = sizeof folder - sizeof(WCHAR);
-        if (RegQueryValueExW(key, kStatisticsSetting, nullptr, &type,
-                             reinterpret_cast<BYTE*>(folder), &size) == ERROR_SUCCESS &&
-            (type == REG_SZ || type == REG_EXPAND_SZ))
-            return {folder, true};
-    }
-    WCHAR folder[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    return {{folder, length <= MAX_PATH ? length : 0}, false};
-}
-
 void CheckStatisticsFolder()
 {
     const auto [folder, isSetting] = StatisticsFolder();
@@ -116,15 +103,6 @@ void CheckStatisticsFolder()
     if (GetTempFileNameW(folder.c_str(), L"zd", 0, made) == 0)
         throw Failure(cannotMake, E_ACCESSDENIED);
     fs::remove(ToPath(made), error);
-}
-
-} // namespace
-
-void CheckProfileFiles(IZDProfile* profile, bool twoPasses)
-{
-    CheckWatermark(profile);
-    if (twoPasses && MakesStatisticsFiles(profile))
-        CheckStatisticsFolder();
 }
 
 } // namespace zelto::host

@@ -1,15 +1,17 @@
-// The files and folders that a profile needs besides the input and the output. The module only
-// fails to start an encode that lacks one, and says neither which nor why, so the host looks
-// before it starts.
+// The files and folders that an encode needs besides the input and the output. The module only
+// fails to start one that lacks them, and says neither which nor why, so the host looks for itself.
 #pragma once
 
 #include <zelto/profile.h>
 
 namespace zelto::host {
 
-/// Throws a Failure that names the file or folder and what is wrong with it: the watermark's
-/// picture, when the profile stamps one from a file, and with two passes the folder in which the
-/// module makes their statistics, unless the profile names files of its own for them.
-void CheckProfileFiles(IZDProfile* profile, bool twoPasses);
+/// Throws a Failure that names the watermark's picture and what is wrong with it, when the profile
+/// stamps one from a file that the filter cannot load.
+void CheckWatermark(IZDProfile* profile);
+
+/// Throws a Failure that names the folder in which the module makes the statistics of two passes,
+/// and what is wrong with it, when no file can be made there.
+void CheckStatisticsFolder();
 
 } // namespace zelto::host

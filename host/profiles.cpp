@@ -630,9 +630,4 @@ Variant ValueOf(IZDProfile* profile, const std::string& object, const std::strin
     return Read(profile, object, key);
 }
 
-std::vector<std::string> ObjectsOf(IZDProfile* profile)
-{
-    return ContentsOf(profile, {}).objects;
-}
-
 } // namespace zelto::host

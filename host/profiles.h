@@ -30,8 +30,6 @@ std::vector<FileSource::AudioSubtypes> AudioSubtypesOf(IZDProfile* profile);
 
 /// A value of one of the profile's objects; empty for a key that the object lacks.
 Variant ValueOf(IZDProfile* profile, const std::string& object, const std::string& key);
-/// The names of the profile's objects.
-std::vector<std::string> ObjectsOf(IZDProfile* profile);
 
 /// Puts the software encoder in the place of a hardware encoder that cannot run here, and then
 /// says which it passed over and why, as the system object gives the reason.

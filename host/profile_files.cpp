@@ -89,8 +89,9 @@ void CheckStatisticsFolder()
     const std::string where =
         isSetting ? " (" + ToUtf8(kStatisticsSetting) + ")" : " (the temporary folder)";
     if (folder.empty())
-        throw Failure("cannot make the two-pass statistics, as " + ToUtf8(kStatisticsSetting) +
-                          " names no folder",
+        throw Failure(std::string("cannot make the two-pass statistics, as ") +
+                          (isSetting ? ToUtf8(kStatisticsSetting) + " names no folder"
+                                     : "there is no temporary folder"),
                       E_INVALIDARG);
     const std::string cannotMake =
         "cannot make the two-pass statistics in " + ToUtf8(folder) + where;

@@ -173,7 +173,7 @@ private:
     // x264's own lines, which it gives only for errors. A second pass that ends before its
     // statistics do, as when the host stops it, codes its last pictures as that end demands and
     // not as the statistics planned, and x264 says so of each: that is no fault of the file.
-    static void Say(void* user, int level, const char* format, va_list arguments)
+    static void Say(void* user, int /*level*/, const char* format, va_list arguments)
     {
         const auto* encoder = static_cast<const EAVC_Encoder*>(user);
         if (encoder->m_cutShort && std::strstr(format, "2pass stats say"))
@@ -181,8 +181,7 @@ private:
         char line[512];
         std::vsnprintf(line, sizeof line, format, arguments);
         const std::string_view text = line;
-        Log(std::string(level == X264_LOG_ERROR ? "x264 [error]: " : "x264: ") +
-            std::string(text.substr(0, text.find_last_not_of('\n') + 1)));
+        Log("x264 [error]: " + std::string(text.substr(0, text.find_last_not_of('\n') + 1)));
     }
 
     const EAVC_Statistics m_callbacks;

@@ -625,4 +625,9 @@ void PrepareForBuilder(IZDProfile* profile, const FileSource& source)
     As<IZDProfileCalculator>(profile)->OptimizeWithSource(&described, &result, TRUE);
 }
 
+Variant ValueOf(IZDProfile* profile, const std::string& object, const std::string& key)
+{
+    return Read(profile, object, key);
+}
+
 } // namespace zelto::host

@@ -1,6 +1,7 @@
 // Finding a built-in profile and fitting it to a job. Failures throw.
 #pragma once
 
+#include "baseclasses/variant.h"
 #include "host/file_source.h"
 #include "host/options.h"
 
@@ -26,6 +27,9 @@ bool AllowsTwoPasses(IZDProfile* profile);
 bool HasOwnMuxer(IZDProfile* profile);
 /// For each of the profile's audio streams.
 std::vector<FileSource::AudioSubtypes> AudioSubtypesOf(IZDProfile* profile);
+
+/// A value of one of the profile's objects; empty for a key that the object lacks.
+Variant ValueOf(IZDProfile* profile, const std::string& object, const std::string& key);
 
 /// Puts the software encoder in the place of a hardware encoder that cannot run here, and then
 /// says which it passed over and why, as the system object gives the reason.

@@ -1,8 +1,11 @@
 // zelto-encode as its users run it, judged by ffprobe and ffmpeg.
 
 #include "baseclasses/scope_guard.h"
+#include "platform/registry_key.h"
 #include "platform/text.h"
 #include "tests/host/program.h"
+#include "tests/support/check.h"
+#include "tests/support/private_registry.h"
 #include "tests/support/random_seed.h"
 #include "tests/support/subtitle_files.h"
 
@@ -784,6 +787,48 @@ TEST_P(Road, CtrlCInASlideTimedAsAFrameEndsEveryStreamAtTheCut)
     }
 }
 
+// Only the second pass writes the file. The first is interrupted half a second after the program
+// has named the profile, which it does just before it starts, over an hour of pictures.
+TEST_P(Road, CtrlCInEitherOfTwoPassesSaysWhatBecomesOfTheFile)
+{
+    const fs::path hour = MakeClip(folder / "hour.mkv", "-f lavfi -i color=blue:s=160x120:r=1/3600 "
+                                                        "-t 3600 -c:v libx264");
+    const fs::path clip = LosslessClip(folder / "clip.mkv", 120);
+    const fs::path named = folder / "profile.txt";
+    const Command twoPasses = Words(GetParam() + std::string(" --profile 60000004 --two-pass"));
+    // The program's standard output goes to `named`.
+    const Command naming =
+        Command{"sh", "-c", R"(named=$1; shift; exec "$@" >"$named")", "sh", named};
+    const struct {
+        fs::path waitFor;
+        Command program;
+        std::string message;
+        bool fileKept;
+    } cases[] = {
+        {named, naming + Program() + twoPasses + kSmall + Command{hour, output},
+         "zelto-encode: interrupted in the first pass, so " + ToolArgument(output).text +
+             " is not written: cancelled (0x80004004)",
+         false},
+        {output, Program() + twoPasses + kSmall + Command{clip, output},
+         "zelto-encode: interrupted: cancelled (0x80004004)", true},
+    };
+    for (const auto& [waitFor, program, message, fileKept] : cases) {
+        SCOPED_TRACE(message);
+        const auto [result, status, milliseconds, told] = CtrlCAfter(waitFor, "0.5", program);
+        ASSERT_TRUE(told) << result.errors;
+        EXPECT_EQ(status, 1) << result.errors;
+        EXPECT_LT(milliseconds, kCtrlCLimitMs);
+        EXPECT_THAT(result.errors, HasSubstr(message));
+        // What the encoder library says of the pictures that the cut left out is no error.
+        EXPECT_THAT(result.errors, Not(HasSubstr("x264"))) << result.errors;
+        EXPECT_EQ(exists(output), fileKept);
+        if (fileKept) {
+            EXPECT_EQ(DecodeErrors(output), "");
+        }
+        fs::remove(output);
+    }
+}
+
 using SlideCase = std::tuple<const char*, const char*>; // road, profile
 
 class Slide : public Host, public testing::WithParamInterface<SlideCase> {};
@@ -908,6 +953,8 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
     } cases[] = {
         {{clip}, 2, "one input and one output"},
         {{"--fast", clip, output}, 2, "unknown option --fast"},
+        {{"--profile", "", clip, output}, 2, "--profile needs a name or an ID, not nothing"},
+        {{"--", "--fast", output}, 1, "--fast: no such file (0x80070002)"},
         {{"--profile", "Best", clip, output}, 2, "no profile is called Best"},
         {{"--target-size", "5M", clip, output}, 2, "a number of bytes"},
         {{"--set", "resizer.0:video.size.width=wide", clip, output}, 2, "cannot be wide"},
@@ -937,6 +984,95 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
         EXPECT_FALSE(exists(output)) << reason;
     }
     EXPECT_EQ(ReadBytes(clip), content);
+}
+
+TEST_F(Host, TwoDashesEndTheOptions)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 1");
+    const ToolResult result = Run(kSmall + Command{"--", clip, output});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(DecodeErrors(output), "");
+}
+
+// The module only fails to start an encode that lacks them, so the program names them itself.
+TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 1");
+    const fs::path picture = MakeClip(folder / "mark.bmp", "-f lavfi -i color=white:s=64x32 "
+                                                           "-frames:v 1");
+    WriteText(folder / "text.bmp", "no picture");
+    const auto name = [](const fs::path& path) { return ToolArgument(path).text; };
+    const auto watermark = [](const std::string& file) {
+        return Words("--set watermark.0:video.watermark.enabled=1 "
+                     "--set watermark.0:video.watermark.source=0") +
+               Command{"--set", "watermark.0:video.watermark.file.name=" + file};
+    };
+    struct Case {
+        Command arguments;
+        std::wstring statisticsFolder; // none for empty
+        int status;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {watermark(name(picture)), {}, 0, ""},
+        {watermark(name(folder / "nosuch.bmp")),
+         {},
+         1,
+         "cannot read the watermark's picture " + name(folder / "nosuch.bmp") +
+             ": no such file (0x80070002)"},
+        {watermark(name(folder.Path())),
+         {},
+         1,
+         "the watermark's picture " + name(folder.Path()) +
+             " is a folder, not a file: a value is not allowed (0x80070057)"},
+        {watermark(name(folder / "text.bmp")),
+         {},
+         1,
+         "the watermark's picture " + name(folder / "text.bmp") +
+             " is not a BMP picture that can be read: the file's format is not valid "
+             "(0x8004022F)"},
+        {watermark(""),
+         {},
+         1,
+         "the watermark's picture is to come from a file, but watermark.0 names none: a value "
+         "is not allowed (0x80070057)"},
+    };
+    // Under Wine a program reads the prefix's registry, which other runs share; on Linux the
+    // private one reaches it.
+    if (!ZELTO_WINDOWS) {
+        const fs::path missing = folder / "no" / "folder";
+        cases.push_back({{"--two-pass"},
+                         FromPath(missing),
+                         1,
+                         "cannot make the two-pass statistics in " + name(missing) +
+                             " (Encoding.Temp): no such folder (0x80070003)"});
+        cases.push_back({{"--two-pass"},
+                         FromPath(folder / "text.bmp"),
+                         1,
+                         "cannot make the two-pass statistics in " + name(folder / "text.bmp") +
+                             " (Encoding.Temp), as it is a file, not a folder"});
+        cases.push_back({{"--two-pass"}, FromPath(folder.Path()), 0, ""});
+    }
+    for (const auto& [arguments, statisticsFolder, status, message] : cases) {
+        SCOPED_TRACE(message);
+        std::optional<PrivateRegistry> registry;
+        if (!statisticsFolder.empty()) {
+            registry.emplace();
+            Require(WriteRegistryString(HKEY_CURRENT_USER, L"Software\\ZeltoDigital",
+                                        L"Encoding.Temp", statisticsFolder));
+        }
+        const ToolResult result =
+            Run(Words(GetParam()) + kSmall + arguments + Command{clip, output});
+        EXPECT_EQ(result.status, status) << result.errors;
+        if (status == 0) {
+            EXPECT_EQ(DecodeErrors(output), "");
+            fs::remove(output);
+            continue;
+        }
+        EXPECT_THAT(result.errors, HasSubstr("zelto-encode: " + message));
+        EXPECT_THAT(result.errors, Not(HasSubstr("cannot start"))) << "the output is blamed";
+        EXPECT_FALSE(exists(output));
+    }
 }
 
 TEST_F(Host, NamesTheSmallestFileThatAProfileCanPlanFor)

@@ -1664,10 +1664,11 @@ TEST_P(MovieTail, AMovieWithDataAfterItsLastBoxOrChaptersAfterItsMediaIsWhole)
     WriteText(chapters, ";FFMETADATA1\n"
                         "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n"
                         "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=30000\ntitle=Two\n");
-    const fs::path chaptered =
-        MakeClip(folder / ("chaptered_" + name),
-                 media + "-i " + chapters.string() + " -map_chapters " + (sound ? "1" : "2") +
-                     (sound ? "" : " -timecode 01:00:00:00 -write_tmcd on") + codecs);
+    const fs::path chaptered = folder / ("chaptered_" + name);
+    ToolOutput(Words("ffmpeg -v error " + media) + Command{"-i", chapters} +
+               Words(std::string("-map_chapters ") + (sound ? "1" : "2") +
+                     (sound ? "" : " -timecode 01:00:00:00 -write_tmcd on") + codecs) +
+               Command{chaptered});
     const ProbeReport report = Probe(chaptered);
     ASSERT_THAT(report.chapters, SizeIs(2));
     ASSERT_GT(report.format.Real("duration"), 29);

@@ -53,3 +53,8 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** factory)
 {
     return GetClassObject(kClasses, clsid, iid, factory);
 }
+
+STDAPI DllCanUnloadNow()
+{
+    return CanUnloadNow();
+}

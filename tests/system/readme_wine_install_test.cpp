@@ -75,7 +75,8 @@ int wmain(int count, wchar_t** arguments)
 }
 )";
 
-// The README's compiler line for Windows, with this build's compiler and every warning.
+// The host is built by the README's command for Windows, with this build's compiler and every
+// warning, and lies beside the installed modules, which the prefix then has registered.
 TEST(Readme, ItsExampleBuildsWithMinGWAgainstTheInstallAndEncodesUnderWine)
 {
     const TempFolder folder;

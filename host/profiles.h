@@ -36,8 +36,9 @@ Variant ValueOf(IZDProfile* profile, const std::string& object, const std::strin
 std::string FitToMachine(IZDProfile* profile);
 
 /// A key that exists keeps its type. A new one is a number if it reads as one, or else a text, and
-/// gives a warning that names the keys nearest to it; otherwise the warning is empty. An object
-/// that the profile lacks is bad usage (UsageError).
+/// gives a warning that names the keys nearest to it, unless it is an entry of one of the object's
+/// lists; otherwise the warning is empty. An object that the profile lacks is bad usage
+/// (UsageError).
 std::string Apply(IZDProfile* profile, const Setting& setting);
 
 /// A line for each plug-in that the profile names for one of the source's streams and that the

@@ -1114,15 +1114,36 @@ TEST_F(Host, APictureOnePixelWideOrHighIsEncoded)
     }
 }
 
-TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarning)
+// An entry of one of the object's lists is no typo, and is added without a warning.
+TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists)
 {
     const fs::path clip = MakeClip(folder / "in.mkv", kPictures + "-t 0.2");
-    const ToolResult result =
-        Run(kSmall + Command{"--set", "resizer.0:video.size.widht=640", clip, output});
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_THAT(result.errors, HasSubstr("resizer.0 had no key video.size.widht, so it is added; "
-                                         "the closest are video.size.width, "));
-    EXPECT_EQ(Probe(output).streams.at(0)["width"], "160");
+    const struct {
+        const char* setting;
+        const char* warning; // nullptr for none
+    } cases[] = {
+        {"resizer.0:video.size.widht=640", "resizer.0 had no key video.size.widht, so it is added; "
+                                           "the closest are video.size.width, "},
+        {"video.plugingraph.0:plugingraph.name.0=bright", nullptr},
+        {"video.plugingraph.0:plugingraph.clsid.3={5B0E7C52-93A1-4D6E-8F27-C41D0A6B39E8}", nullptr},
+        {"video.plugingraph.0:plugingraph.path.12=/nowhere", nullptr},
+        {"video.plugingraph.0:plugingraph.nmae.0=bright",
+         "video.plugingraph.0 had no key plugingraph.nmae.0, so it is added"},
+        {"video.plugingraph.0:plugingraph.name.x=bright",
+         "video.plugingraph.0 had no key plugingraph.name.x, so it is added"},
+        {"resizer.0:plugingraph.name.0=bright",
+         "resizer.0 had no key plugingraph.name.0, so it is added"},
+        {"filtergraph:video.stream.codec.1=mpeg4", nullptr},
+    };
+    for (const auto& [setting, warning] : cases) {
+        const ToolResult result = Run(kSmall + Command{"--set", setting, clip, output});
+        EXPECT_EQ(result.status, 0) << setting << "\n" << result.errors;
+        if (warning)
+            EXPECT_THAT(result.errors, HasSubstr(warning)) << setting;
+        else
+            EXPECT_THAT(result.errors, Not(HasSubstr("had no key"))) << setting;
+        EXPECT_EQ(Probe(output).streams.at(0)["width"], "160") << setting;
+    }
 }
 
 double MeanLuma(const fs::path& file)

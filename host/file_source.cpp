@@ -261,7 +261,7 @@ HRESULT FilePin::End()
     const bool skipped = m_decoder && m_decoder->Skipped();
     if (m_reader->EndedEarly() || (skipped && m_position == m_origin))
         m_damage = Damage::EndedEarly;
-    else if (skipped)
+    else if (skipped || m_reader->PassedOver())
         m_damage = Damage::PartsSkipped;
     return S_FALSE;
 }

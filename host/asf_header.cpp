@@ -57,6 +57,26 @@ bool ReadObjectHeader(std::ifstream& file, Guid& id, std::uint64_t& size)
     return true;
 }
 
+// Whether the data object, at `data`, ends before the `size` that the file properties state, and
+// the file, which holds that much, holds no object there: the indexes come after the data.
+bool LostAfterData(std::ifstream& file, std::uint64_t data, std::uint64_t size)
+{
+    constexpr std::uint64_t kDataHeaderSize = 50; // and a file id, a packet count and two bytes
+    Guid id;
+    std::uint64_t dataSize = 0;
+    file.clear();
+    if (!file.seekg(std::streamoff(data)) || !ReadObjectHeader(file, id, dataSize) ||
+        id != kDataObject || dataSize < kDataHeaderSize || dataSize >= size - std::min(data, size))
+        return false;
+    const std::uint64_t end = data + dataSize;
+    std::uint64_t objectSize = 0;
+    file.clear();
+    if (!file.seekg(0, std::ios::end) || std::uint64_t(file.tellg()) < size ||
+        !file.seekg(std::streamoff(end)) || !ReadObjectHeader(file, id, objectSize))
+        return false;
+    return objectSize < kObjectHeaderSize || objectSize > size - end;
+}
+
 } // namespace
 
 AsfStatement ReadAsfStatement(const std::string& path)
@@ -102,7 +122,8 @@ AsfStatement ReadAsfStatement(const std::string& path)
     return {.length = static_cast<REFERENCE_TIME>(std::min(played - preroll, kLongest)),
             .bytes = properties->FileSize(),
             .headerBytes = headerBytes,
-            .unfinished = properties->FileSize() < headerBytes && properties->DataPackets() == 0};
+            .unfinished = properties->FileSize() < headerBytes && properties->DataPackets() == 0,
+            .tailLost = LostAfterData(file, headerBytes, properties->FileSize())};
 }
 
 } // namespace zelto::host

@@ -1890,6 +1890,42 @@ TEST_F(Host, AnAsfFileWhoseHeaderStatesAWrongSizeIsJudgedByItsObjects)
     }
 }
 
+TEST_F(Host, AnAsfFileWhoseTailIsWrittenOverIsCutShortAndOneWithBytesAfterItIsWhole)
+{
+    const fs::path clip = MakeClip(folder / "in.wmv", kPictures + kSound + "-t 2 -c:v wmv2");
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> kept = PacketCounts(output);
+    const Bytes content = ReadBytes(clip);
+    const Bytes text = {'T', 'A', 'G', '-', 'T', 'R', 'A', 'I', 'L', 'E', 'R', '\n'};
+    const struct {
+        const char* name;
+        std::size_t from; // where the bytes put in start
+        Bytes bytes;
+    } kCases[] = {
+        {"the last tenth written over with zeros", content.size() * 9 / 10, {}},
+        {"zeros after it", content.size(), Bytes(4096)},
+        {"text after it", content.size(), text},
+    };
+    for (const auto& [name, from, bytes] : kCases) {
+        SCOPED_TRACE(name);
+        Bytes changed(content.begin(), content.begin() + std::ptrdiff_t(from));
+        changed.insert(changed.end(), bytes.begin(), bytes.end());
+        changed.resize(std::max(changed.size(), content.size()));
+        WriteBytes(clip, changed);
+        const ToolResult result = Run(kSmall + Command{clip, output});
+        if (from == content.size()) {
+            EXPECT_EQ(result.status, 0) << result.errors;
+            EXPECT_EQ(PacketCounts(output), kept);
+            continue;
+        }
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged (it lacks the objects that "
+                                             "its header places after its data); the output has "
+                                             "what could be read"));
+        EXPECT_EQ(DecodeErrors(output), "");
+    }
+}
+
 TEST_F(Host, AForgedAsfHeaderNeitherCrashesNorCallsACutFileWhole)
 {
     // Where the header's numbers lie: FFmpeg puts the file properties first after the header's

@@ -1536,6 +1536,22 @@ TEST_F(Host, AMatroskaFileWhoseTailCannotBeReadIsCutShortAndOnePaddedIsWhole)
         const Element& cluster = *last;
         const std::vector<Element> blocks = Elements(content, cluster.body, cluster.End());
         const Element& block = blocks.at(blocks.size() / 2);
+        {
+            // Damage that the demuxer passes over, with more to read after it, is warned of.
+            SCOPED_TRACE(std::string(name) + ", zeros over a block of the first cluster");
+            const Element& first = *std::ranges::find(children, kCluster, &Element::id);
+            ASSERT_NE(&first, &cluster);
+            const Element& inner = Elements(content, first.body, first.End()).at(3);
+            Bytes damaged = content;
+            std::fill(damaged.begin() + std::ptrdiff_t(inner.at),
+                      damaged.begin() + std::ptrdiff_t(inner.End()), 0);
+            WriteBytes(file, damaged);
+            const ToolResult result = Run(kSmall + Command{file, output});
+            EXPECT_EQ(result.status, 0) << result.errors;
+            EXPECT_THAT(result.errors,
+                        HasSubstr("parts of " + ToolArgument(file).text + " could not be decoded"));
+            EXPECT_THAT(PacketCounts(output), SizeIs(2));
+        }
         for (const auto& [what, tail, from, padded] : kCases) {
             // A void from a block of a cluster that ends the segment crosses nothing, and one
             // over the last cluster of a file without an index is no more than padding.

@@ -512,6 +512,24 @@ TEST(Sink, ABurstOfSamplesThatFillsTheQueuesIsNoPartOfTheRate)
     }
 }
 
+TEST(Sink, AReadingThatSeesNoTimePassKeepsTheRateItHad)
+{
+    ArrivalStatistics statistics;
+    const auto start = ArrivalStatistics::Clock::now();
+    statistics.Read(start);
+    auto now = start;
+    const auto arrive = [&](int count, auto interval) {
+        while (count-- > 0)
+            statistics.Count(now += interval);
+    };
+    arrive(20, 40ms);
+    EXPECT_EQ(statistics.Read(start).rate, 0) << "no time has passed since the start";
+    EXPECT_DOUBLE_EQ(statistics.Read(now).rate, 25);
+    arrive(128, 20ms);
+    EXPECT_DOUBLE_EQ(statistics.Read(start + 500us).rate, 25) << "less than a millisecond";
+    EXPECT_DOUBLE_EQ(statistics.Read(now).rate, 50);
+}
+
 TEST(Sink, APinCountsItsSamplesFromTheFirstReadingAfterAPause)
 {
     HandFedSink rig(1);

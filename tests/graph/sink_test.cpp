@@ -12,6 +12,7 @@
 #include <ocidl.h>
 
 #include <cstring>
+#include <thread>
 
 namespace zelto::test {
 namespace {
@@ -556,6 +557,8 @@ TEST(Sink, APinCountsItsSamplesFromTheFirstReadingAfterAPause)
         EXPECT_EQ(filling.rate, 0) << "the first eleven samples fill the queues";
         EXPECT_GE(filling.elapsed, 0);
         ASSERT_OK(rig.Deliver(0, packet));
+        // A reading within the millisecond of the first keeps the rate that it had.
+        std::this_thread::sleep_for(2ms);
         EXPECT_GT(read().rate, 0);
         ASSERT_OK(rig.sink->Stop());
         ASSERT_OK(rig.sink->Pause());

@@ -36,6 +36,8 @@ const ResultWords kWords[] = {
     {HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND), "a module lacks a function"},
     {HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE), "the file is too large"},
     {HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), "the name is too long"},
+    {HRESULT_FROM_WIN32(ERROR_DIRECTORY), "it is a file, not a folder"},
+    {HRESULT_FROM_WIN32(kErrorDirectoryNotSupported), "it is a folder, not a file"},
     {HRESULT_FROM_WIN32(ERROR_IO_DEVICE), "an input or output error of the device"},
     {STG_E_WRITEFAULT, "the device failed to write"},
     {STG_E_MEDIUMFULL, "the disk is full"},

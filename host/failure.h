@@ -7,6 +7,9 @@
 
 namespace zelto::host {
 
+// What Windows fails with when a folder is opened as a file; MinGW's headers lack its name.
+inline constexpr LONG kErrorDirectoryNotSupported = 336;
+
 struct Failure : HError {
     Failure(std::string why, HRESULT result) : HError{result}, reason(std::move(why)) {}
 

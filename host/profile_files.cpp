@@ -1,8 +1,8 @@
 #include "host/profile_files.h"
 
-#include "baseclasses/scope_guard.h"
 #include "host/profiles.h"
 #include "platform/image.h"
+#include "platform/registry_key.h"
 #include "platform/text.h"
 
 #include <zelto/watermark.h>
@@ -37,19 +37,21 @@ std::wstring TextIn(Variant value)
 // says which.
 std::pair<std::wstring, bool> StatisticsFolder()
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProductKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        const ScopeGuard close([&] { RegCloseKey(key); });
-        WCHAR folder[MAX_PATH + 1]{};
-        DWORD type = 0, size = sizeof folder - sizeof(WCHAR);
-        if (RegQueryValueExW(key, kStatisticsSetting, nullptr, &type,
-                             reinterpret_cast<BYTE*>(folder), &size) == ERROR_SUCCESS &&
-            (type == REG_SZ || type == REG_EXPAND_SZ))
-            return {folder, true};
-    }
+    RegistryKey key;
+    if (SUCCEEDED(key.Open(HKEY_CURRENT_USER, kProductKey)))
+        if (auto folder = key.ReadString(kStatisticsSetting))
+            return {std::move(*folder), true};
     WCHAR folder[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     return {{folder, length <= MAX_PATH ? length : 0}, false};
+}
+
+// A folder as the user would write it, without the separator that the temporary folder ends in.
+std::string Shown(std::wstring folder)
+{
+    while (folder.size() > 1 && (folder.back() == L'/' || folder.back() == L'\\'))
+        folder.pop_back();
+    return ToUtf8(folder);
 }
 
 } // namespace
@@ -74,7 +76,7 @@ void CheckWatermark(IZDProfile* profile)
     if (!fs::exists(file, error))
         throw Failure(cannotRead, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     if (fs::is_directory(file, error))
-        throw Failure(picture + " is a folder, not a file", E_INVALIDARG);
+        throw Failure(cannotRead, HRESULT_FROM_WIN32(kErrorDirectoryNotSupported));
     if (!std::ifstream(file, std::ios::binary))
         throw Failure(cannotRead, E_ACCESSDENIED);
     // What the filter loads it with.
@@ -94,16 +96,19 @@ void CheckStatisticsFolder()
                                      : "there is no temporary folder"),
                       E_INVALIDARG);
     const std::string cannotMake =
-        "cannot make the two-pass statistics in " + ToUtf8(folder) + where;
+        "cannot make the two-pass statistics in " + Shown(folder) + where;
     std::error_code error;
     if (!fs::exists(ToPath(folder), error))
         throw Failure(cannotMake, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
     if (!fs::is_directory(ToPath(folder), error))
-        throw Failure(cannotMake + ", as it is a file, not a folder", E_INVALIDARG);
+        throw Failure(cannotMake, HRESULT_FROM_WIN32(ERROR_DIRECTORY));
     WCHAR made[MAX_PATH];
     if (GetTempFileNameW(folder.c_str(), L"zd", 0, made) == 0)
         throw Failure(cannotMake, E_ACCESSDENIED);
-    fs::remove(ToPath(made), error);
+    if (!fs::remove(ToPath(made), error))
+        throw Failure(cannotMake + ", as the file " + ToUtf8(made) +
+                          " made there to try it cannot be removed",
+                      E_ACCESSDENIED);
 }
 
 } // namespace zelto::host

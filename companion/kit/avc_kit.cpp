@@ -170,6 +170,22 @@ private:
                 {{nals->p_payload, nals->p_payload + size}, coded.i_pts, coded.b_keyframe != 0});
     }
 
+    // The whole line, however long; the format itself when it cannot be filled in.
+    static std::string Formatted(const char* format, va_list arguments)
+    {
+        va_list measured;
+        va_copy(measured, arguments);
+        const int length = std::vsnprintf(nullptr, 0, format, measured);
+        va_end(measured);
+        if (length < 0)
+            return format;
+        std::string line(static_cast<std::size_t>(length) + 1, '\0');
+        if (std::vsnprintf(line.data(), line.size(), format, arguments) != length)
+            return format;
+        line.resize(static_cast<std::size_t>(length));
+        return line;
+    }
+
     // x264's own lines, which it gives only for errors. A second pass that ends before its
     // statistics do, as when the host stops it, codes its last pictures as that end demands and
     // not as the statistics planned, and x264 says so of each: that is no fault of the file.
@@ -178,10 +194,9 @@ private:
         const auto* encoder = static_cast<const EAVC_Encoder*>(user);
         if (encoder->m_cutShort && std::strstr(format, "2pass stats say"))
             return;
-        char line[512];
-        std::vsnprintf(line, sizeof line, format, arguments);
-        const std::string_view text = line;
-        Log("x264 [error]: " + std::string(text.substr(0, text.find_last_not_of('\n') + 1)));
+        std::string line = Formatted(format, arguments);
+        line.erase(line.find_last_not_of('\n') + 1);
+        Log("x264 [error]: " + line);
     }
 
     const EAVC_Statistics m_callbacks;

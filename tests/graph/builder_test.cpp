@@ -275,9 +275,11 @@ TEST(GraphBuilder, AnAudioPreviewThatFailsLosesOnlyItsOwnStream)
 {
     OneStreamRenderer::made = 0;
     const RegisteredClass sound(CLSID_DSoundRender, Create<OneStreamRenderer>);
+    const RecordedLog log;
     LayoutRig rig;
     const auto pins = rig.Source({Tone(), Tone()});
     ASSERT_OK(rig.Render(pins, TRUE));
+    EXPECT_THAT(log.Text(), HasSubstr("CZDGraphBuilder::render_audio_preview: FAILED"));
     EXPECT_EQ(rig.PathFrom(pins[0].pin), "aacenc.0 AudioPreview");
     EXPECT_THAT(rig.Names(), UnorderedElementsAre("aacenc.0", "AudioPreview"));
     EXPECT_EQ(OneStreamRenderer::living, 1) << "the builder keeps the refused renderer for Reset";
@@ -290,9 +292,16 @@ TEST(GraphBuilder, AnAudioPreviewThatFailsLosesOnlyItsOwnStream)
 class RefusingRenderer : public RecordingSink {
 public:
     explicit RefusingRenderer(IUnknown* outer = nullptr)
-        : RecordingSink({.accepts = [](auto&) { return false; }}, outer)
+        : RecordingSink({.accepts = [this](auto&) { return ++m_offers, false; }}, outer)
     {
+        ++made;
     }
+    /// How many types it has been offered, which it can be only while it is in a graph.
+    int Offers() const { return m_offers; }
+    static inline int made = 0;
+
+private:
+    int m_offers = 0;
 };
 
 TEST(GraphBuilder, AVideoPreviewThatFailsFailsTheRenderAndLeavesNothing)
@@ -300,15 +309,26 @@ TEST(GraphBuilder, AVideoPreviewThatFailsFailsTheRenderAndLeavesNothing)
     const RegisteredClass mixer(CLSID_VideoMixingRenderer, Create<RefusingRenderer>);
     const RegisteredClass sound(CLSID_DSoundRender, Create<OneStreamRenderer>);
     for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "the caller's preview" : "the builder's own preview");
         OneStreamRenderer::made = 0;
+        const RecordedLog log;
         LayoutRig rig;
         auto pins = rig.Source({Tone(), Pictures()});
         const auto preview = MakeObject<RefusingRenderer>();
+        RefusingRenderer::made = 0;
         if (given)
             pins[1].previewFilter = preview;
-        EXPECT_HR(rig.Render(pins, TRUE), VFW_E_NO_ACCEPTABLE_TYPES) << "given: " << given;
-        EXPECT_THAT(rig.Names(), ElementsAre()) << "given: " << given;
-        EXPECT_EQ(preview->Graph(), nullptr);
+        EXPECT_HR(rig.Render(pins, TRUE), VFW_E_NO_ACCEPTABLE_TYPES);
+        EXPECT_THAT(rig.Names(), ElementsAre()) << "nothing of the render is left in the graph";
+        EXPECT_THAT(log.Text(), HasSubstr("CZDGraphBuilder::render_video_preview: FAILED"));
+        if (given) {
+            EXPECT_EQ(RefusingRenderer::made, 0) << "the builder made a preview of its own";
+            EXPECT_GT(preview->Offers(), 0) << "the caller's preview was never tried";
+        } else {
+            EXPECT_EQ(RefusingRenderer::made, 1);
+            EXPECT_EQ(preview->Offers(), 0);
+        }
+        EXPECT_EQ(preview->Graph(), nullptr) << "the caller's preview is still in the graph";
     }
 }
 

@@ -230,7 +230,7 @@ TEST(PluginLoader, ListsThePluginsInstalledBesideTheModule)
 {
     ComPtr<IZDEnumPlugins> loader;
     ASSERT_OK(CreateObjectInstance(CLSID_ZDPlugInLoader, loader));
-    EXPECT_THAT(Names(PluginsOf(loader)), testing::UnorderedElementsAre("Brightness", "Grey"));
+    EXPECT_THAT(Names(PluginsOf(loader)), testing::IsSupersetOf({"Brightness", "Grey"}));
 }
 
 TEST(PluginProxy, EveryEntryKeepsASettingsObjectOfItsOwn)

@@ -12,6 +12,7 @@
 #include <ocidl.h>
 
 #include <cstring>
+#include <thread>
 
 namespace zelto::test {
 namespace {
@@ -512,6 +513,24 @@ TEST(Sink, ABurstOfSamplesThatFillsTheQueuesIsNoPartOfTheRate)
     }
 }
 
+TEST(Sink, AReadingThatSeesNoTimePassKeepsTheRateItHad)
+{
+    ArrivalStatistics statistics;
+    const auto start = ArrivalStatistics::Clock::now();
+    statistics.Read(start);
+    auto now = start;
+    const auto arrive = [&](int count, auto interval) {
+        while (count-- > 0)
+            statistics.Count(now += interval);
+    };
+    arrive(20, 40ms);
+    EXPECT_EQ(statistics.Read(start).rate, 0) << "no time has passed since the start";
+    EXPECT_DOUBLE_EQ(statistics.Read(now).rate, 25);
+    arrive(128, 20ms);
+    EXPECT_DOUBLE_EQ(statistics.Read(start + 500us).rate, 25) << "less than a millisecond";
+    EXPECT_DOUBLE_EQ(statistics.Read(now).rate, 50);
+}
+
 TEST(Sink, APinCountsItsSamplesFromTheFirstReadingAfterAPause)
 {
     HandFedSink rig(1);
@@ -538,6 +557,8 @@ TEST(Sink, APinCountsItsSamplesFromTheFirstReadingAfterAPause)
         EXPECT_EQ(filling.rate, 0) << "the first eleven samples fill the queues";
         EXPECT_GE(filling.elapsed, 0);
         ASSERT_OK(rig.Deliver(0, packet));
+        // A reading within the millisecond of the first keeps the rate that it had.
+        std::this_thread::sleep_for(2ms);
         EXPECT_GT(read().rate, 0);
         ASSERT_OK(rig.sink->Stop());
         ASSERT_OK(rig.sink->Pause());

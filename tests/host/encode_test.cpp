@@ -989,10 +989,14 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
 
 TEST_F(Host, TwoDashesEndTheOptions)
 {
-    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 1");
-    const ToolResult result = Run(kSmall + Command{"--", clip, output});
+    MakeClip(folder / "-in.mkv", kPictures + kSound + "-t 1");
+    // Names that begin with a dash only as they are given, relative to the program's folder.
+    const fs::path here = fs::current_path();
+    fs::current_path(folder.Path());
+    const ToolResult result = Run(kSmall + Command{"--", "-in.mkv", "-out.mp4"});
+    fs::current_path(here);
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(DecodeErrors(output), "");
+    EXPECT_EQ(DecodeErrors(folder / "-out.mp4"), "");
 }
 
 // The module only fails to start an encode that lacks them, so the program names them itself.
@@ -1024,8 +1028,8 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
         {watermark(name(folder.Path())),
          {},
          1,
-         "the watermark's picture " + name(folder.Path()) +
-             " is a folder, not a file: a value is not allowed (0x80070057)"},
+         "cannot read the watermark's picture " + name(folder.Path()) +
+             ": it is a folder, not a file (0x80070150)"},
         {watermark(name(folder / "text.bmp")),
          {},
          1,
@@ -1051,7 +1055,7 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
                          FromPath(folder / "text.bmp"),
                          1,
                          "cannot make the two-pass statistics in " + name(folder / "text.bmp") +
-                             " (Encoding.Temp), as it is a file, not a folder"});
+                             " (Encoding.Temp): it is a file, not a folder (0x8007010B)"});
         cases.push_back({{"--two-pass"}, FromPath(folder.Path()), 0, ""});
     }
     for (const auto& [arguments, statisticsFolder, status, message] : cases) {

@@ -30,9 +30,10 @@ IZDRendererPin::Statistics ArrivalStatistics::Read(Clock::time_point now)
     const std::lock_guard lock(m_lock);
     if (!m_state.start)
         m_state = {.start = now};
-    return {.elapsed = (now - *m_state.start) / std::chrono::milliseconds(1),
-            .samples = m_state.samples,
-            .rate = ComputeArrivalRate()};
+    const auto elapsed = (now - *m_state.start) / std::chrono::milliseconds(1);
+    if (elapsed > 0)
+        m_state.rate = ComputeArrivalRate();
+    return {.elapsed = elapsed, .samples = m_state.samples, .rate = m_state.rate};
 }
 
 double ArrivalStatistics::ComputeArrivalRate() const

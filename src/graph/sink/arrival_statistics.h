@@ -27,6 +27,8 @@ private:
         std::optional<Clock::time_point> start;
         ULONGLONG samples = 0;
         ULONGLONG intervalsWritten = 0;
+        // Kept from the last reading that saw time pass.
+        double rate = 0;
         std::array<Clock::duration, 128> intervals{};
     };
 

@@ -9,6 +9,7 @@
 #include "host/trimmed_movie.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>

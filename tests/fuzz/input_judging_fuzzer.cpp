@@ -8,6 +8,7 @@
 
 #include "host/failure.h"
 #include "host/reader.h"
+#include "platform/text.h"
 #include "tests/support/files.h"
 
 #include <cstdio>
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::filesystem::path file = folder / "input";
     zelto::test::WriteBytes(file, {data, size});
     try {
-        Judge(file.string());
+        Judge(zelto::ToUtf8(zelto::FromPath(file)));
     } catch (const Failure& failure) {
         Require(FAILED(failure.hr) && !failure.reason.empty(),
                 "a failure says nothing, or has a code of success");

@@ -15,9 +15,15 @@
 #include <cstdlib>
 #include <optional>
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 using namespace zelto::host;
 
 namespace {
+
+constexpr std::size_t kMostAllocated = 256 << 20;
 
 void Require(bool holds, const char* what)
 {
@@ -91,6 +97,10 @@ void Judge(const std::string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // FFmpeg's reader of movies asks for up to 2 GiB at once for a table that a forged header of a
+    // few kilobytes states, as ffprobe does; the judging is what is fuzzed here, so FFmpeg fails
+    // such a request instead, as it would where the memory is not there.
+    [[maybe_unused]] static const bool bounded = (av_max_alloc(kMostAllocated), true);
     static const zelto::test::TempFolder folder;
     const std::filesystem::path file = folder / "input";
     zelto::test::WriteBytes(file, {data, size});

@@ -76,6 +76,14 @@ function(zelto_module name)
     endif()
 endfunction()
 
+# A plug-in: a module with the exports that the plug-in loader calls, built into bin/plug-ins/,
+# where the DLL beside it finds it. It takes the arguments of zelto_module but its EXPORTS.
+function(zelto_plugin name)
+    zelto_module(${name} EXPORTS ZDGetPluginsInfo DllGetClassObject DllCanUnloadNow ${ARGN})
+    set_target_properties(${name} PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin/plug-ins")
+endfunction()
+
 # A static library that tests share.
 function(zelto_test_library name)
     add_library(${name} STATIC)

@@ -170,12 +170,14 @@ std::string NothingEncoded(const std::wstring& output)
 
 // What an interrupted run says of its file, which a muxer may have finished without the streams
 // that had not begun, failing its Stop for them. One without any stream is not kept; a muxer that
-// can write no file without one leaves nothing in it.
+// can write no file without one leaves nothing in it. A first pass writes none.
 std::string Interrupted(const FileSource& source, const std::wstring& output, HRESULT stopped,
                         bool writesFile)
 {
     const std::string file = ToUtf8(output);
     const std::string cannotFinish = "interrupted, and cannot finish " + file;
+    if (!writesFile && SUCCEEDED(stopped))
+        return "interrupted in the first pass, so " + file + " is not written";
     if (SUCCEEDED(stopped))
         return "interrupted";
     if (!writesFile)

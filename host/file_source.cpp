@@ -259,7 +259,10 @@ HRESULT FilePin::Fill(IMediaSample* sample)
 HRESULT FilePin::End()
 {
     const bool skipped = m_decoder && m_decoder->Skipped();
-    if (m_reader->EndedEarly() || (skipped && m_position == m_origin))
+    // A movie's last samples that hold only zeros, where the decoder could not read what it met,
+    // were never written: nothing readable follows.
+    m_unwritten = skipped ? m_reader->ZerosOf(m_plan.stream) : "";
+    if (m_reader->EndedEarly() || (skipped && m_position == m_origin) || !m_unwritten.empty())
         m_damage = Damage::EndedEarly;
     else if (skipped)
         m_damage = Damage::PartsSkipped;
@@ -422,6 +425,17 @@ STDMETHODIMP FileSource::Pause()
 Damage FileSource::Found() const
 {
     return std::ranges::max(m_pins, {}, &FilePin::Found)->Found();
+}
+
+std::string FileSource::WhatIsCut() const
+{
+    if (!m_cutSaid.empty())
+        return m_cutSaid;
+    for (const FilePin* pin : m_pins) {
+        if (pin->Found() == Damage::EndedEarly && !pin->Unwritten().empty())
+            return pin->Unwritten();
+    }
+    return {};
 }
 
 } // namespace zelto::host

@@ -61,6 +61,10 @@ public:
     REFERENCE_TIME Position() const { return m_position; }
     Damage Found() const { return m_damage; }
 
+    /// Where the stream's last samples, which could not be decoded, were never written, in words;
+    /// asked once the stream has ended.
+    const std::string& Unwritten() const { return m_unwritten; }
+
     HRESULT GetMediaType(int position, CMediaType& type) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES& request) override;
     HRESULT Inactive() override;
@@ -111,6 +115,7 @@ private:
     const std::string m_title;
     std::atomic<REFERENCE_TIME> m_position = 0;
     std::atomic<Damage> m_damage = Damage::None;
+    std::string m_unwritten; // set before m_damage
 
     // These belong to the stream's thread while there is one.
     std::unique_ptr<Reader> m_reader;
@@ -144,8 +149,9 @@ public:
     REFERENCE_TIME Duration() const { return m_pins.front()->CurrentSegment().duration; }
     Damage Found() const;
     /// What a cut in the file's header has taken, in words; empty if it shows none. The streams
-    /// whose description it took are not offered.
-    const std::string& WhatIsCut() const { return m_cutSaid; }
+    /// whose description it took are not offered. Once the streams have ended, it also tells of
+    /// one whose last samples were never written.
+    std::string WhatIsCut() const;
 
     /// Ends every stream at the furthest point that any has delivered to, so that the run comes
     /// to its end soon with all its streams of one length.

@@ -4,6 +4,7 @@
 #include "baseclasses/scope_guard.h"
 #include "host/encoding.h"
 #include "host/modules.h"
+#include "host/profile_files.h"
 #include "host/profiles.h"
 #include "platform/console.h"
 #include "platform/text.h"
@@ -140,6 +141,19 @@ LONGLONG RunPass(const char* label, FileSource& source, IZDProfile* profile, con
     return outcome.besideVideo;
 }
 
+// The module makes a file for the statistics of each encoder whose object names none, and says
+// nothing more than E_FAIL when it cannot.
+LONGLONG RunFirstPass(FileSource& source, IZDProfile* profile, const Options& options)
+{
+    try {
+        return RunPass("Analysing", source, profile, options);
+    } catch (const Failure& failure) {
+        if (failure.hr == E_FAIL)
+            CheckStatisticsFolder();
+        throw;
+    }
+}
+
 void EncodeFile(const Options& options)
 {
     const ComPtr<IZDProfile> profile = FindProfile(options.profile);
@@ -153,6 +167,7 @@ void EncodeFile(const Options& options)
         throw Failure("the profile does not allow two passes", E_INVALIDARG);
 
     CheckFiles(options);
+    CheckWatermark(profile);
     const auto source = MakeObject<FileSource>(options.input, AudioSubtypesOf(profile));
     SizePlan plan;
     if (options.targetSize != 0) {
@@ -176,7 +191,7 @@ void EncodeFile(const Options& options)
     const ScopeGuard tidy([&] { profile->RemoveTwoPassFiles(); });
     if (options.twoPass) {
         Check(profile->SetRateCtrl(kFirstPass), "cannot choose the first pass");
-        const LONGLONG besideVideo = RunPass("Analysing", *source, profile, options);
+        const LONGLONG besideVideo = RunFirstPass(*source, profile, options);
         if (options.targetSize != 0) {
             plan = RefitToFirstPass(profile, *source, options.targetSize, besideVideo);
             if (!plan.held.empty())

@@ -1,12 +1,13 @@
 #include "host/movie_header.h"
 
+#include "host/ffmpeg.h"
 #include "host/sized_file.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <limits>
 #include <optional>
-#include <span>
 #include <string_view>
 
 namespace zelto::host {
@@ -23,6 +24,14 @@ constexpr std::uint64_t kHandlerTypeAt = 8;
 // A file that starts with a fragment is a segment whose header lives elsewhere, not a cut movie.
 constexpr std::string_view kFirstBoxes[] = {"ftyp", "moov", "mdat", "wide",
                                             "free", "skip", "pnot", "uuid"};
+// What stands at the top of a movie: the boxes of ISO/IEC 14496-12 that may (its own, and those of
+// its segments and of their index), and QuickTime's. Bytes after the last box that begin none of
+// these, as an ID3v1 or APEv2 tag, text, or the zeros or 0xFF bytes of a copy that was padded, are
+// no box of the format but trailing data, where they would run past the end of the file as a box.
+constexpr std::string_view kTopLevelBoxes[] = {
+    "ftyp", "styp", "etyp", "otyp", "pdin", "moov", "moof", "mfra", "mdat",
+    "imda", "free", "skip", "meta", "meco", "bloc", "sidx", "ssix", "prft",
+    "emsg", "uuid", "wide", "pnot", "PICT", "udta", "junk", "jP  "};
 // Brands of still images (ISO/IEC 23008-12), which have no movie header and need none.
 constexpr std::string_view kImageBrands[] = {"mif1", "mif2", "heic", "heix", "heif", "avif"};
 constexpr std::uint64_t kBrandSize = 4;
@@ -41,6 +50,11 @@ bool IsBoxType(std::string_view type)
     return std::ranges::all_of(type, [](char c) { return c >= ' ' && c <= '~'; });
 }
 
+bool IsOneOf(std::string_view type, std::span<const std::string_view> types)
+{
+    return std::ranges::find(types, type) != types.end();
+}
+
 struct Box {
     std::string type;
     std::uint64_t at = 0;
@@ -48,7 +62,14 @@ struct Box {
     std::uint64_t size = 0; // header included
 
     std::uint64_t Body() const { return at + headerSize; }
-    std::uint64_t End() const { return at + size; }
+    // A size as large as 2^64 - 1 runs past the end of any file, and does not wrap around to
+    // before the box.
+    std::uint64_t End() const
+    {
+        return size > std::numeric_limits<std::uint64_t>::max() - at
+                   ? std::numeric_limits<std::uint64_t>::max()
+                   : at + size;
+    }
 };
 
 enum class Fit { Whole, PastTheEnd, Invalid };
@@ -171,17 +192,25 @@ MovieLayout ReadMovieLayout(const std::string& path)
         return {};
     MovieLayout layout;
     bool header = false;
+    bool media = false; // after the header, or before it
     bool image = false; // whose items need no movie header
     // Bytes too few for a box header after the last whole box are padding, as some writers and
     // copies leave a line's end or a few zeros there.
     for (std::uint64_t at = 0; at == 0 || file.Length() - at >= kBoxHeaderSize;) {
         Box box;
         const Fit fit = file.Read(at, kNoParent, box);
-        if (fit == Fit::Invalid ||
-            (at == 0 && std::ranges::find(kFirstBoxes, box.type) == std::end(kFirstBoxes)))
+        if (at == 0 && (fit == Fit::Invalid || !IsOneOf(box.type, kFirstBoxes)))
             return {};
-        const bool media = box.type == "mdat" || box.type == "moof";
-        image |= box.type == "meta" || (box.type == "ftyp" && file.NamesImage(box));
+        // Bytes that begin no box, or a box of a type that no movie has at its top and that runs
+        // past the end, are trailing data. One that lies whole is a writer's own.
+        if (!IsOneOf(box.type, kTopLevelBoxes) && fit != Fit::Whole)
+            break;
+        if (fit == Fit::Invalid)
+            return {};
+        const bool isMedia = box.type == "mdat" || box.type == "moof";
+        media |= isMedia;
+        // Still images are told by their brands; a movie may have a meta box of its own too.
+        image |= box.type == "ftyp" && file.NamesImage(box);
         if (box.type == "moov") {
             header = true;
             if (fit == Fit::PastTheEnd) {
@@ -191,20 +220,23 @@ MovieLayout ReadMovieLayout(const std::string& path)
                 file.ReadTracks(box, layout);
                 return layout;
             }
+            layout.fragmented = file.Child(box, "mvex").has_value();
         } else if (fit == Fit::PastTheEnd) {
             if (image && !header)
                 return {};
-            layout.mediaFirst |= media;
+            layout.mediaFirst |= isMedia;
             layout.cut = header ? MovieLayout::Cut::InMedia : MovieLayout::Cut::NoHeader;
             return layout;
         }
-        layout.mediaFirst |= media && !header;
+        layout.mediaFirst |= isMedia && !header;
         at = box.End();
     }
     if (!header && image)
         return {};
     if (!header)
         layout.cut = MovieLayout::Cut::NoHeader;
+    else if (layout.fragmented && !media)
+        layout.cut = MovieLayout::Cut::NoFragment;
     return layout;
 }
 
@@ -231,11 +263,129 @@ std::string MovieLayout::Said() const
             return "its header ends after its tracks";
         return "its header ends after the track of stream " + to_string(wholeTracks - 1) +
                ", and may lack any from stream " + to_string(wholeTracks) + " on";
+    case Cut::NoFragment:
+        return "it ends after its header, before its first fragment of media, as a recording that "
+               "never got any";
     case Cut::None:
     case Cut::InMedia:
         break;
     }
     return {};
+}
+
+namespace {
+
+// The bytes of a sample that tell whether a file's writing stopped within it or before it: its last
+// ones, where no codec's samples end in as many zeros.
+constexpr std::uint64_t kZerosRead = 64;
+
+std::string Seconds(std::int64_t time)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s",
+                  double(std::max<std::int64_t>(time, 0)) / AV_TIME_BASE);
+    return text;
+}
+
+struct Sample {
+    std::uint64_t at = 0;
+    std::uint64_t size = 0;
+    std::int64_t stamp = 0;
+};
+
+// An index entry that gives no place holds no bytes.
+Sample SampleOf(const AVIndexEntry& entry)
+{
+    if (entry.pos < 0 || entry.size <= 0)
+        return {};
+    return {std::uint64_t(entry.pos), std::uint64_t(entry.size), entry.timestamp};
+}
+
+bool EndsInZeros(SizedFile& file, const Sample& sample)
+{
+    const std::uint64_t count = std::min(sample.size, kZerosRead);
+    std::array<char, kZerosRead> bytes{};
+    file.in.clear();
+    if (sample.at + sample.size > file.length ||
+        !file.in.seekg(static_cast<std::streamoff>(sample.at + sample.size - count)) ||
+        !file.in.read(bytes.data(), static_cast<std::streamsize>(count)))
+        return false;
+    return std::all_of(bytes.begin(), bytes.begin() + std::ptrdiff_t(count),
+                       [](char byte) { return byte == 0; });
+}
+
+} // namespace
+
+MovieMedia ReadMovieMedia(const std::string& path, std::span<AVStream* const> streams,
+                          std::int64_t origin)
+{
+    MovieMedia media;
+    media.zeroed.resize(streams.size());
+    SizedFile file(path);
+    if (!file.in.is_open())
+        return media;
+    for (AVStream* stream : streams) {
+        const AVMediaType type = stream->codecpar->codec_type;
+        const bool video = type == AVMEDIA_TYPE_VIDEO;
+        if (!(type == AVMEDIA_TYPE_AUDIO ||
+              (video && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))))
+            continue;
+        const auto time = [&](std::int64_t stamp) {
+            return av_sat_sub64(av_rescale_q(stamp, stream->time_base, AV_TIME_BASE_Q), origin);
+        };
+        const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE)
+            media.length = std::max(media.length, time(av_sat_add64(start, stream->duration)));
+        const std::string name =
+            (video ? "the video stream " : "the audio stream ") + std::to_string(stream->index);
+        // Of those that hold bytes: whether any ends past the end of the file, which is last, and
+        // whether they lie in the file in the order of the index, as a track's samples do but for
+        // a few writers'.
+        std::optional<std::int64_t> lostFrom;
+        std::optional<Sample> last;
+        bool inOrder = true;
+        const int count = avformat_index_get_entries_count(stream);
+        for (int i = 0; i < count; ++i) {
+            const Sample sample = SampleOf(*avformat_index_get_entry(stream, i));
+            if (sample.size == 0)
+                continue;
+            if (sample.size > file.length || sample.at > file.length - sample.size)
+                lostFrom = std::min(lostFrom.value_or(sample.stamp), sample.stamp);
+            inOrder &= !last || sample.at > last->at;
+            if (!last || sample.at > last->at)
+                last = sample;
+        }
+        if (lostFrom)
+            media.lost.push_back(name + " from " + Seconds(time(*lostFrom)) + " on");
+        if (!last || !EndsInZeros(file, *last))
+            continue;
+        // Where the zeros begin: a few reads, however long the stream.
+        std::vector<Sample> samples;
+        samples.reserve(std::size_t(count));
+        for (int i = 0; i < count; ++i) {
+            if (const Sample sample = SampleOf(*avformat_index_get_entry(stream, i));
+                sample.size > 0)
+                samples.push_back(sample);
+        }
+        if (!inOrder)
+            std::ranges::stable_sort(samples, {}, &Sample::at);
+        const auto first = std::ranges::partition_point(
+            samples, [&](const Sample& sample) { return !EndsInZeros(file, sample); });
+        const std::int64_t from =
+            std::ranges::min(std::ranges::subrange(first, samples.end()), {}, &Sample::stamp).stamp;
+        media.zeroed[std::size_t(stream->index)] = name + " holds only zeros from " +
+                                                   Seconds(time(from)) +
+                                                   " on, as a file that was never wholly written";
+    }
+    return media;
+}
+
+std::string MovieMedia::Said() const
+{
+    std::string said;
+    for (const std::string& stream : lost)
+        said += (said.empty() ? "it lacks " : ", and ") + stream;
+    return said;
 }
 
 } // namespace zelto::host

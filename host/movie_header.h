@@ -1,10 +1,15 @@
-// How much of an MP4, QuickTime or 3GP file its boxes say is there. FFmpeg's libraries call such a
-// file only invalid once a cut took the movie's header, or what it points to; where the cut leaves
-// the header's first tracks whole they read those, and say nothing of the rest.
+// How much of an MP4, QuickTime or 3GP file its boxes say is there, and what its header's index of
+// samples says of the media. FFmpeg's libraries call such a file only invalid once a cut took the
+// movie's header, or what it points to; where the cut leaves the header's first tracks whole they
+// read those, and say nothing of the rest, nor of samples that the index places past the end.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
+
+struct AVStream;
 
 namespace zelto::host {
 
@@ -14,10 +19,15 @@ struct MovieLayout {
         NoHeader, // the file ends before the header that indexes its samples
         InHeader, // the header runs past the end of the file
         InMedia,  // another box does
+        /// The header is whole and leaves the media to fragments, but the file ends before the
+        /// first, as a recording killed before it wrote any media.
+        NoFragment,
     };
     Cut cut = Cut::None;
     /// Whether media come before the header, so that its whole tracks can be read.
     bool mediaFirst = false;
+    /// Whether the header leaves samples to fragments after it, so that its index is not all.
+    bool fragmented = false;
     /// Of a header that is cut: how many of its tracks lie whole within the file, the first ones.
     /// FFmpeg numbers its streams in the order of the tracks.
     int wholeTracks = 0;
@@ -39,6 +49,35 @@ struct MovieLayout {
     std::string Said() const;
 };
 
+/// Walks the top-level boxes. Bytes after the last box that begin no box, or a box of a type that
+/// does not stand at the top of a movie and would run past the end of the file, are trailing data,
+/// as taggers and copies leave there, and end the walk. A box of another type that lies whole in
+/// the file is a writer's own, and is passed over.
 MovieLayout ReadMovieLayout(const std::string& path);
+
+/// What the index of a movie's samples says of its media, where its header indexes every sample
+/// (FFmpeg's index entries of each stream). Only the streams that may be encoded count: video but
+/// a cover, and audio; chapters, time codes and other data may end elsewhere.
+struct MovieMedia {
+    /// Where the streams' media end, in the file's time (FFmpeg's unit, AV_TIME_BASE) from its
+    /// start; 0 where no stream states its length.
+    std::int64_t length = 0;
+    /// For each stream whose index places samples past the end of the file, the earliest time of
+    /// theirs, in words: "the audio stream 1 from 1.84 s on".
+    std::vector<std::string> lost;
+    /// For each stream, from when its samples end in zeros, as a file made at its full size and
+    /// never wholly written leaves the last ones, the first of them from where its writing
+    /// stopped: "the audio stream 1 holds only zeros from 1.84 s on". Empty where its last sample
+    /// ends in data, or the stream does not count. Of PCM, they may be silence.
+    std::vector<std::string> zeroed;
+
+    /// "it lacks the video stream 0 from 1.80 s on, and the audio stream 1 from 1.84 s on"; empty
+    /// where it lacks none.
+    std::string Said() const;
+};
+
+/// `origin` is the file's start time, in FFmpeg's unit.
+MovieMedia ReadMovieMedia(const std::string& path, std::span<AVStream* const> streams,
+                          std::int64_t origin);
 
 } // namespace zelto::host

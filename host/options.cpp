@@ -21,25 +21,34 @@ Setting ParseSetting(const std::string& text)
             text.substr(equals + 1)};
 }
 
+// An empty one would choose the default, as no --profile does, which is not what was asked.
+std::string ParseProfile(std::string text)
+{
+    return !text.empty() ? text : throw UsageError{"--profile needs a name or an ID, not nothing"};
+}
+
 } // namespace
 
 Options ParseOptions(std::span<const std::string> arguments)
 {
     Options options;
     std::vector<std::string> files;
+    bool optionsEnded = false;
     for (auto next = arguments.begin(); next != arguments.end();) {
         const std::string& word = *next++;
         const auto value = [&] {
             return next != arguments.end() ? *next++ : throw UsageError{word + " needs a value"};
         };
-        if (!word.starts_with('-'))
+        if (optionsEnded || !word.starts_with('-'))
             files.push_back(word);
+        else if (word == "--")
+            optionsEnded = true;
         else if (word == "--help")
             options.help = true;
         else if (word == "--list")
             options.list = true;
         else if (word == "--profile")
-            options.profile = value();
+            options.profile = ParseProfile(value());
         else if (word == "--builder")
             options.builder = true;
         else if (word == "--subtitles")

@@ -9,7 +9,7 @@
 namespace zelto::host {
 
 inline constexpr char kUsage[] = R"(usage: zelto-encode --list
-       zelto-encode [OPTION]... INPUT OUTPUT
+       zelto-encode [OPTION]... [--] INPUT OUTPUT
 
   --profile NAME|ID       one of those that --list prints; the default is Standard
   --builder               encode through the graph builder, not the encoding sink
@@ -17,6 +17,7 @@ inline constexpr char kUsage[] = R"(usage: zelto-encode --list
   --two-pass              analyse the input first
   --target-size BYTES     choose bit rates and picture size for a file of that size
   --set OBJECT:KEY=VALUE  change a value of the profile; OBJECT may be empty
+  --                      end the options, so that INPUT or OUTPUT may begin with -
 )";
 
 struct Setting {

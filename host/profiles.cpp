@@ -149,6 +149,39 @@ Contents ContentsOf(IZDProfile* profile, const std::string& object)
     return contents;
 }
 
+bool Has(const std::vector<std::string>& keys, const std::string& key)
+{
+    return std::ranges::find(keys, key) != keys.end();
+}
+
+// "stem" of "stem.12", or nothing where the key does not end in an entry's number.
+std::optional<std::string> StemOf(const std::string& key)
+{
+    const std::size_t dot = key.rfind('.');
+    if (dot == std::string::npos || dot + 1 == key.size() ||
+        !std::all_of(key.begin() + dot + 1, key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return key.substr(0, dot);
+}
+
+// Whether a key that an object lacks is an entry of one of its lists, rather than a typo. A list
+// "stem" counts its entries in "stem.count" (or "stem..count", as IZDEnum keeps them), and an entry
+// is "stem.N" or, where an entry has several fields, "stem.field.N". An entry is known by its
+// list's count, by another entry of the same field, or as a field of a plug-in list; a field that
+// none of these names may be a typo.
+bool IsListEntry(const std::vector<std::string>& keys, const std::string& key)
+{
+    const std::optional<std::string> stem = StemOf(key);
+    if (!stem)
+        return false;
+    const bool otherEntry =
+        std::ranges::any_of(keys, [&](const std::string& other) { return StemOf(other) == stem; });
+    const bool pluginField =
+        Has(keys, kPluginCountKey) &&
+        std::ranges::find(kPluginEntryKeys, *stem) != std::end(kPluginEntryKeys);
+    return Has(keys, *stem + ".count") || Has(keys, *stem + "..count") || otherEntry || pluginField;
+}
+
 // The number of characters to insert, delete or replace to make one text of the other.
 std::size_t EditDistance(std::string_view from, std::string_view to)
 {
@@ -316,16 +349,16 @@ std::vector<ListedPlugin> ListedPlugins(IZDProfile* profile, const FileSource& s
         });
         for (int stream = 0; stream < streams; ++stream) {
             const std::string list = kind.lists + ("." + std::to_string(stream));
-            Variant count = Read(profile, list, "plugingraph.count");
+            Variant count = Read(profile, list, kPluginCountKey);
             for (ULONG i = 0; SUCCEEDED(count.ChangeType(VT_UI4)) && i < count.ulVal; ++i) {
                 const auto text = [&](const char* key) {
                     return TextOf(Read(profile, list, key + ("." + std::to_string(i))));
                 };
-                const std::wstring named = text("plugingraph.clsid");
+                const std::wstring named = text(kPluginClassKey);
                 CLSID clsid = GUID_NULL;
                 if (named.empty() || SUCCEEDED(CLSIDFromString(named.c_str(), &clsid)))
-                    listed.push_back({list, kind.type, text("plugingraph.name"),
-                                      text("plugingraph.path"), clsid});
+                    listed.push_back(
+                        {list, kind.type, text(kPluginNameKey), text(kPluginPathKey), clsid});
             }
         }
     }
@@ -492,7 +525,7 @@ std::string Apply(IZDProfile* profile, const Setting& setting)
         throw UsageError{"the profile has no object " + InWords(setting.object) + "; the closest " +
                          Closest(setting.object, contents.objects)};
     std::string warning;
-    if (std::ranges::find(contents.keys, setting.key) == contents.keys.end())
+    if (!Has(contents.keys, setting.key) && !IsListEntry(contents.keys, setting.key))
         warning = InWords(setting.object) + " had no key " + setting.key +
                   ", so it is added; the " + "closest " + Closest(setting.key, contents.keys);
     const std::optional<Variant> value =
@@ -623,6 +656,11 @@ void PrepareForBuilder(IZDProfile* profile, const FileSource& source)
     const ZDSource described = Describe(profile, source);
     ZDTarget result{};
     As<IZDProfileCalculator>(profile)->OptimizeWithSource(&described, &result, TRUE);
+}
+
+Variant ValueOf(IZDProfile* profile, const std::string& object, const std::string& key)
+{
+    return Read(profile, object, key);
 }
 
 } // namespace zelto::host

@@ -1,6 +1,7 @@
 // Finding a built-in profile and fitting it to a job. Failures throw.
 #pragma once
 
+#include "baseclasses/variant.h"
 #include "host/file_source.h"
 #include "host/options.h"
 
@@ -27,13 +28,17 @@ bool HasOwnMuxer(IZDProfile* profile);
 /// For each of the profile's audio streams.
 std::vector<FileSource::AudioSubtypes> AudioSubtypesOf(IZDProfile* profile);
 
+/// A value of one of the profile's objects; empty for a key that the object lacks.
+Variant ValueOf(IZDProfile* profile, const std::string& object, const std::string& key);
+
 /// Puts the software encoder in the place of a hardware encoder that cannot run here, and then
 /// says which it passed over and why, as the system object gives the reason.
 std::string FitToMachine(IZDProfile* profile);
 
 /// A key that exists keeps its type. A new one is a number if it reads as one, or else a text, and
-/// gives a warning that names the keys nearest to it; otherwise the warning is empty. An object
-/// that the profile lacks is bad usage (UsageError).
+/// gives a warning that names the keys nearest to it, unless it is an entry of one of the object's
+/// lists; otherwise the warning is empty. An object that the profile lacks is bad usage
+/// (UsageError).
 std::string Apply(IZDProfile* profile, const Setting& setting);
 
 /// A line for each plug-in that the profile names for one of the source's streams and that the

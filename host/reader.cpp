@@ -119,6 +119,7 @@ void Reader::TakeTimesOf(const Reader& probed)
     m_shorterThanStated = probed.m_shorterThanStated;
     m_describedStreams = probed.m_describedStreams;
     m_cutSaid = probed.m_cutSaid;
+    m_zeroed = probed.m_zeroed;
     m_statedLengths = probed.m_statedLengths;
     m_firstStamps.assign(m_statedLengths.size(), INT64_MAX);
     m_reachedEnds.assign(m_statedLengths.size(), 0);
@@ -136,6 +137,7 @@ void Reader::ReadStatement(const std::string& path)
         m_cutSaid = asf.Said();
     } else if (format == kMovieFormat) {
         ReadMovieStatement(path);
+        return;
     } else if (format == "avi" && AviSizeUnstated(path)) {
         // A writer that did not go back to its header left guesses for its lengths there, and so
         // for the length that FFmpeg makes of them. FFmpeg passes over a chunk that a cut ran
@@ -162,18 +164,30 @@ void Reader::ReadStatement(const std::string& path)
 }
 
 // FFmpeg reads what a cut has left of a movie's header without a word, and takes no box that runs
-// past the end of the file for a cut.
+// past the end of the file, nor a sample that its index places there, for a cut. Where the header
+// indexes every sample, a file is cut short where the header itself is, or where a sample of the
+// streams that may be encoded lies past its end; its length is theirs, not that of chapters that
+// end after them. A fragmented file's index grows as its fragments are read, and its length is
+// held against what was read.
 void Reader::ReadMovieStatement(const std::string& path)
 {
     const MovieLayout movie = ReadMovieLayout(path);
     using Cut = MovieLayout::Cut;
     // Without the header there is nothing to read, nor is there without the media before it.
-    if (movie.cut == Cut::NoHeader || (movie.cut == Cut::InHeader && !movie.mediaFirst))
+    if (movie.cut == Cut::NoHeader || movie.cut == Cut::NoFragment ||
+        (movie.cut == Cut::InHeader && !movie.mediaFirst))
         throw CutShort(path, movie.Said());
-    m_shorterThanStated |= movie.cut != Cut::None;
-    m_cutSaid = movie.Said();
+    const MovieMedia media = ReadMovieMedia(path, Streams(), m_origin);
+    m_shorterThanStated |= movie.cut == Cut::InHeader ||
+                           (movie.fragmented && movie.cut == Cut::InMedia) || !media.lost.empty();
+    m_cutSaid = !movie.Said().empty() ? movie.Said() : media.Said();
     if (movie.cut == Cut::InHeader)
         m_describedStreams = movie.wholeTracks;
+    m_zeroed = media.zeroed;
+    if (const REFERENCE_TIME length = av_rescale_q(media.length, kFileTimeBase, kTimeUnit);
+        length > 0)
+        m_duration = m_duration > 0 ? std::min(m_duration, length) : length;
+    m_statedLength = movie.fragmented ? m_duration : 0;
 }
 
 // Some demuxers, Matroska's among them, tell only the log that a file ends in mid-packet.

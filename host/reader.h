@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelto::host {
@@ -45,6 +46,13 @@ public:
     const std::string& WhatIsCut() const { return m_cutSaid; }
     /// Whether the file is known to be cut short before it is read.
     bool IsShorterThanStated() const { return m_shorterThanStated; }
+    /// Of a movie whose header indexes every sample: where the stream's last samples hold nothing
+    /// but zeros, in words; else empty. Only a decoder that cannot read them tells that they were
+    /// never written, rather than silence as PCM codes it.
+    std::string ZerosOf(int stream) const
+    {
+        return std::cmp_less(stream, m_zeroed.size()) ? m_zeroed[std::size_t(stream)] : "";
+    }
     AVRational FrameRateOf(AVStream* stream) const;
     /// 0 if the file does not say.
     REFERENCE_TIME Duration() const;
@@ -93,6 +101,7 @@ private:
     REFERENCE_TIME m_furthest = 0;     // in the file's own time
     int m_describedStreams = std::numeric_limits<int>::max();
     std::string m_cutSaid;
+    std::vector<std::string> m_zeroed; // by stream, of a movie
     // For each stream, how long its header says that it is, and where its packets began and have
     // reached, in the units of its time base; empty where the header does not count them. Those
     // units are AVI's chunks, each picture taking one at least. The stamps begin where the header

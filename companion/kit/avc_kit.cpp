@@ -6,9 +6,14 @@
 #include "platform/module.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -113,12 +118,15 @@ struct EAVC_Encoder {
                      .plane = {plane(picture.y), plane(picture.cb), plane(picture.cr)}};
         Encode(&input);
         nextNumber = picture.number + 1;
+        ++m_added;
     }
 
     void Finish()
     {
         if (!m_x264)
             return;
+        m_cutShort = record.rateControl == EAVC_RATE_SECOND_PASS && m_statistics &&
+                     m_added < m_statistics->Pictures();
         while (x264_encoder_delayed_frames(m_x264.get()) > 0)
             Encode(nullptr);
         m_x264.reset(); // Completes the statistics files.
@@ -140,6 +148,8 @@ private:
             if (second)
                 m_statistics->Import();
         }
+        parameters.pf_log = Say;
+        parameters.p_log_private = this;
         X264 x264 = Open(parameters);
         if (ParameterSetsOf(x264) != sets)
             Fail("the statistics come from a first pass with other settings");
@@ -160,9 +170,25 @@ private:
                 {{nals->p_payload, nals->p_payload + size}, coded.i_pts, coded.b_keyframe != 0});
     }
 
+    // x264's own lines, which it gives only for errors. A second pass that ends before its
+    // statistics do, as when the host stops it, codes its last pictures as that end demands and
+    // not as the statistics planned, and x264 says so of each: that is no fault of the file.
+    static void Say(void* user, int /*level*/, const char* format, va_list arguments)
+    {
+        const auto* encoder = static_cast<const EAVC_Encoder*>(user);
+        if (encoder->m_cutShort && std::strstr(format, "2pass stats say"))
+            return;
+        char line[512];
+        std::vsnprintf(line, sizeof line, format, arguments);
+        const std::string_view text = line;
+        Log("x264 [error]: " + std::string(text.substr(0, text.find_last_not_of('\n') + 1)));
+    }
+
     const EAVC_Statistics m_callbacks;
     std::unique_ptr<AvcStatisticsFolder> m_statistics; // Outlives x264, which has its files open.
     X264 m_x264;
+    std::size_t m_added = 0;
+    std::atomic<bool> m_cutShort = false; // x264's threads may log
 };
 
 ZELTO_EXPORT int EAVC_checkConfiguration(const EAVC_Configuration* record,

@@ -118,4 +118,14 @@ void AvcStatisticsFolder::Import() const
     }
 }
 
+std::size_t AvcStatisticsFolder::Pictures() const
+{
+    // After a line of options, x264 writes a line for each picture, which begins with its number.
+    std::ifstream file{m_folder / kFiles[0]};
+    std::size_t pictures = 0;
+    for (std::string line; std::getline(file, line);)
+        pictures += line.starts_with("in:");
+    return pictures;
+}
+
 } // namespace zelto::companion

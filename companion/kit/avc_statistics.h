@@ -20,6 +20,8 @@ public:
 
     void Export() const;
     void Import() const;
+    /// How many pictures the imported statistics plan for.
+    std::size_t Pictures() const;
 
 private:
     const EAVC_Statistics m_callbacks;

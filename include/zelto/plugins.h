@@ -8,6 +8,15 @@
 
 enum ZDPluginType : LONG { ZDPluginVideo = 1, ZDPluginAudio = 2 };
 
+// The keys with which a profile lists a stream's plug-ins, in the list's object, such as
+// "video.plugingraph.0": the count, and for each entry its name, its class and its module's path,
+// which go on with the entry's number, as "plugingraph.name.0".
+inline constexpr char kPluginCountKey[] = "plugingraph.count";
+inline constexpr char kPluginNameKey[] = "plugingraph.name";
+inline constexpr char kPluginClassKey[] = "plugingraph.clsid";
+inline constexpr char kPluginPathKey[] = "plugingraph.path";
+inline constexpr const char* kPluginEntryKeys[] = {kPluginNameKey, kPluginClassKey, kPluginPathKey};
+
 // A record that names more property pages than this is refused.
 inline constexpr ULONG kMaxPluginPages = 256;
 

@@ -61,7 +61,9 @@ struct IZDRendererPin : IUnknown {
     struct Statistics {
         LONGLONG elapsed; // in milliseconds
         ULONGLONG samples;
-        double rate; // samples per second, over the last 128 intervals; 0 until two have come
+        // Samples per second, over the last 128 intervals. The first eleven samples counted fill
+        // the graph's queues, faster than the stream goes, so the rate is 0 until the twelfth.
+        double rate;
         BYTE reserved[128];
     };
 

@@ -82,6 +82,11 @@ Stage GraphEditor::add_filter_ex(const char* role, const StreamId& stream)
 void GraphEditor::AddListed(IBaseFilter* filter, LPCWSTR name)
 {
     ThrowHError(m_graph.AddFilter(filter, name));
+    List(filter);
+}
+
+void GraphEditor::List(IBaseFilter* filter)
+{
     m_added.push_back(filter);
 }
 

@@ -40,6 +40,8 @@ public:
     Stage add_filter(const RoleEntry& role);
     Stage add_filter_ex(const char* role, const StreamId& stream);
     void AddListed(IBaseFilter* filter, LPCWSTR name);
+    /// Appends a filter that is in the graph already to `added`.
+    void List(IBaseFilter* filter);
     /// Does nothing for a filter without IZDObjectParamSet.
     void set_filter_params(const Stage& stage);
 

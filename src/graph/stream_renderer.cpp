@@ -203,6 +203,7 @@ try {
     m_editor.AddListed(preview, L"VideoPreview");
     ConnectVideoRenderer(tail, preview);
 } catch (const HError&) {
+    // The render fails with this, and its Reset takes the listed preview out with the rest.
     kLog.Error("CZDGraphBuilder::render_video_preview: FAILED");
     throw;
 }
@@ -211,10 +212,13 @@ HRESULT StreamRenderer::render_audio_preview(IPin* tail)
 {
     return Guarded([&] {
         const ComPtr<IBaseFilter> renderer = CreateFilter(CLSID_DSoundRender);
-        m_editor.AddListed(renderer, L"AudioPreview");
+        ThrowHError(m_editor.Graph().AddFilter(renderer, L"AudioPreview"));
         const HRESULT hr = m_editor.TryConnect(tail, renderer);
+        // Listed only once it plays: one that was refused is gone for good.
         if (FAILED(hr))
             m_editor.Graph().RemoveFilter(renderer);
+        else
+            m_editor.List(renderer);
         return hr;
     });
 }

@@ -264,8 +264,11 @@ public:
     explicit OneStreamRenderer(IUnknown* outer)
         : RecordingSink({.accepts = [first = made++ == 0](auto&) { return first; }}, outer)
     {
+        ++living;
     }
+    ~OneStreamRenderer() override { --living; }
     static inline int made = 0;
+    static inline int living = 0;
 };
 
 TEST(GraphBuilder, AnAudioPreviewThatFailsLosesOnlyItsOwnStream)
@@ -277,6 +280,36 @@ TEST(GraphBuilder, AnAudioPreviewThatFailsLosesOnlyItsOwnStream)
     ASSERT_OK(rig.Render(pins, TRUE));
     EXPECT_EQ(rig.PathFrom(pins[0].pin), "aacenc.0 AudioPreview");
     EXPECT_THAT(rig.Names(), UnorderedElementsAre("aacenc.0", "AudioPreview"));
+    EXPECT_EQ(OneStreamRenderer::living, 1) << "the builder keeps the refused renderer for Reset";
+    ASSERT_OK(rig.builder->Reset());
+    EXPECT_THAT(rig.Names(), ElementsAre());
+    EXPECT_EQ(OneStreamRenderer::living, 0);
+}
+
+// Neither directly nor behind the converter.
+class RefusingRenderer : public RecordingSink {
+public:
+    explicit RefusingRenderer(IUnknown* outer = nullptr)
+        : RecordingSink({.accepts = [](auto&) { return false; }}, outer)
+    {
+    }
+};
+
+TEST(GraphBuilder, AVideoPreviewThatFailsFailsTheRenderAndLeavesNothing)
+{
+    const RegisteredClass mixer(CLSID_VideoMixingRenderer, Create<RefusingRenderer>);
+    const RegisteredClass sound(CLSID_DSoundRender, Create<OneStreamRenderer>);
+    for (const bool given : {false, true}) {
+        OneStreamRenderer::made = 0;
+        LayoutRig rig;
+        auto pins = rig.Source({Tone(), Pictures()});
+        const auto preview = MakeObject<RefusingRenderer>();
+        if (given)
+            pins[1].previewFilter = preview;
+        EXPECT_HR(rig.Render(pins, TRUE), VFW_E_NO_ACCEPTABLE_TYPES) << "given: " << given;
+        EXPECT_THAT(rig.Names(), ElementsAre()) << "given: " << given;
+        EXPECT_EQ(preview->Graph(), nullptr);
+    }
 }
 
 ZELTO_CLSID(kGenericAvi, 80000002);

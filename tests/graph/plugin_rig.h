@@ -34,7 +34,12 @@ struct PluginRig : BuilderRig {
     {
         ComPtr<IZDEnumPlugins> loader;
         Require(CreateObjectInstance(CLSID_ZDPlugInLoader, loader));
-        brightness = std::move(PluginsOf(loader).at(0));
+        // Other plug-ins may be installed beside it, in any order.
+        for (PluginRecord& installed : PluginsOf(loader)) {
+            if (installed->clsid == kBrightnessClass)
+                brightness = std::move(installed);
+        }
+        Require(brightness ? S_OK : REGDB_E_CLASSNOTREG);
         Require(CreateObjectInstance(CLSID_ZDPlugInProxy, proxy));
         Require(Query<IZDProfileExchange>(proxy)->SetProfile(profile));
         Require(QueryObjectParamSet(proxy)->SetParamSet(ParamSetOf(profile), list));

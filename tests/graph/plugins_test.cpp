@@ -225,6 +225,14 @@ TEST(PluginLoader, LoadsNoModuleThatANameComesToLeadToOnceChecked)
         << "the module that the name came to lead to ran";
 }
 
+// The tests below run with the example and a plug-in of one's own installed.
+TEST(PluginLoader, ListsThePluginsInstalledBesideTheModule)
+{
+    ComPtr<IZDEnumPlugins> loader;
+    ASSERT_OK(CreateObjectInstance(CLSID_ZDPlugInLoader, loader));
+    EXPECT_THAT(Names(PluginsOf(loader)), testing::UnorderedElementsAre("Brightness", "Grey"));
+}
+
 TEST(PluginProxy, EveryEntryKeepsASettingsObjectOfItsOwn)
 {
     PluginRig rig;

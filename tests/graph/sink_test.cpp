@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <ocidl.h>
 
+#include <cstring>
+
 namespace zelto::test {
 namespace {
 
@@ -457,15 +459,18 @@ TEST(Sink, MeasuresTheRateOverTheIntervalsThatItHasSeen)
         return statistics.Read(now);
     };
     EXPECT_EQ(arrive(5, 40ms).samples, 0u) << "the first reading starts the count";
-    EXPECT_EQ(arrive(1, 40ms).rate, 0) << "one sample has no interval to measure";
-    EXPECT_DOUBLE_EQ(arrive(10, 40ms).rate, 25);
+    const IZDRendererPin::Statistics filling = arrive(11, 40ms);
+    EXPECT_EQ(filling.samples, 11u);
+    EXPECT_EQ(filling.rate, 0) << "the first eleven samples fill the queues";
+    EXPECT_DOUBLE_EQ(arrive(1, 40ms).rate, 25);
+    EXPECT_DOUBLE_EQ(arrive(127, 40ms).rate, 25) << "a full ring";
     const IZDRendererPin::Statistics later = arrive(128, 20ms);
     EXPECT_DOUBLE_EQ(later.rate, 50) << "the ring holds the last 128 intervals";
-    EXPECT_EQ(later.samples, 139u);
-    EXPECT_EQ(later.elapsed, 3000);
+    EXPECT_EQ(later.samples, 267u);
+    EXPECT_EQ(later.elapsed, 8120);
 }
 
-TEST(Sink, GivesTheTrueRateFromTheThirdSampleOn)
+TEST(Sink, GivesTheTrueRateOfASteadySourceFromItsTwelfthSampleOn)
 {
     using std::chrono::duration;
     for (const double perSecond : {0.5, 1.0, 23.976, 25.0, 29.97, 50.0, 100.0}) {
@@ -478,11 +483,64 @@ TEST(Sink, GivesTheTrueRateFromTheThirdSampleOn)
             duration<double>(1 / perSecond));
         for (int sample = 1; sample <= 200; ++sample) {
             statistics.Count(now += interval);
-            if (sample >= 3) {
-                ASSERT_NEAR(statistics.Read(now).rate, perSecond, perSecond * 0.02)
+            const double rate = statistics.Read(now).rate;
+            if (sample < 12)
+                ASSERT_EQ(rate, 0) << "after " << sample << " samples";
+            else
+                ASSERT_NEAR(rate, perSecond, perSecond * 0.02)
                     << "at " << perSecond << " a second, after " << sample << " samples";
-            }
         }
+    }
+}
+
+TEST(Sink, ABurstOfSamplesThatFillsTheQueuesIsNoPartOfTheRate)
+{
+    ArrivalStatistics statistics;
+    auto now = ArrivalStatistics::Clock::now();
+    statistics.Read(now);
+    now += 3s;
+    for (int sample = 1; sample <= 11; ++sample)
+        statistics.Count(now += 1ms);
+    // Then 25 a second; the rate is read after so many samples of these.
+    int measured = 0;
+    for (const int readAfter : {1, 10, 50, 130}) {
+        while (measured < readAfter) {
+            statistics.Count(now += 40ms);
+            ++measured;
+        }
+        EXPECT_DOUBLE_EQ(statistics.Read(now).rate, 25) << "after " << measured << " samples";
+    }
+}
+
+TEST(Sink, APinCountsItsSamplesFromTheFirstReadingAfterAPause)
+{
+    HandFedSink rig(1);
+    const auto pin = Query<IZDRendererPin>(rig.Pin(0));
+    const Packet packet{{1, 2, 3}, 0, kSecond};
+    const auto read = [&] {
+        IZDRendererPin::Statistics statistics;
+        std::memset(&statistics, 0xA5, sizeof statistics);
+        Require(pin->GetStatistics(&statistics));
+        return statistics;
+    };
+    const auto isZero = [](const IZDRendererPin::Statistics& statistics) {
+        const auto bytes = std::as_bytes(std::span(&statistics, 1));
+        return std::ranges::all_of(bytes, [](std::byte b) { return b == std::byte{0}; });
+    };
+    EXPECT_HR(pin->GetStatistics(nullptr), E_POINTER);
+    for (int run = 1; run <= 2; ++run) {
+        ASSERT_OK(rig.Deliver(0, packet));
+        EXPECT_TRUE(isZero(read())) << "run " << run;
+        for (int sample = 1; sample <= 11; ++sample)
+            ASSERT_OK(rig.Deliver(0, packet));
+        const IZDRendererPin::Statistics filling = read();
+        EXPECT_EQ(filling.samples, 11u);
+        EXPECT_EQ(filling.rate, 0) << "the first eleven samples fill the queues";
+        EXPECT_GE(filling.elapsed, 0);
+        ASSERT_OK(rig.Deliver(0, packet));
+        EXPECT_GT(read().rate, 0);
+        ASSERT_OK(rig.sink->Stop());
+        ASSERT_OK(rig.sink->Pause());
     }
 }
 

@@ -1,8 +1,11 @@
 // zelto-encode as its users run it, judged by ffprobe and ffmpeg.
 
 #include "baseclasses/scope_guard.h"
+#include "platform/registry_key.h"
 #include "platform/text.h"
 #include "tests/host/program.h"
+#include "tests/support/check.h"
+#include "tests/support/private_registry.h"
 #include "tests/support/random_seed.h"
 #include "tests/support/subtitle_files.h"
 
@@ -784,6 +787,48 @@ TEST_P(Road, CtrlCInASlideTimedAsAFrameEndsEveryStreamAtTheCut)
     }
 }
 
+// Only the second pass writes the file. The first is interrupted half a second after the program
+// has named the profile, which it does just before it starts, over an hour of pictures.
+TEST_P(Road, CtrlCInEitherOfTwoPassesSaysWhatBecomesOfTheFile)
+{
+    const fs::path hour = MakeClip(folder / "hour.mkv", "-f lavfi -i color=blue:s=160x120:r=1/3600 "
+                                                        "-t 3600 -c:v libx264");
+    const fs::path clip = LosslessClip(folder / "clip.mkv", 120);
+    const fs::path named = folder / "profile.txt";
+    const Command twoPasses = Words(GetParam() + std::string(" --profile 60000004 --two-pass"));
+    // The program's standard output goes to `named`.
+    const Command naming =
+        Command{"sh", "-c", R"(named=$1; shift; exec "$@" >"$named")", "sh", named};
+    const struct {
+        fs::path waitFor;
+        Command program;
+        std::string message;
+        bool fileKept;
+    } cases[] = {
+        {named, naming + Program() + twoPasses + kSmall + Command{hour, output},
+         "zelto-encode: interrupted in the first pass, so " + ToolArgument(output).text +
+             " is not written: cancelled (0x80004004)",
+         false},
+        {output, Program() + twoPasses + kSmall + Command{clip, output},
+         "zelto-encode: interrupted: cancelled (0x80004004)", true},
+    };
+    for (const auto& [waitFor, program, message, fileKept] : cases) {
+        SCOPED_TRACE(message);
+        const auto [result, status, milliseconds, told] = CtrlCAfter(waitFor, "0.5", program);
+        ASSERT_TRUE(told) << result.errors;
+        EXPECT_EQ(status, 1) << result.errors;
+        EXPECT_LT(milliseconds, kCtrlCLimitMs);
+        EXPECT_THAT(result.errors, HasSubstr(message));
+        // What the encoder library says of the pictures that the cut left out is no error.
+        EXPECT_THAT(result.errors, Not(HasSubstr("x264"))) << result.errors;
+        EXPECT_EQ(exists(output), fileKept);
+        if (fileKept) {
+            EXPECT_EQ(DecodeErrors(output), "");
+        }
+        fs::remove(output);
+    }
+}
+
 using SlideCase = std::tuple<const char*, const char*>; // road, profile
 
 class Slide : public Host, public testing::WithParamInterface<SlideCase> {};
@@ -908,6 +953,8 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
     } cases[] = {
         {{clip}, 2, "one input and one output"},
         {{"--fast", clip, output}, 2, "unknown option --fast"},
+        {{"--profile", "", clip, output}, 2, "--profile needs a name or an ID, not nothing"},
+        {{"--", "--fast", output}, 1, "--fast: no such file (0x80070002)"},
         {{"--profile", "Best", clip, output}, 2, "no profile is called Best"},
         {{"--target-size", "5M", clip, output}, 2, "a number of bytes"},
         {{"--set", "resizer.0:video.size.width=wide", clip, output}, 2, "cannot be wide"},
@@ -937,6 +984,95 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
         EXPECT_FALSE(exists(output)) << reason;
     }
     EXPECT_EQ(ReadBytes(clip), content);
+}
+
+TEST_F(Host, TwoDashesEndTheOptions)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 1");
+    const ToolResult result = Run(kSmall + Command{"--", clip, output});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(DecodeErrors(output), "");
+}
+
+// The module only fails to start an encode that lacks them, so the program names them itself.
+TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
+{
+    const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 1");
+    const fs::path picture = MakeClip(folder / "mark.bmp", "-f lavfi -i color=white:s=64x32 "
+                                                           "-frames:v 1");
+    WriteText(folder / "text.bmp", "no picture");
+    const auto name = [](const fs::path& path) { return ToolArgument(path).text; };
+    const auto watermark = [](const std::string& file) {
+        return Words("--set watermark.0:video.watermark.enabled=1 "
+                     "--set watermark.0:video.watermark.source=0") +
+               Command{"--set", "watermark.0:video.watermark.file.name=" + file};
+    };
+    struct Case {
+        Command arguments;
+        std::wstring statisticsFolder; // none for empty
+        int status;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {watermark(name(picture)), {}, 0, ""},
+        {watermark(name(folder / "nosuch.bmp")),
+         {},
+         1,
+         "cannot read the watermark's picture " + name(folder / "nosuch.bmp") +
+             ": no such file (0x80070002)"},
+        {watermark(name(folder.Path())),
+         {},
+         1,
+         "the watermark's picture " + name(folder.Path()) +
+             " is a folder, not a file: a value is not allowed (0x80070057)"},
+        {watermark(name(folder / "text.bmp")),
+         {},
+         1,
+         "the watermark's picture " + name(folder / "text.bmp") +
+             " is not a BMP picture that can be read: the file's format is not valid "
+             "(0x8004022F)"},
+        {watermark(""),
+         {},
+         1,
+         "the watermark's picture is to come from a file, but watermark.0 names none: a value "
+         "is not allowed (0x80070057)"},
+    };
+    // Under Wine a program reads the prefix's registry, which other runs share; on Linux the
+    // private one reaches it.
+    if (!ZELTO_WINDOWS) {
+        const fs::path missing = folder / "no" / "folder";
+        cases.push_back({{"--two-pass"},
+                         FromPath(missing),
+                         1,
+                         "cannot make the two-pass statistics in " + name(missing) +
+                             " (Encoding.Temp): no such folder (0x80070003)"});
+        cases.push_back({{"--two-pass"},
+                         FromPath(folder / "text.bmp"),
+                         1,
+                         "cannot make the two-pass statistics in " + name(folder / "text.bmp") +
+                             " (Encoding.Temp), as it is a file, not a folder"});
+        cases.push_back({{"--two-pass"}, FromPath(folder.Path()), 0, ""});
+    }
+    for (const auto& [arguments, statisticsFolder, status, message] : cases) {
+        SCOPED_TRACE(message);
+        std::optional<PrivateRegistry> registry;
+        if (!statisticsFolder.empty()) {
+            registry.emplace();
+            Require(WriteRegistryString(HKEY_CURRENT_USER, L"Software\\ZeltoDigital",
+                                        L"Encoding.Temp", statisticsFolder));
+        }
+        const ToolResult result =
+            Run(Words(GetParam()) + kSmall + arguments + Command{clip, output});
+        EXPECT_EQ(result.status, status) << result.errors;
+        if (status == 0) {
+            EXPECT_EQ(DecodeErrors(output), "");
+            fs::remove(output);
+            continue;
+        }
+        EXPECT_THAT(result.errors, HasSubstr("zelto-encode: " + message));
+        EXPECT_THAT(result.errors, Not(HasSubstr("cannot start"))) << "the output is blamed";
+        EXPECT_FALSE(exists(output));
+    }
 }
 
 TEST_F(Host, NamesTheSmallestFileThatAProfileCanPlanFor)
@@ -978,15 +1114,36 @@ TEST_F(Host, APictureOnePixelWideOrHighIsEncoded)
     }
 }
 
-TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarning)
+// An entry of one of the object's lists is no typo, and is added without a warning.
+TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists)
 {
     const fs::path clip = MakeClip(folder / "in.mkv", kPictures + "-t 0.2");
-    const ToolResult result =
-        Run(kSmall + Command{"--set", "resizer.0:video.size.widht=640", clip, output});
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_THAT(result.errors, HasSubstr("resizer.0 had no key video.size.widht, so it is added; "
-                                         "the closest are video.size.width, "));
-    EXPECT_EQ(Probe(output).streams.at(0)["width"], "160");
+    const struct {
+        const char* setting;
+        const char* warning; // nullptr for none
+    } cases[] = {
+        {"resizer.0:video.size.widht=640", "resizer.0 had no key video.size.widht, so it is added; "
+                                           "the closest are video.size.width, "},
+        {"video.plugingraph.0:plugingraph.name.0=bright", nullptr},
+        {"video.plugingraph.0:plugingraph.clsid.3={5B0E7C52-93A1-4D6E-8F27-C41D0A6B39E8}", nullptr},
+        {"video.plugingraph.0:plugingraph.path.12=/nowhere", nullptr},
+        {"video.plugingraph.0:plugingraph.nmae.0=bright",
+         "video.plugingraph.0 had no key plugingraph.nmae.0, so it is added"},
+        {"video.plugingraph.0:plugingraph.name.x=bright",
+         "video.plugingraph.0 had no key plugingraph.name.x, so it is added"},
+        {"resizer.0:plugingraph.name.0=bright",
+         "resizer.0 had no key plugingraph.name.0, so it is added"},
+        {"filtergraph:video.stream.codec.1=mpeg4", nullptr},
+    };
+    for (const auto& [setting, warning] : cases) {
+        const ToolResult result = Run(kSmall + Command{"--set", setting, clip, output});
+        EXPECT_EQ(result.status, 0) << setting << "\n" << result.errors;
+        if (warning)
+            EXPECT_THAT(result.errors, HasSubstr(warning)) << setting;
+        else
+            EXPECT_THAT(result.errors, Not(HasSubstr("had no key"))) << setting;
+        EXPECT_EQ(Probe(output).streams.at(0)["width"], "160") << setting;
+    }
 }
 
 double MeanLuma(const fs::path& file)
@@ -1139,8 +1296,10 @@ TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
             const ToolResult result = Run(kSmall + Command{clip, played});
             EXPECT_EQ(result.status, 1);
             EXPECT_THAT(result.errors, HasSubstr(kSaid.at(left)));
+            // A movie's index also names what the cut took.
             if (left != Left::Unreadable) {
-                EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged; "));
+                EXPECT_THAT(result.errors, AnyOf(HasSubstr(" is cut short or damaged; "),
+                                                 HasSubstr(" is cut short or damaged (it lacks ")));
             }
             // An output that could not be finished is not expected to play.
             if (left == Left::Finished) {
@@ -1546,6 +1705,278 @@ TEST_F(Host, AMovieWithTooFewBytesForABoxAfterItsLastIsWhole)
         EXPECT_EQ(result.status, 0) << result.errors;
         EXPECT_EQ(PacketCounts(output), whole);
     }
+}
+
+void Append(Bytes& bytes, std::string_view text)
+{
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+void AppendLittleEndian(Bytes& bytes, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i, value >>= 8)
+        bytes.push_back(std::uint8_t(value));
+}
+
+// An ID3v1 tag, as taggers put it at the end of whatever file they are given.
+Bytes Id3v1Tag()
+{
+    Bytes tag;
+    Append(tag, "TAG");
+    for (const std::string_view field : {"A title", "An artist", "An album"}) {
+        Append(tag, field);
+        tag.resize(tag.size() + 30 - field.size());
+    }
+    Append(tag, "2024");
+    tag.resize(127);
+    tag.push_back(12); // the genre
+    return tag;
+}
+
+// An APEv2 tag of one item, between its header and its footer.
+Bytes ApeTag()
+{
+    Bytes item;
+    const std::string_view value = "A title";
+    AppendLittleEndian(item, std::uint32_t(value.size()));
+    AppendLittleEndian(item, 0);
+    Append(item, "Title");
+    item.push_back(0);
+    Append(item, value);
+    constexpr std::uint32_t kHasHeader = 1u << 31, kIsHeader = 1u << 29;
+    const auto frame = [&](std::uint32_t flags) {
+        Bytes bytes;
+        Append(bytes, "APETAGEX");
+        AppendLittleEndian(bytes, 2000);
+        AppendLittleEndian(bytes, std::uint32_t(item.size() + 32));
+        AppendLittleEndian(bytes, 1);
+        AppendLittleEndian(bytes, flags);
+        bytes.resize(bytes.size() + 8);
+        return bytes;
+    };
+    Bytes tag = frame(kHasHeader | kIsHeader);
+    tag.insert(tag.end(), item.begin(), item.end());
+    const Bytes footer = frame(kHasHeader);
+    tag.insert(tag.end(), footer.begin(), footer.end());
+    return tag;
+}
+
+class MovieTail : public Host, public testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Host, MovieTail, testing::Values("in.mp4", "in.mov", "in.m4a"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::ranges::replace(name, '.', '_');
+                             return name;
+                         });
+
+TEST_P(MovieTail, AMovieWithDataAfterItsLastBoxOrChaptersAfterItsMediaIsWhole)
+{
+    const std::string name = GetParam();
+    const bool sound = name.ends_with(".m4a");
+    // Of inputs that end by themselves, so that ffmpeg leaves the chapters as long as they are.
+    const std::string media = std::string(sound ? "" : "-f lavfi -i testsrc2=160x120:25:d=2 ") +
+                              "-f lavfi -i sine=440:r=48000:d=2 ";
+    const std::string codecs = sound ? " -c:a aac" : " -c:v libx264 -c:a aac";
+    const fs::path clip = MakeClip(folder / name, media + codecs);
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> whole = PacketCounts(output);
+    ASSERT_THAT(whole, SizeIs(sound ? 1 : 2));
+    const auto expectWhole = [&](const fs::path& input) {
+        std::error_code gone;
+        fs::remove(output, gone);
+        const ToolResult result = Run(kSmall + Command{input, output});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_THAT(result.errors, Not(HasSubstr("cut short")));
+        EXPECT_EQ(PacketCounts(output), whole);
+    };
+
+    // What taggers, downloaders and copies leave after the last box.
+    Bytes text;
+    Append(text, "Downloaded with a tool that notes its name here\r\n");
+    const struct {
+        const char* name;
+        Bytes tail;
+    } kTails[] = {
+        {"text", text},
+        {"an ID3v1 tag", Id3v1Tag()},
+        {"an APEv2 tag", ApeTag()},
+        {"zeros", Bytes(1000, 0)},
+        {"0xFF bytes", Bytes(1000, 0xFF)},
+    };
+    const Bytes content = ReadBytes(clip);
+    const fs::path tailed = folder / ("tailed_" + name);
+    for (const auto& [kind, tail] : kTails) {
+        SCOPED_TRACE(std::string(kind) + " after the last box");
+        Bytes bytes = content;
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        WriteBytes(tailed, bytes);
+        expectWhole(tailed);
+    }
+
+    // Chapters in a text track of their own, the last running long past the media; and beside
+    // the pictures, a track of time codes.
+    SCOPED_TRACE("chapters that end after the media");
+    const fs::path chapters = folder / "chapters.txt";
+    WriteText(chapters, ";FFMETADATA1\n"
+                        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n"
+                        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=30000\ntitle=Two\n");
+    const fs::path chaptered = folder / ("chaptered_" + name);
+    ToolOutput(Words("ffmpeg -v error " + media) + Command{"-i", chapters} +
+               Words(std::string("-map_chapters ") + (sound ? "1" : "2") +
+                     (sound ? "" : " -timecode 01:00:00:00 -write_tmcd on") + codecs) +
+               Command{chaptered});
+    const ProbeReport report = Probe(chaptered);
+    ASSERT_THAT(report.chapters, SizeIs(2));
+    ASSERT_GT(report.format.Real("duration"), 29);
+    expectWhole(chaptered);
+}
+
+Box FindBox(const Bytes& movie, std::string_view type)
+{
+    const std::vector<Box> boxes = Boxes(movie);
+    const auto box = std::ranges::find(boxes, type, &Box::type);
+    if (box == boxes.end())
+        throw std::runtime_error("no " + std::string(type) + " box");
+    return *box;
+}
+
+// The movie with the header of the box at `at`, up to `headerEnd`, replaced by one whose 64-bit
+// size says `size`.
+Bytes WithLargeSize(const Bytes& movie, std::size_t at, std::size_t headerEnd,
+                    std::string_view type, std::uint64_t size)
+{
+    Bytes bytes(movie.begin(), movie.begin() + std::ptrdiff_t(at));
+    bytes.insert(bytes.end(), {0, 0, 0, 1});
+    Append(bytes, type);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        bytes.push_back(std::uint8_t(size >> shift));
+    bytes.insert(bytes.end(), movie.begin() + std::ptrdiff_t(headerEnd), movie.end());
+    return bytes;
+}
+
+// A meta box of the file's own, as some writers put one at the top beside the movie's.
+Bytes MetaBox()
+{
+    const std::string_view xml = "<?xml version=\"1.0\"?><metadata/>";
+    Bytes handler = {0, 0, 0, 33};
+    Append(handler, "hdlr");
+    handler.resize(handler.size() + 8); // a version and flags, then a word predefined as 0
+    Append(handler, "xml ");
+    handler.resize(handler.size() + 13); // reserved, and an empty name
+    Bytes box = {0, 0, 0, std::uint8_t(8 + 4 + handler.size() + 12 + xml.size())};
+    Append(box, "meta");
+    box.resize(box.size() + 4);
+    box.insert(box.end(), handler.begin(), handler.end());
+    box.insert(box.end(), {0, 0, 0, std::uint8_t(12 + xml.size())});
+    Append(box, "xml ");
+    box.resize(box.size() + 4);
+    Append(box, xml);
+    return box;
+}
+
+TEST_F(Host, AMovieIsJudgedByWhatItsBoxesAndItsIndexHold)
+{
+    const std::string recipe = kPictures + kSound + "-t 2 -c:v libx264 -c:a aac";
+    const Bytes last = ReadBytes(MakeClip(folder / "last.mp4", recipe));
+    const Bytes first = ReadBytes(MakeClip(folder / "first.mp4", recipe + " -movflags faststart"));
+    const fs::path clip = folder / "in.mp4";
+    WriteBytes(clip, last);
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> whole = PacketCounts(output);
+    ASSERT_THAT(whole, SizeIs(2));
+
+    const Box header = FindBox(last, "moov");
+    ASSERT_EQ(header.at + header.size, last.size());
+    const Box media = FindBox(first, "mdat");
+    const Box padding = FindBox(first, "free"); // as FFmpeg leaves room for a 64-bit size
+    ASSERT_EQ(padding.at + padding.size, media.at);
+    const Bytes fragments = Ffmpeg(Words(recipe + " -movflags frag_keyframe+empty_moov -f mp4"));
+    Bytes tagged = last;
+    const Bytes meta = MetaBox();
+    tagged.insert(tagged.begin() + std::ptrdiff_t(FindBox(last, "ftyp").size), meta.begin(),
+                  meta.end());
+    tagged.resize(FindBox(tagged, "mdat").at + FindBox(tagged, "mdat").size / 2);
+    // As a phone's own data, of a type that no other writer knows.
+    Bytes own = last;
+    Bytes ownBox = {0, 0, 0, 24};
+    Append(ownBox, "sefd");
+    ownBox.resize(24);
+    own.insert(own.begin() + std::ptrdiff_t(header.at), ownBox.begin(), ownBox.end());
+    Bytes zeroed = first;
+    std::fill(zeroed.begin() + std::ptrdiff_t(zeroed.size() * 9 / 10), zeroed.end(), 0);
+
+    enum class Kept { Nothing, Whole, Some };
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int status;
+        std::string said;
+        Kept kept;
+    } kCases[] = {
+        // Sizes that would wrap around past 2^64: the tracks of the header are there, its end
+        // is not.
+        {"a header that states 2^64 - 1 bytes",
+         WithLargeSize(last, header.at, header.at + 8, "moov", UINT64_MAX), 1,
+         " (its header ends after the track of stream 1, and may lack any from stream 2 on); ",
+         Kept::Whole},
+        {"a header whose size wraps around",
+         WithLargeSize(last, header.at, header.at + 8, "moov", 0 - std::uint64_t(header.at) + 100),
+         1, " (its header ends after the track of stream 1, and may lack any from stream 2 on); ",
+         Kept::Whole},
+        // Whose index places every sample within the file.
+        {"media that state 2^64 - 1 bytes",
+         WithLargeSize(first, padding.at, media.at + 8, "mdat", UINT64_MAX), 0, "", Kept::Whole},
+        {"a fragmented recording killed before its first fragment",
+         Bytes(fragments.begin(),
+               fragments.begin() + std::ptrdiff_t(FindBox(fragments, "moof").at)),
+         1,
+         " (it ends after its header, before its first fragment of media, as a recording that "
+         "never got any), as it is cut short",
+         Kept::Nothing},
+        {"a movie with a meta box of its own, cut within its media", tagged, 1,
+         " (it has media but no index of its samples, as a recording that never finished), as it "
+         "is cut short",
+         Kept::Nothing},
+        {"a box of the writer's own between the media and the header", own, 0, "", Kept::Whole},
+        {"a movie made at its full size, whose last tenth was never written", zeroed, 1,
+         " holds only zeros from ", Kept::Some},
+    };
+    for (const auto& [name, bytes, status, said, kept] : kCases) {
+        SCOPED_TRACE(name);
+        WriteBytes(clip, bytes);
+        std::error_code gone;
+        fs::remove(output, gone);
+        const ToolResult result = Run(kSmall + Command{clip, output});
+        EXPECT_EQ(result.status, status) << result.errors;
+        EXPECT_THAT(result.errors, HasSubstr(said));
+        for (const char* invented : {"not valid", "nothing to encode"})
+            EXPECT_THAT(result.errors, Not(HasSubstr(invented)));
+        EXPECT_EQ(fs::exists(output), kept != Kept::Nothing) << result.errors;
+        if (!fs::exists(output))
+            continue;
+        if (kept == Kept::Whole) {
+            EXPECT_EQ(PacketCounts(output), whole);
+        } else if (kept == Kept::Some) {
+            EXPECT_THAT(result.errors, HasSubstr("; the output has what could be read"));
+            EXPECT_EQ(DecodeErrors(output), "");
+            EXPECT_THAT(PacketCounts(output),
+                        ElementsAre(AllOf(Gt(0u), Lt(whole[0])), AllOf(Gt(0u), Lt(whole[1]))));
+        }
+    }
+}
+
+TEST_F(Host, AMovieWhosePcmSoundEndsInSilenceIsWhole)
+{
+    // PCM codes digital silence as zeros, which only a decoder that fails on them would take for
+    // samples that were never written.
+    const fs::path clip =
+        MakeClip(folder / "in.mov", kPictures + "-f lavfi -i sine=440:r=48000:d=1,apad -t 2 "
+                                                "-c:v libx264 -c:a pcm_s16le");
+    const ToolResult result = Run(kSmall + Command{clip, output});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_THAT(PacketCounts(output), ElementsAre(Gt(40u), Gt(80u)));
 }
 
 TEST_F(Host, AStillImageIsNoRecordingThatNeverFinished)

@@ -1,13 +1,20 @@
 #!/bin/sh
-# foreign_wine.sh WIDTH PROGRAM [ARGS...]: runs a Windows program the way a user's machine would:
-# in a Wine prefix of its own for WIDTH (win32 or win64), with Wine's GStreamer filters, where the
-# two modules beside PROGRAM are registered with regsvr32. Arguments that begin with / are paths of
-# this machine, and reach the program as paths of drive Z:.
+# foreign_wine.sh [--alone NAME] WIDTH PROGRAM [ARGS...]: runs a Windows program the way a user's
+# machine would: in a Wine prefix of its own for WIDTH (win32 or win64), with Wine's GStreamer
+# filters, where the two modules beside PROGRAM are registered with regsvr32. Arguments that begin
+# with / are paths of this machine, and reach the program as paths of drive Z:.
+# With --alone, the prefix is the one called NAME, and the run has it to itself: no other run
+# registers other modules there until this one ends.
 set -eu
+name=foreign alone=false
+if [ "$1" = --alone ]; then
+    name=$2 alone=true
+    shift 2
+fi
 width=$1 program=$2
 shift 2
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/zelto
-export WINEPREFIX="$cache/wine-foreign-$width" WINEARCH="$width" WINEDEBUG=-all LC_ALL=C.UTF-8
+export WINEPREFIX="$cache/wine-$name-$width" WINEARCH="$width" WINEDEBUG=-all LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES='mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d'
 
 windows_path() { printf 'Z:%s' "$1" | sed 's,/,\\,g'; }
@@ -49,7 +56,6 @@ if [ "$modules" != "$(cat "$WINEPREFIX/registered" 2>/dev/null)" ]; then
     done
     printf '%s' "$modules" >"$WINEPREFIX/registered"
 fi
-exec 9>&-
 
 for argument; do
     shift
@@ -58,4 +64,11 @@ for argument; do
     *) set -- "$@" "$argument" ;;
     esac
 done
+if $alone; then
+    # The lock stays here; the program and whatever Wine starts for it do not hold it.
+    status=0
+    wine "$program" "$@" 9>&- || status=$?
+    exit $status
+fi
+exec 9>&-
 exec wine "$program" "$@"

@@ -3,10 +3,9 @@
 
 #include "platform/module.h"
 #include "platform/text.h"
-#include "tests/support/files.h"
 #include "tests/support/graph_rig.h"
 #include "tests/support/probe.h"
-#include "tests/support/tool.h"
+#include "tests/system/readme_install.h"
 
 namespace zelto::test {
 namespace {
@@ -18,17 +17,8 @@ TEST(Readme, ItsExampleBuildsAgainstTheInstallAndEncodesAFile)
 {
     const TempFolder folder;
     const std::filesystem::path prefix = folder / "zelto";
-    ToolOutput({ZELTO_CMAKE, "--install", ZELTO_BUILD_FOLDER, "--prefix", prefix});
-
-    std::string host;
-    const std::string readme = ReadText(ZELTO_README);
-    const std::string opening = "```cpp\n";
-    for (std::size_t start = readme.find(opening); start != std::string::npos;
-         start = readme.find(opening, start + 1)) {
-        const std::size_t end = readme.find("```", start + opening.size());
-        ASSERT_NE(end, std::string::npos) << "an example does not end";
-        host += readme.substr(start + opening.size(), end - start - opening.size());
-    }
+    InstallThisBuild(prefix);
+    const std::string host = ReadmeCode();
     ASSERT_NE(host.find("UseModules"), std::string::npos) << "no way to reach the classes";
     WriteText(folder / "host.cpp", host + R"(
 extern "C" HRESULT EncodeWithTheInstall(LPCWSTR folder, IGraphBuilder* graph, IPin* video,

@@ -1,4 +1,4 @@
-// Ownership of plug-in records, and the keys with which a profile lists a stream's plug-ins.
+// Ownership of plug-in records. <zelto/plugins.h> has the keys with which a profile lists them.
 #pragma once
 
 #include <zelto/plugins.h>
@@ -7,12 +7,6 @@
 #include <vector>
 
 namespace zelto {
-
-inline constexpr char kPluginCountKey[] = "plugingraph.count";
-/// These go on with an entry's number.
-inline constexpr char kPluginNameKey[] = "plugingraph.name";
-inline constexpr char kPluginClassKey[] = "plugingraph.clsid";
-inline constexpr char kPluginPathKey[] = "plugingraph.path";
 
 struct PluginInfoDeleter {
     void operator()(PluginInfo* info) const { FreePluginInfo(info); }

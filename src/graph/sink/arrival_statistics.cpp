@@ -3,6 +3,12 @@
 #include <numeric>
 
 namespace zelto {
+namespace {
+
+// The first samples of a run fill the graph's empty queues, faster than the stream goes.
+constexpr ULONGLONG kUntimedSamples = 11;
+
+} // namespace
 
 void ArrivalStatistics::Reset()
 {
@@ -13,10 +19,9 @@ void ArrivalStatistics::Reset()
 void ArrivalStatistics::Count(Clock::time_point now)
 {
     const std::lock_guard lock(m_lock);
-    ++m_state.samples;
-    if (m_state.lastArrival)
+    if (++m_state.samples > kUntimedSamples)
         m_state.intervals[m_state.intervalsWritten++ % m_state.intervals.size()] =
-            now - *m_state.lastArrival;
+            now - m_state.lastArrival;
     m_state.lastArrival = now;
 }
 

@@ -21,9 +21,9 @@ public:
 
 private:
     struct State {
-        // None before the first sample, whose interval since a reset would measure the wait for
-        // the stream to start rather than its rate.
-        std::optional<Clock::time_point> lastArrival;
+        // Of the previous sample, timed or not: the first timed interval starts at the last
+        // untimed sample, since the wait for the stream to start is no part of its rate.
+        Clock::time_point lastArrival;
         std::optional<Clock::time_point> start;
         ULONGLONG samples = 0;
         ULONGLONG intervalsWritten = 0;

@@ -1,0 +1,17 @@
+// The files and folders that an encode needs besides the input and the output. The module only
+// fails to start one that lacks them, and says neither which nor why, so the host looks for itself.
+#pragma once
+
+#include <zelto/profile.h>
+
+namespace zelto::host {
+
+/// Throws a Failure that names the watermark's picture and what is wrong with it, when the profile
+/// stamps one from a file that the filter cannot load.
+void CheckWatermark(IZDProfile* profile);
+
+/// Throws a Failure that names the folder in which the module makes the statistics of two passes,
+/// and what is wrong with it, when no file can be made there.
+void CheckStatisticsFolder();
+
+} // namespace zelto::host

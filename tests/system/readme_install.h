@@ -1,0 +1,36 @@
+// What the README's examples are built from: an install of this build, and the examples' code.
+#pragma once
+
+#include "tests/support/files.h"
+#include "tests/support/tool.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace zelto::test {
+
+// Installs this build into `prefix`, as the README says.
+inline void InstallThisBuild(const std::filesystem::path& prefix)
+{
+    ToolOutput({ZELTO_CMAKE, "--install", ZELTO_BUILD_FOLDER, "--prefix", prefix});
+}
+
+// Every example of the README, in its order. The README is read by the machine's own tools, which
+// know its name also under Wine.
+inline std::string ReadmeCode()
+{
+    const std::string readme = ToolOutput({"cat", ZELTO_README});
+    const std::string opening = "```cpp\n";
+    std::string code;
+    for (std::size_t start = readme.find(opening); start != std::string::npos;
+         start = readme.find(opening, start + 1)) {
+        const std::size_t end = readme.find("```", start + opening.size());
+        if (end == std::string::npos)
+            throw std::runtime_error("an example of the README does not end");
+        code += readme.substr(start + opening.size(), end - start - opening.size());
+    }
+    return code;
+}
+
+} // namespace zelto::test

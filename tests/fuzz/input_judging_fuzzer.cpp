@@ -1,10 +1,10 @@
 // Judges any bytes as an input file of zelto-encode, from its header to its verdict: the file is
 // opened as the file source opens it, at the header's depth and then probed, with a second reader
 // where the header times every packet; every packet of every stream is read, one stream again by
-// a reader of its own; and the reader is asked whether the file is whole, what a cut took, and
-// which streams it cut off. A failure must say why, with a code that fails. Beside the sanitizers,
-// the verdict must hold together: a file that a cut is named in, or that has streams cut off, is
-// cut short.
+// a reader of its own; and the reader is asked whether the file is whole, what a cut took, which
+// streams it cut off, and which end in zeros. A failure must say why, with a code that fails.
+// Beside the sanitizers, the verdict must hold together: a file that a cut is named in, or that has
+// streams cut off, is cut short.
 
 #include "host/failure.h"
 #include "host/reader.h"
@@ -46,8 +46,10 @@ void ReadToTheEnd(Reader& reader, int stream)
 void CheckStatement(const Reader& reader)
 {
     bool cutOff = false;
-    for (const AVStream* stream : reader.Streams())
+    for (const AVStream* stream : reader.Streams()) {
         cutOff |= reader.CutOff(*stream);
+        static_cast<void>(reader.ZerosOf(stream->index));
+    }
     Require(!cutOff || reader.IsShorterThanStated(), "a stream is cut off from a whole file");
     Require(reader.WhatIsCut().empty() || reader.IsShorterThanStated(),
             "a cut is named in a whole file");

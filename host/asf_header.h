@@ -17,17 +17,23 @@ struct AsfStatement {
     /// a recording that never finished leaves it: no packets, and no size, which a file's own
     /// header already exceeds.
     bool unfinished = false;
+    /// Whether the file, as large as its header says, holds no object where its data end before
+    /// that, as a tail written over leaves it, of zeros say. Bytes after the size stated are
+    /// another's.
+    bool tailLost = false;
 
     /// Whether a file of that size is shorter than its header says, or shorter than its header,
-    /// or was never finished.
+    /// or was never finished, or lost its tail.
     bool IsCut(std::uint64_t size) const
     {
-        return unfinished || size < bytes || size < headerBytes;
+        return unfinished || tailLost || size < bytes || size < headerBytes;
     }
     /// What the header shows of a cut, in words; empty where it shows none.
     std::string Said() const
     {
-        return unfinished ? "its header states no size, as a recording that never finished" : "";
+        return unfinished ? "its header states no size, as a recording that never finished"
+               : tailLost ? "it lacks the objects that its header places after its data"
+                          : "";
     }
 };
 

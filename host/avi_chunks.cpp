@@ -189,11 +189,13 @@ std::vector<std::int64_t> CountAviChunks(const std::string& path, ChunkSource so
     return counts;
 }
 
-bool AviEndsEarly(const std::string& path)
+bool RiffEndsEarly(const std::string& path)
 {
     ChunkReader file(path);
+    if (!file.Bytes(0, kListHeaderSize).starts_with("RIFF"))
+        return false;
     Chunk riff;
-    return ReadFirstRiff(file, riff) && kChunkHeaderSize + riff.size > file.Length();
+    return !file.Read(0, riff) || riff.type.empty() || kChunkHeaderSize + riff.size > file.Length();
 }
 
 bool AviSizeUnstated(const std::string& path)

@@ -18,8 +18,9 @@ enum class ChunkSource {
 /// no AVI.
 std::vector<std::int64_t> CountAviChunks(const std::string& path, ChunkSource source);
 
-/// Whether the file is an AVI that ends before its first RIFF chunk does.
-bool AviEndsEarly(const std::string& path);
+/// Whether the file is a RIFF file, such as an AVI or a WAV, that ends before its first chunk
+/// does, or within that chunk's header, before it tells which kind it is.
+bool RiffEndsEarly(const std::string& path);
 
 /// Whether the file is an AVI whose first RIFF chunk states no size, as a writer leaves it that
 /// cannot go back to its header, writing into a pipe. Its header's lengths are then what the writer

@@ -264,7 +264,7 @@ HRESULT FilePin::End()
     m_unwritten = skipped ? m_reader->ZerosOf(m_plan.stream) : "";
     if (m_reader->EndedEarly() || (skipped && m_position == m_origin) || !m_unwritten.empty())
         m_damage = Damage::EndedEarly;
-    else if (skipped)
+    else if (skipped || m_reader->PassedOver())
         m_damage = Damage::PartsSkipped;
     return S_FALSE;
 }

@@ -7,6 +7,8 @@
 #include <bit>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace zelto::host {
 namespace {
@@ -15,7 +17,13 @@ namespace {
 constexpr std::uint64_t kEbmlHeader = 0x1A45'DFA3;
 constexpr std::uint64_t kSegment = 0x1853'8067;
 constexpr std::uint64_t kCluster = 0x1F43'B675;
+constexpr std::uint64_t kSeekHead = 0x114D'9B74;
+constexpr std::uint64_t kSeek = 0x4DBB;
+constexpr std::uint64_t kSeekId = 0x53AB;
+constexpr std::uint64_t kSeekPosition = 0x53AC;
 constexpr int kLongestNumber = 8;
+// More than any writer's seek entries take, which come first and name a few elements each.
+constexpr std::uint64_t kLargestSeekHead = 64 * 1024;
 
 struct Element {
     std::uint64_t id = 0;
@@ -34,18 +42,31 @@ public:
     bool Read(std::uint64_t at, Element& element)
     {
         std::array<std::uint8_t, 2 * kLongestNumber> bytes{};
+        const std::span<const std::uint8_t> read = Bytes(at, bytes);
+        return !read.empty() && Parse(read, at, element);
+    }
+
+    // The bytes from `at` on, as many as the file holds of the buffer's; empty where it cannot
+    // give them.
+    std::span<const std::uint8_t> Bytes(std::uint64_t at, std::span<std::uint8_t> buffer)
+    {
         const std::uint64_t left = m_file.length > at ? m_file.length - at : 0;
         const auto wanted =
-            static_cast<std::streamsize>(std::min<std::uint64_t>(left, bytes.size()));
+            static_cast<std::streamsize>(std::min<std::uint64_t>(left, buffer.size()));
         m_file.in.clear();
         if (!m_file.in.seekg(static_cast<std::streamoff>(at)) ||
-            !m_file.in.read(reinterpret_cast<char*>(bytes.data()), wanted))
-            return false;
-        const std::span<const std::uint8_t> read(bytes.data(), std::size_t(wanted));
+            !m_file.in.read(reinterpret_cast<char*>(buffer.data()), wanted))
+            return {};
+        return buffer.first(std::size_t(wanted));
+    }
+
+    // An element's id and size from the first bytes of `bytes`, which the file holds at `at`.
+    static bool Parse(std::span<const std::uint8_t> bytes, std::uint64_t at, Element& element)
+    {
         int idLength = 0, sizeLength = 0;
         std::uint64_t size = 0;
-        if (!Number(read, idLength, element.id, true) ||
-            !Number(read.subspan(std::size_t(idLength)), sizeLength, size, false))
+        if (!Number(bytes, idLength, element.id, true) ||
+            !Number(bytes.subspan(std::size_t(idLength)), sizeLength, size, false))
             return false;
         element.body = at + std::uint64_t(idLength + sizeLength);
         // A size of all ones, whatever its length, is unknown.
@@ -83,8 +104,8 @@ std::string MatroskaEndsEarly(const std::string& path)
     Element element;
     if (!file.IsOpen() || !file.Read(0, element) || element.id != kEbmlHeader)
         return "";
-    // The header and the segment's children follow each other; the segment is stepped into. One
-    // that states no size ends before its media until a cluster shows.
+    // The header and the segment's children follow each other; the segment is stepped into, and
+    // ends before its media until a cluster shows.
     bool beforeMedia = false;
     for (std::uint64_t at = 0, end = file.Length(); at < end;) {
         if (!file.Read(at, element))
@@ -92,7 +113,7 @@ std::string MatroskaEndsEarly(const std::string& path)
         if (element.size && *element.size > file.Length() - std::min(element.body, file.Length()))
             return kWithin;
         if (element.id == kSegment) {
-            beforeMedia = !element.size;
+            beforeMedia = true;
             end = element.size ? element.body + *element.size : end;
             at = element.body;
             continue;
@@ -105,6 +126,115 @@ std::string MatroskaEndsEarly(const std::string& path)
         at = element.body + *element.size;
     }
     return beforeMedia ? "its header ends before its media" : "";
+}
+
+namespace {
+
+// Where the seek entries place each element that they name, from the start of the segment's
+// content; empty where they cannot be read.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> SeekEntries(std::span<const std::uint8_t> head)
+{
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;
+    const auto children = [](std::span<const std::uint8_t> bytes, const auto& visit) {
+        Element element;
+        for (std::uint64_t at = 0; at < bytes.size();) {
+            if (!ElementReader::Parse(bytes.subspan(std::size_t(at)), at, element) ||
+                !element.size || *element.size > bytes.size() - element.body)
+                return;
+            visit(element.id, bytes.subspan(std::size_t(element.body), std::size_t(*element.size)));
+            at = element.body + *element.size;
+        }
+    };
+    const auto number = [](std::span<const std::uint8_t> bytes) {
+        std::uint64_t value = 0;
+        for (const std::uint8_t byte : bytes.first(std::min<std::size_t>(bytes.size(), 8)))
+            value = value << 8 | byte;
+        return value;
+    };
+    children(head, [&](std::uint64_t id, std::span<const std::uint8_t> seek) {
+        std::optional<std::uint64_t> named, position;
+        if (id != kSeek)
+            return;
+        children(seek, [&](std::uint64_t field, std::span<const std::uint8_t> value) {
+            if (field == kSeekId && !value.empty() && value.size() <= kLongestNumber)
+                named = number(value);
+            else if (field == kSeekPosition)
+                position = number(value);
+        });
+        if (named && position)
+            entries.emplace_back(*named, *position);
+    });
+    return entries;
+}
+
+std::string NameOf(std::uint64_t id)
+{
+    switch (id) {
+    case kCluster:
+        return "cluster";
+    case kSeekHead:
+        return "seek entries";
+    case 0x1C53'BB6B:
+        return "cues";
+    case 0x1254'C367:
+        return "tags";
+    case 0x1043'A770:
+        return "chapters";
+    case 0x1941'A469:
+        return "attachments";
+    case 0x1549'A966:
+        return "segment information";
+    case 0x1654'AE6B:
+        return "tracks";
+    default:
+        return "element";
+    }
+}
+
+} // namespace
+
+std::string MatroskaIndexLost(const std::string& path, std::optional<std::uint64_t> lastCluster)
+{
+    ElementReader file(path);
+    Element element;
+    if (!file.IsOpen() || !file.Read(0, element) || element.id != kEbmlHeader || !element.size)
+        return "";
+    Element segment;
+    if (!file.Read(element.body + *element.size, segment) || segment.id != kSegment)
+        return "";
+    // The seek entries come before the media, among the segment's first children.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> entries;
+    std::optional<std::uint64_t> firstCluster;
+    for (std::uint64_t at = segment.body; at < file.Length() && file.Read(at, element);) {
+        if (element.id == kCluster || !element.size) {
+            firstCluster = at;
+            break;
+        }
+        if (element.id == kSeekHead && entries.empty() && *element.size <= kLargestSeekHead) {
+            std::vector<std::uint8_t> head(std::size_t(*element.size));
+            const std::span<const std::uint8_t> read = file.Bytes(element.body, head);
+            entries = SeekEntries(read.size() == head.size() ? read : decltype(read){});
+        }
+        at = element.body + *element.size;
+    }
+    // Where the media lie, an element that is not there tells of the file's last part, as a cut or
+    // a tail written over takes it; one that is missing before them would tell of damage.
+    const std::uint64_t media = firstCluster.value_or(0);
+    const auto lost = [&](std::uint64_t at, std::uint64_t id) {
+        return at >= media && !(file.Read(at, element) && element.id == id);
+    };
+    if (lastCluster && lost(*lastCluster, kCluster))
+        return "it lacks the cluster that its cues place at byte " + std::to_string(*lastCluster);
+    for (const auto& [id, position] : entries) {
+        const std::uint64_t at = std::min(position, file.Length()) + segment.body;
+        if (at >= file.Length())
+            return "its header places its " + NameOf(id) + " at byte " +
+                   std::to_string(position + segment.body) + ", past its end";
+        if (lost(at, id))
+            return "it lacks the " + NameOf(id) + " that its header places at byte " +
+                   std::to_string(at);
+    }
+    return "";
 }
 
 } // namespace zelto::host

@@ -2,14 +2,22 @@
 // FFmpeg's libraries call a file whose header a cut ran through only unreadable, with an I/O error.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zelto::host {
 
 /// Of a Matroska file (an EBML header, then a segment): how it ends early, in words, where an
-/// element, the segment's own children among them, runs past the end of the file, or a segment that
-/// states no size, as a live writer leaves it, ends before its first cluster. Empty where it does
-/// not, or is no Matroska file.
+/// element, the segment's own children among them, runs past the end of the file, or its segment
+/// ends before its first cluster, as a live writer leaves it when killed, or a tail written over
+/// that took the media. Empty where it does not, or is no Matroska file.
 std::string MatroskaEndsEarly(const std::string& path);
+
+/// Of a Matroska file that can be read: what its index places among or after its media that the
+/// file does not hold there, in words, as a cut or a tail written over leaves it: an element that
+/// its seek entries place, or the last cluster that its cues place at `lastCluster`, a byte of the
+/// file. Empty where each is there.
+std::string MatroskaIndexLost(const std::string& path, std::optional<std::uint64_t> lastCluster);
 
 } // namespace zelto::host

@@ -21,6 +21,23 @@ namespace {
 constexpr AVRational kFileTimeBase{1, AV_TIME_BASE};
 // FFmpeg's name for its reader of MP4 and QuickTime files, whose headers hold each sample's time.
 constexpr std::string_view kMovieFormat = "mov,mp4,m4a,3gp,3g2,mj2";
+constexpr std::string_view kMatroskaFormat = "matroska,webm";
+
+Reader::Indexed FurthestIndexed(std::span<AVStream* const> streams)
+{
+    Reader::Indexed furthest;
+    for (AVStream* stream : streams) {
+        const AVMediaType type = stream->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        for (int i = 0, count = avformat_index_get_entries_count(stream); i < count; ++i) {
+            const AVIndexEntry& entry = *avformat_index_get_entry(stream, i);
+            furthest.start = std::max(furthest.start, entry.pos);
+            furthest.end = std::max(furthest.end, av_sat_add64(entry.pos, entry.size));
+        }
+    }
+    return furthest;
+}
 
 } // namespace
 
@@ -64,6 +81,10 @@ void Reader::Open(AVIOContext* io)
             "cannot read " + m_path);
     m_file.reset(file);
     file->opaque = this;
+    // What the header and the index place, before the packets read add their own places.
+    if (const std::string_view format = file->iformat->name;
+        format == "avi" || format == kMatroskaFormat)
+        m_indexed = FurthestIndexed(Streams());
 }
 
 void Reader::Probe()
@@ -86,9 +107,9 @@ void Reader::Reading(const std::function<void()>& step) const
     try {
         step();
     } catch (const Failure&) {
-        // An ASF header that outlived the rest still says how large the file was, an AVI's first
-        // chunk how large it is, and a movie's boxes and a Matroska file's elements how large
-        // each of them is.
+        // An ASF header that outlived the rest still says how large the file was, an AVI's or a
+        // WAV's first chunk how large it is, and a movie's boxes and a Matroska file's elements how
+        // large each of them is.
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(ToPath(FromUtf8(m_path)), error);
         // As a recording leaves it that was killed before it wrote anything.
@@ -96,7 +117,7 @@ void Reader::Reading(const std::function<void()>& step) const
             throw CutShort(m_path, "it is empty");
         if (const AsfStatement asf = ReadAsfStatement(m_path); !error && asf.IsCut(size))
             throw CutShort(m_path, asf.Said());
-        if (AviEndsEarly(m_path))
+        if (RiffEndsEarly(m_path))
             throw CutShort(m_path, "its header ends before its media");
         if (const MovieLayout movie = ReadMovieLayout(m_path); movie.cut != MovieLayout::Cut::None)
             throw CutShort(m_path, movie.Said());
@@ -138,6 +159,11 @@ void Reader::ReadStatement(const std::string& path)
     } else if (format == kMovieFormat) {
         ReadMovieStatement(path);
         return;
+    } else if (format == kMatroskaFormat) {
+        // Cues that come before the media are read with the header.
+        m_cutSaid = MatroskaIndexLost(
+            path, m_indexed.start >= 0 ? std::optional<uint64_t>(m_indexed.start) : std::nullopt);
+        m_shorterThanStated = !m_cutSaid.empty();
     } else if (format == "avi" && AviSizeUnstated(path)) {
         // A writer that did not go back to its header left guesses for its lengths there, and so
         // for the length that FFmpeg makes of them. FFmpeg passes over a chunk that a cut ran
@@ -151,6 +177,11 @@ void Reader::ReadStatement(const std::string& path)
         // than they hold when their pictures are reordered. The media lists state their size,
         // which tells a cut that takes sound alone.
         m_shorterThanStated = AviMediaEndEarly(path);
+        // Where the index lies whole, FFmpeg has taken every sample's place from it.
+        if (m_indexed.end > avio_size(m_file->pb)) {
+            m_shorterThanStated = true;
+            m_cutSaid = "its index places samples past the end of the file";
+        }
         m_statedLengths.assign(Streams().size(), 0);
         m_firstStamps.assign(Streams().size(), INT64_MAX);
         m_reachedEnds.assign(Streams().size(), 0);
@@ -190,15 +221,19 @@ void Reader::ReadMovieStatement(const std::string& path)
     m_statedLength = movie.fragmented ? m_duration : 0;
 }
 
-// Some demuxers, Matroska's among them, tell only the log that a file ends in mid-packet.
+// Some demuxers, Matroska's among them, tell only the log that a file ends in mid-packet, or that
+// they pass over bytes that they cannot read, looking for more that they can.
 void Reader::OnLogMessage(void* sender, int level, const char*, va_list)
 {
     if (level > AV_LOG_ERROR || !sender ||
         *static_cast<const AVClass**>(sender) != avformat_get_class())
         return;
     const auto* file = static_cast<AVFormatContext*>(sender);
-    if (file->iformat && file->opaque && file->pb && file->pb->eof_reached)
-        static_cast<Reader*>(file->opaque)->m_broken = true;
+    if (!file->iformat || !file->opaque || !file->pb)
+        return;
+    auto* reader = static_cast<Reader*>(file->opaque);
+    reader->m_broken |= file->pb->eof_reached != 0;
+    reader->m_unreadFrom = std::max<int64_t>(avio_tell(file->pb), 0);
 }
 
 AVStream* Reader::MainVideo() const
@@ -243,6 +278,7 @@ void Reader::ReadOnly(int stream)
 
 void Reader::Seek(REFERENCE_TIME time)
 {
+    m_unreadFrom = -1;
     const int64_t target = av_sat_add64(m_origin, av_rescale_q(time, kTimeUnit, kFileTimeBase));
     avformat_seek_file(m_file.get(), -1, INT64_MIN, target, target, 0);
 }
@@ -252,8 +288,15 @@ bool Reader::Read(int stream, AVPacket& packet)
     do {
         av_packet_unref(&packet);
         if (const int status = av_read_frame(m_file.get(), &packet); status < 0) {
-            m_broken |= status != AVERROR_EOF || (m_file->pb && m_file->pb->error < 0);
+            // What the demuxer could not read runs to the end of the file, as a cut leaves it.
+            m_broken |= status != AVERROR_EOF || (m_file->pb && m_file->pb->error < 0) ||
+                        (m_readsAll && m_unreadFrom >= 0);
             return false;
+        }
+        // A packet from before the damage may have waited in FFmpeg's buffer since the probe.
+        if (m_unreadFrom >= 0 && (packet.pos < 0 || packet.pos >= m_unreadFrom)) {
+            m_passedOver = true;
+            m_unreadFrom = -1;
         }
         m_broken |= packet.flags & AV_PKT_FLAG_CORRUPT && m_file->pb && m_file->pb->eof_reached;
         if (const int64_t stamp = std::max(packet.pts, packet.dts); stamp != AV_NOPTS_VALUE) {

@@ -76,6 +76,15 @@ public:
     bool Read(int stream, AVPacket& packet);
     /// Once Read has given false: whether that came before the end of the content.
     bool EndedEarly() const;
+    /// Whether the file held bytes that could not be read, with more that could after them.
+    bool PassedOver() const { return m_passedOver; }
+
+    /// Of the pictures and sound, what FFmpeg's index places furthest into the file: where the
+    /// last entry starts and where the furthest ends, as bytes of the file; -1 where it has none.
+    struct Indexed {
+        int64_t start = -1;
+        int64_t end = -1;
+    };
 
 private:
     static void OnLogMessage(void* sender, int level, const char*, va_list);
@@ -95,6 +104,10 @@ private:
     bool m_readsAll = true;
     bool m_broken = false;
     bool m_shorterThanStated = false;
+    bool m_passedOver = false;
+    // Where the demuxer last said that it could not read the bytes before it, until a packet after
+    // them is read; -1 where it has not.
+    int64_t m_unreadFrom = -1;
     int64_t m_origin = 0;              // of the file's time, in FFmpeg's unit
     REFERENCE_TIME m_duration = 0;     // 0 where the file does not say
     REFERENCE_TIME m_statedLength = 0; // 0 where the file states none
@@ -102,6 +115,7 @@ private:
     int m_describedStreams = std::numeric_limits<int>::max();
     std::string m_cutSaid;
     std::vector<std::string> m_zeroed; // by stream, of a movie
+    Indexed m_indexed; // by the header and the index, in the formats that judge by them
     // For each stream, how long its header says that it is, and where its packets began and have
     // reached, in the units of its time base; empty where the header does not count them. Those
     // units are AVI's chunks, each picture taking one at least. The stamps begin where the header

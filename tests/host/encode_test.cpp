@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -1298,8 +1299,7 @@ TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
             EXPECT_THAT(result.errors, HasSubstr(kSaid.at(left)));
             // A movie's index also names what the cut took.
             if (left != Left::Unreadable) {
-                EXPECT_THAT(result.errors, AnyOf(HasSubstr(" is cut short or damaged; "),
-                                                 HasSubstr(" is cut short or damaged (it lacks ")));
+                EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged"));
             }
             // An output that could not be finished is not expected to play.
             if (left == Left::Finished) {
@@ -1594,6 +1594,160 @@ TEST_F(Host, AMatroskaFileWrittenLiveIsWholeAndOneCutBeforeItsMediaIsCutShort)
     EXPECT_THAT(cut.errors, HasSubstr(" (its header ends before its media), as it is cut short"));
 }
 
+// An element of a Matroska file: its id as stored, where it starts, where its content starts and
+// how large that is.
+struct Element {
+    std::uint64_t id;
+    std::size_t at, body, size;
+    std::size_t End() const { return body + size; }
+};
+
+constexpr std::uint64_t kSegment = 0x1853'8067, kCluster = 0x1F43'B675;
+
+// The elements that follow each other from `at` to `end`; one of unknown size runs to `end`.
+std::vector<Element> Elements(const Bytes& file, std::size_t at, std::size_t end)
+{
+    const auto number = [&](std::size_t& from, bool keepMarker) {
+        const auto length = std::size_t(std::countl_zero(file.at(from))) + 1;
+        std::uint64_t value = keepMarker ? file[from] : file[from] & (0xFFu >> length);
+        for (std::size_t i = 1; i < length; ++i)
+            value = value << 8 | file.at(from + i);
+        const bool unknown = !keepMarker && value == (std::uint64_t{1} << (7 * length)) - 1;
+        from += length;
+        return unknown ? UINT64_MAX : value;
+    };
+    std::vector<Element> elements;
+    while (at < end) {
+        Element element{.at = at};
+        element.id = number(at, true);
+        const std::uint64_t size = number(at, false);
+        element.body = at;
+        element.size = std::size_t(std::min<std::uint64_t>(size, end - at));
+        elements.push_back(element);
+        at = element.End();
+    }
+    return elements;
+}
+
+// A Void element of `size` bytes in all, as writers pad with: an id, a size of 8 bytes, zeros.
+Bytes Void(std::size_t size)
+{
+    Bytes element{0xEC, 0x01};
+    for (int shift = 48; shift >= 0; shift -= 8)
+        element.push_back(std::uint8_t((size - 9) >> shift));
+    element.resize(size);
+    return element;
+}
+
+TEST_F(Host, AMatroskaFileWhoseTailCannotBeReadIsCutShortAndOnePaddedIsWhole)
+{
+    const struct {
+        const char* name;
+        std::string recipe;
+        bool live = false; // written into a pipe: a segment of unknown size, and no cues
+    } kWriters[] = {
+        {"in.mkv", "-c:v mpeg4 -c:a libvorbis"},
+        {"in.webm", "-c:v libvpx -c:a libopus -cluster_size_limit 20000"},
+        {"cues_first.mkv", "-c:v libx264 -g 12 -c:a aac -write_crc32 0 -reserve_index_space 2000"},
+        {"live.mkv", "-c:v libx264 -c:a aac -f matroska", true},
+    };
+    // What becomes of the file: the tail from a point on written over, or padding added.
+    enum class Tail { Zeros, Void, VoidAfterSegment, VoidInSegment, ZerosAfterSegment };
+    enum class From { MidBlock, Block, LastCluster, End };
+    const struct {
+        const char* name;
+        Tail tail;
+        From from;
+        bool whole;
+    } kCases[] = {
+        {"zeros from within a block", Tail::Zeros, From::MidBlock, false},
+        {"zeros from a block of the last cluster", Tail::Zeros, From::Block, false},
+        {"a void from within a block", Tail::Void, From::MidBlock, false},
+        {"a void from a block of the last cluster", Tail::Void, From::Block, false},
+        {"a void over the last cluster", Tail::Void, From::LastCluster, false},
+        {"a void after the segment", Tail::VoidAfterSegment, From::End, true},
+        {"a void at the end of the segment", Tail::VoidInSegment, From::End, true},
+        {"zeros after the segment", Tail::ZerosAfterSegment, From::End, true},
+    };
+    constexpr std::size_t kPadding = 4096;
+    for (const auto& [name, recipe, live] : kWriters) {
+        const fs::path file = folder / name;
+        const std::string made = kPictures + kSound + "-t 2 " + recipe;
+        if (live)
+            WriteBytes(file, Ffmpeg(Words(made)));
+        else
+            MakeClip(file, made);
+        const Bytes content = ReadBytes(file);
+        const ToolResult original = Run(kSmall + Command{file, output});
+        ASSERT_EQ(original.status, 0) << name << ": " << original.errors;
+        const std::vector<std::size_t> kept = PacketCounts(output);
+        ASSERT_THAT(kept, SizeIs(2));
+
+        const std::vector<Element> top = Elements(content, 0, content.size());
+        ASSERT_THAT(top, SizeIs(2));
+        const Element& segment = top[1];
+        ASSERT_EQ(segment.id, kSegment);
+        const std::vector<Element> children = Elements(content, segment.body, segment.End());
+        const auto last =
+            std::ranges::find(children.rbegin(), children.rend(), kCluster, &Element::id);
+        ASSERT_NE(last, children.rend());
+        const Element& cluster = *last;
+        const std::vector<Element> blocks = Elements(content, cluster.body, cluster.End());
+        const Element& block = blocks.at(blocks.size() / 2);
+        {
+            // Damage that the demuxer passes over, with more to read after it, is warned of.
+            SCOPED_TRACE(std::string(name) + ", zeros over a block of the first cluster");
+            const Element& first = *std::ranges::find(children, kCluster, &Element::id);
+            ASSERT_NE(&first, &cluster);
+            const Element& inner = Elements(content, first.body, first.End()).at(3);
+            Bytes damaged = content;
+            std::fill(damaged.begin() + std::ptrdiff_t(inner.at),
+                      damaged.begin() + std::ptrdiff_t(inner.End()), 0);
+            WriteBytes(file, damaged);
+            const ToolResult result = Run(kSmall + Command{file, output});
+            EXPECT_EQ(result.status, 0) << result.errors;
+            EXPECT_THAT(result.errors,
+                        HasSubstr("parts of " + ToolArgument(file).text + " could not be decoded"));
+            EXPECT_THAT(PacketCounts(output), SizeIs(2));
+        }
+        for (const auto& [what, tail, from, padded] : kCases) {
+            // A void from a block of a cluster that ends the segment crosses nothing, and one
+            // over the last cluster of a file without an index is no more than padding.
+            if (tail == Tail::Void && ((from == From::Block && cluster.End() == segment.End()) ||
+                                       (from == From::LastCluster && live)))
+                continue;
+            const bool whole = padded && !(live && tail == Tail::ZerosAfterSegment);
+            SCOPED_TRACE(std::string(name) + ", " + what);
+            const std::size_t at = from == From::MidBlock      ? block.body + block.size / 2
+                                   : from == From::Block       ? block.at
+                                   : from == From::LastCluster ? cluster.at
+                                                               : content.size();
+            Bytes changed(content.begin(), content.begin() + std::ptrdiff_t(at));
+            const Bytes added = tail == Tail::Zeros               ? Bytes(content.size() - at)
+                                : tail == Tail::Void              ? Void(content.size() - at)
+                                : tail == Tail::ZerosAfterSegment ? Bytes(kPadding)
+                                                                  : Void(kPadding);
+            changed.insert(changed.end(), added.begin(), added.end());
+            if (tail == Tail::VoidInSegment && !live) {
+                const std::size_t size = segment.size + kPadding;
+                for (std::size_t i = 0; i < 7; ++i)
+                    changed.at(segment.body - 1 - i) = std::uint8_t(size >> (8 * i));
+            }
+            WriteBytes(file, changed);
+            const ToolResult result = Run(kSmall + Command{file, output});
+            if (whole) {
+                EXPECT_EQ(result.status, 0) << result.errors;
+                EXPECT_EQ(PacketCounts(output), kept);
+                continue;
+            }
+            EXPECT_EQ(result.status, 1);
+            EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged"));
+            EXPECT_THAT(PacketCounts(output), SizeIs(2));
+            EXPECT_EQ(DecodeErrors(output), "");
+        }
+    }
+}
+
 TEST_F(Host, AnAviCutWithinItsHeaderIsCutShort)
 {
     const fs::path clip = MakeClip(folder / "in.avi", kPictures + kSound + "-t 2 -c:v mpeg4");
@@ -1606,6 +1760,64 @@ TEST_F(Host, AnAviCutWithinItsHeaderIsCutShort)
         SCOPED_TRACE(std::to_string(length) + " of a header of " + std::to_string(media->second));
         RunCut(content, length, clip);
     }
+}
+
+TEST_F(Host, ARiffFileCutWithinItsFirstBytesIsCutShortAndSaysWhatIsMissing)
+{
+    const struct {
+        const char* name;
+        std::string recipe;
+        std::vector<std::size_t> lengths;
+    } kFiles[] = {
+        // An id alone, with its size, and within the type that tells an AVI from a WAV.
+        {"in.avi", kPictures + kSound + "-t 1 -c:v mpeg4", {4, 8, 10, 11}},
+        // Within the 44 bytes of a plain header, and within the tags that ffmpeg puts after it.
+        {"in.wav", kSound + "-t 1", {8, 12, 30, 43, 44, 60}},
+    };
+    for (const auto& [name, recipe, lengths] : kFiles) {
+        const fs::path clip = MakeClip(folder / name, recipe);
+        const Bytes content = ReadBytes(clip);
+        for (const std::size_t length : lengths) {
+            SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(length));
+            const ToolResult result = RunCut(content, length, clip);
+            EXPECT_THAT(result.errors, HasSubstr(" (its header ends before its media), as it is "
+                                                 "cut short"));
+        }
+    }
+}
+
+TEST_F(Host, AnAviWhoseIndexPlacesSamplesPastItsEndIsCutShort)
+{
+    // As a tool leaves it that mends a cut file's sizes and puts its index back after what is
+    // left: every size agrees with the file, but the index lists what the cut took.
+    const fs::path clip =
+        MakeClip(folder / "in.avi", kPictures + kSound + "-t 2 -c:v mpeg4 -c:a pcm_s16le");
+    const Bytes content = ReadBytes(clip);
+    const auto chunks = AviChunks(content);
+    const auto index =
+        std::ranges::find(chunks, "idx1", &std::pair<std::string, std::size_t>::first);
+    ASSERT_NE(index, chunks.end());
+    const auto cut = std::prev(index, 12);
+    ASSERT_TRUE(IsMediaChunk(cut->first));
+    const auto put = [](Bytes& bytes, std::size_t at, std::size_t value) {
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes.at(at + i) = std::uint8_t(value >> (8 * i));
+    };
+    Bytes mended(content.begin(), content.begin() + std::ptrdiff_t(cut->second));
+    // The media list's type, after its size.
+    constexpr std::string_view kMedia = "movi";
+    const auto media = std::size_t(std::ranges::search(content, kMedia).begin() - content.begin());
+    put(mended, media - 4, mended.size() - media);
+    mended.insert(mended.end(), content.begin() + std::ptrdiff_t(index->second), content.end());
+    put(mended, 4, mended.size() - 8);
+    WriteBytes(clip, mended);
+    const ToolResult result = Run(kSmall + Command{clip, output});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.errors,
+                HasSubstr(" is cut short or damaged (its index places samples past "
+                          "the end of the file); the output has what could be read"));
+    EXPECT_THAT(PacketCounts(output), SizeIs(2));
+    EXPECT_EQ(DecodeErrors(output), "");
 }
 
 struct Box {
@@ -2089,6 +2301,73 @@ TEST_F(Host, AnAsfRecordingThatNeverFinishedIsCutShortUnlessItIsABroadcast)
                                                  "output has what could be read"));
         }
         EXPECT_THAT(PacketCounts(output), SizeIs(2));
+        EXPECT_EQ(DecodeErrors(output), "");
+    }
+}
+
+TEST_F(Host, AnAsfFileWhoseHeaderStatesAWrongSizeIsJudgedByItsObjects)
+{
+    // Readers pass over the header's own size, which some writers get wrong.
+    constexpr std::size_t kHeaderSize = 16;
+    const fs::path clip = MakeClip(folder / "in.wmv", kPictures + kSound + "-t 2 -c:v wmv2");
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> kept = PacketCounts(output);
+    const Bytes content = ReadBytes(clip);
+    for (const std::uint64_t size : {0, 23, 30}) {
+        Bytes forged = content;
+        for (std::size_t i = 0; i < sizeof size; ++i)
+            forged.at(kHeaderSize + i) = std::uint8_t(size >> (8 * i));
+        for (const double share : {1.0, 0.5, 0.9}) {
+            SCOPED_TRACE("a header of " + std::to_string(size) + " bytes, " +
+                         std::to_string(share) + " left");
+            WriteBytes(clip, {forged.begin(),
+                              forged.begin() + std::ptrdiff_t(share * double(forged.size()))});
+            const ToolResult result = Run(kSmall + Command{clip, output});
+            if (share == 1.0) {
+                EXPECT_EQ(result.status, 0) << result.errors;
+                EXPECT_EQ(PacketCounts(output), kept);
+                continue;
+            }
+            EXPECT_EQ(result.status, 1);
+            EXPECT_THAT(result.errors,
+                        HasSubstr(" is cut short or damaged; the output has what could be read"));
+            EXPECT_EQ(DecodeErrors(output), "");
+        }
+    }
+}
+
+TEST_F(Host, AnAsfFileWhoseTailIsWrittenOverIsCutShortAndOneWithBytesAfterItIsWhole)
+{
+    const fs::path clip = MakeClip(folder / "in.wmv", kPictures + kSound + "-t 2 -c:v wmv2");
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> kept = PacketCounts(output);
+    const Bytes content = ReadBytes(clip);
+    const Bytes text = {'T', 'A', 'G', '-', 'T', 'R', 'A', 'I', 'L', 'E', 'R', '\n'};
+    const struct {
+        const char* name;
+        std::size_t from; // where the bytes put in start
+        Bytes bytes;
+    } kCases[] = {
+        {"the last tenth written over with zeros", content.size() * 9 / 10, {}},
+        {"zeros after it", content.size(), Bytes(4096)},
+        {"text after it", content.size(), text},
+    };
+    for (const auto& [name, from, bytes] : kCases) {
+        SCOPED_TRACE(name);
+        Bytes changed(content.begin(), content.begin() + std::ptrdiff_t(from));
+        changed.insert(changed.end(), bytes.begin(), bytes.end());
+        changed.resize(std::max(changed.size(), content.size()));
+        WriteBytes(clip, changed);
+        const ToolResult result = Run(kSmall + Command{clip, output});
+        if (from == content.size()) {
+            EXPECT_EQ(result.status, 0) << result.errors;
+            EXPECT_EQ(PacketCounts(output), kept);
+            continue;
+        }
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged (it lacks the objects that "
+                                             "its header places after its data); the output has "
+                                             "what could be read"));
         EXPECT_EQ(DecodeErrors(output), "");
     }
 }

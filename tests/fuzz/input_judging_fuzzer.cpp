@@ -33,13 +33,15 @@ void Require(bool holds, const char* what)
     }
 }
 
-// Reads to the end of the file, as a stream's pin does, and asks whether that came early.
+// Reads to the end of the file, as a stream's pin does, and asks whether that came early, and
+// whether bytes that could not be read were passed over.
 void ReadToTheEnd(Reader& reader, int stream)
 {
     const Av<AVPacket> packet = Own(av_packet_alloc());
     while (reader.Read(stream, *packet)) {
     }
     static_cast<void>(reader.EndedEarly());
+    static_cast<void>(reader.PassedOver());
 }
 
 // What the header tells before anything is read.

@@ -115,12 +115,14 @@ function(zelto_test name)
 endfunction()
 
 # NAME_fuzzer, a libFuzzer program in the fuzz preset, where the target `fuzzers` builds them all.
-# Elsewhere it is a test that replays tests/fuzz/corpus/NAME.
+# Elsewhere it is a test that replays tests/fuzz/corpus/NAME; in the Windows builds only where
+# WINDOWS is given, for what reads files through the system's own calls there.
 function(zelto_fuzzer name)
-    if(WIN32)
+    cmake_parse_arguments(arg "WINDOWS" "" "" ${ARGN})
+    if(WIN32 AND NOT arg_WINDOWS)
         return()
     endif()
-    zelto_program(${name}_fuzzer ${ARGN})
+    zelto_program(${name}_fuzzer ${arg_UNPARSED_ARGUMENTS})
     if(ZELTO_FUZZ)
         target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
         if(NOT TARGET fuzzers)

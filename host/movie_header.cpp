@@ -371,6 +371,10 @@ MovieMedia ReadMovieMedia(const std::string& path, std::span<AVStream* const> st
             std::ranges::stable_sort(samples, {}, &Sample::at);
         const auto first = std::ranges::partition_point(
             samples, [&](const Sample& sample) { return !EndsInZeros(file, sample); });
+        // A forged index may place several samples at the last place, of which the one found last
+        // does not end in zeros.
+        if (first == samples.end())
+            continue;
         const std::int64_t from =
             std::ranges::min(std::ranges::subrange(first, samples.end()), {}, &Sample::stamp).stamp;
         media.zeroed[std::size_t(stream->index)] = name + " holds only zeros from " +

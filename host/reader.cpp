@@ -93,8 +93,12 @@ void Reader::Probe()
         CheckAv(avformat_find_stream_info(m_file.get(), nullptr), "cannot read " + m_path);
     });
     m_origin = m_file->start_time != AV_NOPTS_VALUE ? m_file->start_time : 0;
+    // A forged header may state a length that our unit cannot hold, for which FFmpeg's rescaling
+    // gives INT64_MIN: that states nothing.
     m_duration =
-        m_file->duration > 0 ? av_rescale_q(m_file->duration, kFileTimeBase, kTimeUnit) : 0;
+        m_file->duration > 0
+            ? std::max<REFERENCE_TIME>(av_rescale_q(m_file->duration, kFileTimeBase, kTimeUnit), 0)
+            : 0;
     ReadStatement(m_path);
 }
 

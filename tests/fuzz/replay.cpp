@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     }
     int played = 0;
     for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
-        std::printf("%s\n", entry.path().c_str());
+        std::printf("%s\n", entry.path().string().c_str());
         std::ifstream file(entry.path(), std::ios::binary);
         const std::vector<std::uint8_t> input{std::istreambuf_iterator<char>(file), {}};
         LLVMFuzzerTestOneInput(input.data(), input.size());

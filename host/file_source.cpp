@@ -431,11 +431,13 @@ std::string FileSource::WhatIsCut() const
 {
     if (!m_cutSaid.empty())
         return m_cutSaid;
+    // Streams that lie side by side in the file lose their ends together.
+    std::string said;
     for (const FilePin* pin : m_pins) {
         if (pin->Found() == Damage::EndedEarly && !pin->Unwritten().empty())
-            return pin->Unwritten();
+            said += (said.empty() ? "" : ", and ") + pin->Unwritten();
     }
-    return {};
+    return said.empty() ? said : said + ", as a file that was never wholly written";
 }
 
 } // namespace zelto::host

@@ -32,6 +32,11 @@ constexpr std::string_view kTopLevelBoxes[] = {
     "ftyp", "styp", "etyp", "otyp", "pdin", "moov", "moof", "mfra", "mdat",
     "imda", "free", "skip", "meta", "meco", "bloc", "sidx", "ssix", "prft",
     "emsg", "uuid", "wide", "pnot", "PICT", "udta", "junk", "jP  "};
+// The boxes of a movie's header that hold boxes, down to its sample tables.
+constexpr std::string_view kContainers[] = {"trak", "mdia", "minf", "stbl", "edts",
+                                            "dinf", "udta", "tref", "mvex"};
+constexpr std::uint64_t kZerosChunk = 64 * 1024;
+constexpr std::string_view kPadding[] = {"free", "skip"};
 // Brands of still images (ISO/IEC 23008-12), which have no movie header and need none.
 constexpr std::string_view kImageBrands[] = {"mif1", "mif2", "heic", "heix", "heif", "avif"};
 constexpr std::uint64_t kBrandSize = 4;
@@ -158,9 +163,25 @@ public:
         return type;
     }
 
-    // Counts the tracks of a header that runs past the end of the file, up to the cut.
-    void ReadTracks(const Box& movie, MovieLayout& layout)
+    // Where a whole header's bytes turn to zeros that run to its end, as a file made at its full
+    // size whose header was never wholly written leaves them: the first box within it, at any
+    // depth of its containers, whose size and type are zeros. Nothing, where no box is.
+    std::optional<std::uint64_t> ZerosFrom(const Box& movie)
     {
+        const std::optional<std::uint64_t> from = ZeroBoxIn(movie);
+        if (!from || !AllZeros(*from, movie.End()))
+            return {};
+        return from;
+    }
+
+    // Counts the tracks of a header that runs past the end of the file, or whose bytes from
+    // `end` on are zeros, up to the cut.
+    void ReadTracks(const Box& movie, MovieLayout& layout, std::uint64_t end)
+    {
+        if (end < movie.End()) {
+            ReadTracksBefore(movie, layout, end);
+            return;
+        }
         for (std::uint64_t at = movie.Body(); at < movie.End();) {
             Box box;
             const Fit fit = Read(at, movie.End(), box);
@@ -180,6 +201,65 @@ public:
     }
 
 private:
+    // The first box header of zeros within the parent or within the containers among its boxes.
+    std::optional<std::uint64_t> ZeroBoxIn(const Box& parent)
+    {
+        for (std::uint64_t at = parent.Body(); at < parent.End();) {
+            Box box;
+            const Fit fit = Read(at, parent.End(), box);
+            if (fit == Fit::Invalid)
+                return parent.End() - at >= kBoxHeaderSize && AllZeros(at, at + kBoxHeaderSize)
+                           ? std::optional(at)
+                           : std::nullopt;
+            if (fit != Fit::Whole)
+                return {};
+            if (IsOneOf(box.type, kContainers)) {
+                if (const std::optional<std::uint64_t> from = ZeroBoxIn(box))
+                    return from;
+            }
+            at = box.End();
+        }
+        return {};
+    }
+
+    bool AllZeros(std::uint64_t from, std::uint64_t to)
+    {
+        std::array<char, kZerosChunk> bytes{};
+        m_file.in.clear();
+        if (to > m_file.length || !m_file.in.seekg(static_cast<std::streamoff>(from)))
+            return false;
+        for (std::uint64_t at = from; at < to;) {
+            const auto count = static_cast<std::streamsize>(std::min(to - at, kZerosChunk));
+            if (!m_file.in.read(bytes.data(), count) ||
+                !std::all_of(bytes.begin(), bytes.begin() + count, [](char b) { return b == 0; }))
+                return false;
+            at += std::uint64_t(count);
+        }
+        return true;
+    }
+
+    // Of a whole header whose bytes from `end` on are zeros.
+    void ReadTracksBefore(const Box& movie, MovieLayout& layout, std::uint64_t end)
+    {
+        for (std::uint64_t at = movie.Body(); at < end;) {
+            Box box;
+            if (Read(at, movie.End(), box) != Fit::Whole || box.End() > end) {
+                layout.cutAt = at;
+                // A box whose own header is zeros says nothing of what it was.
+                if (at < end) {
+                    layout.cutBox = box.type;
+                    layout.trackCut = box.type == "trak";
+                    if (layout.trackCut)
+                        layout.cutHandler = HandlerOf(box);
+                }
+                return;
+            }
+            layout.wholeTracks += box.type == "trak";
+            at = box.End();
+        }
+        layout.cutAt = end;
+    }
+
     SizedFile m_file;
 };
 
@@ -217,15 +297,30 @@ MovieLayout ReadMovieLayout(const std::string& path)
                 layout.cut = MovieLayout::Cut::InHeader;
                 layout.headerAt = box.at;
                 layout.largeHeader = box.headerSize == kLargeBoxHeaderSize;
-                file.ReadTracks(box, layout);
+                file.ReadTracks(box, layout, box.End());
+                return layout;
+            }
+            if (const std::optional<std::uint64_t> zeros = file.ZerosFrom(box)) {
+                layout.cut = MovieLayout::Cut::InHeader;
+                layout.zeroed = true;
+                layout.headerAt = box.at;
+                layout.largeHeader = box.headerSize == kLargeBoxHeaderSize;
+                file.ReadTracks(box, layout, *zeros);
                 return layout;
             }
             layout.fragmented = file.Child(box, "mvex").has_value();
         } else if (fit == Fit::PastTheEnd) {
             if (image && !header)
                 return {};
+            // Padding that states more than is there loses nothing.
+            if (header && IsOneOf(box.type, kPadding))
+                break;
             layout.mediaFirst |= isMedia;
-            layout.cut = header ? MovieLayout::Cut::InMedia : MovieLayout::Cut::NoHeader;
+            layout.cut = !header   ? MovieLayout::Cut::NoHeader
+                         : isMedia ? MovieLayout::Cut::InMedia
+                                   : MovieLayout::Cut::InTrailingBox;
+            if (layout.cut == MovieLayout::Cut::InTrailingBox)
+                layout.cutBox = box.type;
             return layout;
         }
         layout.mediaFirst |= isMedia && !header;
@@ -248,21 +343,30 @@ std::string MovieLayout::Said() const
         return mediaFirst ? "it has media but no index of its samples, as a recording that never "
                             "finished"
                           : "it ends before its header";
-    case Cut::InHeader:
+    case Cut::InHeader: {
+        // A header that ends in zeros is as long as it was to be, but holds nothing past them.
+        const std::string ends = zeroed ? "its header ends in zeros" : "its header ends";
+        const std::string why =
+            zeroed ? ", as a file made at its full size and never wholly written leaves it" : "";
         if (trackCut) {
             const std::string kind = cutHandler == "vide"   ? "the video stream "
                                      : cutHandler == "soun" ? "the audio stream "
                                                             : "stream ";
-            return "its header ends within the track of " + kind + to_string(wholeTracks);
+            return ends + " within the track of " + kind + to_string(wholeTracks) + why;
         }
         if (wholeTracks == 0)
-            return "its header ends before its first track";
+            return ends + " before its first track" + why;
         // Other boxes follow the tracks; where the cut left too little to tell which came next,
         // it may have been another track.
         if (!cutBox.empty())
-            return "its header ends after its tracks";
-        return "its header ends after the track of stream " + to_string(wholeTracks - 1) +
-               ", and may lack any from stream " + to_string(wholeTracks) + " on";
+            return ends + " after its tracks" + why;
+        return ends + " after the track of stream " + to_string(wholeTracks - 1) +
+               ", and may lack any from stream " + to_string(wholeTracks) + " on" + why;
+    }
+    case Cut::InTrailingBox:
+        return cutBox == "meta" || cutBox == "udta"
+                   ? "its tags end past the end of the file"
+                   : "its box " + cutBox + " ends past the end of the file";
     case Cut::NoFragment:
         return "it ends after its header, before its first fragment of media, as a recording that "
                "never got any";
@@ -377,9 +481,8 @@ MovieMedia ReadMovieMedia(const std::string& path, std::span<AVStream* const> st
             continue;
         const std::int64_t from =
             std::ranges::min(std::ranges::subrange(first, samples.end()), {}, &Sample::stamp).stamp;
-        media.zeroed[std::size_t(stream->index)] = name + " holds only zeros from " +
-                                                   Seconds(time(from)) +
-                                                   " on, as a file that was never wholly written";
+        media.zeroed[std::size_t(stream->index)] =
+            name + " holds only zeros from " + Seconds(time(from)) + " on";
     }
     return media;
 }

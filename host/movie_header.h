@@ -17,8 +17,10 @@ struct MovieLayout {
     enum class Cut {
         None,     // also for a file that is no movie, or whose boxes do not add up to a whole
         NoHeader, // the file ends before the header that indexes its samples
-        InHeader, // the header runs past the end of the file
-        InMedia,  // another box does
+        InHeader, // the header runs past the end of the file, or ends in zeros
+        InMedia,  // a box of media does
+        /// A box after the header that holds no media does, as tags that a cut took.
+        InTrailingBox,
         /// The header is whole and leaves the media to fragments, but the file ends before the
         /// first, as a recording killed before it wrote any media.
         NoFragment,
@@ -35,8 +37,11 @@ struct MovieLayout {
     /// two; and that track's handler ("vide", "soun"), where the cut left it.
     bool trackCut = false;
     std::string cutHandler;
-    /// The type of the box of the header that the cut runs through; empty where the cut left
-    /// too little of it to tell.
+    /// Whether the header is whole in size but its bytes from the cut on are zeros, where a box
+    /// of it begins, to its end: as a file made at its full size and never wholly written.
+    bool zeroed = false;
+    /// The type of the box of the header that the cut runs through, or of the box after the
+    /// header; empty where the cut left too little of it to tell.
     std::string cutBox;
     /// Of a header that is cut: where it starts, whether its size takes 64 bits, and where the
     /// first of its boxes that the cut left unfinished starts.
@@ -51,8 +56,9 @@ struct MovieLayout {
 
 /// Walks the top-level boxes. Bytes after the last box that begin no box, or a box of a type that
 /// does not stand at the top of a movie and would run past the end of the file, are trailing data,
-/// as taggers and copies leave there, and end the walk. A box of another type that lies whole in
-/// the file is a writer's own, and is passed over.
+/// as taggers and copies leave there, and end the walk; so does padding after the header that
+/// states more than is there. A box of another type that lies whole in the file is a writer's
+/// own, and is passed over.
 MovieLayout ReadMovieLayout(const std::string& path);
 
 /// What the index of a movie's samples says of its media, where its header indexes every sample

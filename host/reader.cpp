@@ -209,7 +209,7 @@ void Reader::ReadMovieStatement(const std::string& path)
         (movie.cut == Cut::InHeader && !movie.mediaFirst))
         throw CutShort(path, movie.Said());
     const MovieMedia media = ReadMovieMedia(path, Streams(), m_origin);
-    m_shorterThanStated |= movie.cut == Cut::InHeader ||
+    m_shorterThanStated |= movie.cut == Cut::InHeader || movie.cut == Cut::InTrailingBox ||
                            (movie.fragmented && movie.cut == Cut::InMedia) || !media.lost.empty();
     m_cutSaid = !movie.Said().empty() ? movie.Said() : media.Said();
     if (movie.cut == Cut::InHeader)

@@ -1847,15 +1847,28 @@ std::vector<Box> Boxes(const Bytes& movie, std::size_t at = 0, std::size_t end =
     return boxes;
 }
 
+// A test's name for the file that it is given, whose dot a name cannot hold.
+std::string TestNameOfFile(const testing::TestParamInfo<const char*>& info)
+{
+    std::string name = info.param;
+    std::ranges::replace(name, '.', '_');
+    return name;
+}
+
+Box FindBox(const Bytes& movie, std::string_view type)
+{
+    const std::vector<Box> boxes = Boxes(movie);
+    const auto box = std::ranges::find(boxes, type, &Box::type);
+    if (box == boxes.end())
+        throw std::runtime_error("no " + std::string(type) + " box");
+    return *box;
+}
+
 class MovieCut : public Host, public testing::WithParamInterface<const char*> {};
 
 INSTANTIATE_TEST_SUITE_P(Host, MovieCut,
                          testing::Values("header_last.mp4", "header_first.mp4", "in.mov", "in.3gp"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             std::ranges::replace(name, '.', '_');
-                             return name;
-                         });
+                         TestNameOfFile);
 
 TEST_P(MovieCut, ACutAnywhereInTheHeaderIsSaidAndKeepsOnlyWholeStreams)
 {
@@ -1904,6 +1917,59 @@ TEST_P(MovieCut, ACutAnywhereInTheHeaderIsSaidAndKeepsOnlyWholeStreams)
         for (std::size_t lost = expected; lost < whole.size(); ++lost)
             EXPECT_THAT(result.errors, HasSubstr("stream " + std::to_string(lost)));
     }
+}
+
+class MovieZeroed : public Host, public testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Host, MovieZeroed,
+                         testing::Values("header_last.mp4", "chapters.mp4", "in.mov",
+                                         "timecode.mov"),
+                         TestNameOfFile);
+
+// As a file made at its full size leaves it whose header was never wholly written: the header
+// after the media keeps its size, but its bytes from within the sound's track on are zeros.
+TEST_P(MovieZeroed, AHeaderEndingInZerosIsCutShortAndKeepsTheTracksBeforeThem)
+{
+    const std::string name = GetParam();
+    const fs::path chapters = folder / "chapters.txt";
+    WriteText(chapters, ";FFMETADATA1\n"
+                        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=500\ntitle=One\n"
+                        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=500\nEND=3000\ntitle=Two\n");
+    const std::string extra = name == "chapters.mp4"   ? "-map 0 -map 1 -map_chapters 2 "
+                              : name == "timecode.mov" ? "-timecode 01:00:00:00 -write_tmcd on "
+                                                       : "";
+    const fs::path clip = folder / name;
+    const Command inputs = name == "chapters.mp4" ? Command{"-i", chapters} : Command{};
+    ToolOutput(Words("ffmpeg -v error " + kPictures + kSound) + inputs +
+               Words(extra + "-t 1 -c:v libx264 -c:a aac") + Command{clip});
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> whole = PacketCounts(output);
+    ASSERT_THAT(whole, SizeIs(2));
+
+    Bytes content = ReadBytes(clip);
+    const Box header = FindBox(content, "moov");
+    ASSERT_EQ(header.at + header.size, content.size());
+    std::vector<Box> tracks;
+    for (const Box& box : Boxes(content, header.at + 8, header.at + header.size)) {
+        if (box.type == "trak")
+            tracks.push_back(box);
+    }
+    ASSERT_GE(tracks.size(), 2u);
+    const Box& sound = tracks[1];
+    // Past its handler, within its sample tables.
+    std::fill(content.begin() + std::ptrdiff_t(sound.at + sound.size * 3 / 4), content.end(), 0);
+    WriteBytes(clip, content);
+    std::error_code gone;
+    fs::remove(output, gone);
+    const ToolResult result = Run(kSmall + Command{clip, output});
+    EXPECT_EQ(result.status, 1) << result.errors;
+    EXPECT_THAT(result.errors,
+                HasSubstr("is cut short or damaged (its header ends in zeros within the track of "
+                          "the audio stream 1, as a file made at its full size and never wholly "
+                          "written leaves it); the output has what could be read"));
+    ASSERT_TRUE(fs::exists(output)) << result.errors;
+    EXPECT_EQ(DecodeErrors(output), "");
+    EXPECT_THAT(PacketCounts(output), ElementsAre(whole[0]));
 }
 
 TEST_F(Host, AMovieWithTooFewBytesForABoxAfterItsLastIsWhole)
@@ -1980,11 +2046,7 @@ Bytes ApeTag()
 class MovieTail : public Host, public testing::WithParamInterface<const char*> {};
 
 INSTANTIATE_TEST_SUITE_P(Host, MovieTail, testing::Values("in.mp4", "in.mov", "in.m4a"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             std::ranges::replace(name, '.', '_');
-                             return name;
-                         });
+                         TestNameOfFile);
 
 TEST_P(MovieTail, AMovieWithDataAfterItsLastBoxOrChaptersAfterItsMediaIsWhole)
 {
@@ -2046,15 +2108,6 @@ TEST_P(MovieTail, AMovieWithDataAfterItsLastBoxOrChaptersAfterItsMediaIsWhole)
     ASSERT_THAT(report.chapters, SizeIs(2));
     ASSERT_GT(report.format.Real("duration"), 29);
     expectWhole(chaptered);
-}
-
-Box FindBox(const Bytes& movie, std::string_view type)
-{
-    const std::vector<Box> boxes = Boxes(movie);
-    const auto box = std::ranges::find(boxes, type, &Box::type);
-    if (box == boxes.end())
-        throw std::runtime_error("no " + std::string(type) + " box");
-    return *box;
 }
 
 // The movie with the header of the box at `at`, up to `headerEnd`, replaced by one whose 64-bit
@@ -2121,6 +2174,16 @@ TEST_F(Host, AMovieIsJudgedByWhatItsBoxesAndItsIndexHold)
     own.insert(own.begin() + std::ptrdiff_t(header.at), ownBox.begin(), ownBox.end());
     Bytes zeroed = first;
     std::fill(zeroed.begin() + std::ptrdiff_t(zeroed.size() * 9 / 10), zeroed.end(), 0);
+    // After the header: tags that a cut took the end of, and padding that states 2^64 - 1 bytes.
+    Bytes cutTags = last;
+    cutTags.insert(cutTags.end(), meta.begin(), meta.end());
+    cutTags.resize(cutTags.size() - 10);
+    Bytes longPadding = last;
+    Bytes freeBox = {0, 0, 0, 1};
+    Append(freeBox, "free");
+    freeBox.resize(freeBox.size() + 8, 0xFF);
+    freeBox.resize(freeBox.size() + 20);
+    longPadding.insert(longPadding.end(), freeBox.begin(), freeBox.end());
 
     enum class Kept { Nothing, Whole, Some };
     const struct {
@@ -2155,8 +2218,16 @@ TEST_F(Host, AMovieIsJudgedByWhatItsBoxesAndItsIndexHold)
          "is cut short",
          Kept::Nothing},
         {"a box of the writer's own between the media and the header", own, 0, "", Kept::Whole},
+        // Both streams lie side by side in the last tenth.
         {"a movie made at its full size, whose last tenth was never written", zeroed, 1,
-         " holds only zeros from ", Kept::Some},
+         " (the video stream 0 holds only zeros from ", Kept::Some},
+        {"a movie made at its full size, whose last tenth was never written, of two streams",
+         zeroed, 1, ", and the audio stream 1 holds only zeros from ", Kept::Some},
+        {"a movie whose tags after its header are cut", cutTags, 1,
+         " (its tags end past the end of the file); the output has what could be read",
+         Kept::Whole},
+        {"a movie whose padding after its header states more than is there", longPadding, 0, "",
+         Kept::Whole},
     };
     for (const auto& [name, bytes, status, said, kept] : kCases) {
         SCOPED_TRACE(name);

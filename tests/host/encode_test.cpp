@@ -1703,7 +1703,7 @@ TEST_F(Host, AMatroskaFileWhoseTailCannotBeReadIsCutShortAndOnePaddedIsWhole)
             SCOPED_TRACE(std::string(name) + ", zeros over a block of the first cluster");
             const Element& first = *std::ranges::find(children, kCluster, &Element::id);
             ASSERT_NE(&first, &cluster);
-            const Element& inner = Elements(content, first.body, first.End()).at(3);
+            const Element inner = Elements(content, first.body, first.End()).at(3);
             Bytes damaged = content;
             std::fill(damaged.begin() + std::ptrdiff_t(inner.at),
                       damaged.begin() + std::ptrdiff_t(inner.End()), 0);

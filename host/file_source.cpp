@@ -262,6 +262,8 @@ HRESULT FilePin::End()
     // A movie's last samples that hold only zeros, where the decoder could not read what it met,
     // were never written: nothing readable follows.
     m_unwritten = skipped ? m_reader->ZerosOf(m_plan.stream) : "";
+    if (m_unwritten.empty() && m_reader->EndedEarly())
+        m_unwritten = m_reader->EndSaid();
     if (m_reader->EndedEarly() || (skipped && m_position == m_origin) || !m_unwritten.empty())
         m_damage = Damage::EndedEarly;
     else if (skipped || m_reader->PassedOver())

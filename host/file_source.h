@@ -61,8 +61,8 @@ public:
     REFERENCE_TIME Position() const { return m_position; }
     Damage Found() const { return m_damage; }
 
-    /// Where the stream's last samples, which could not be decoded, were never written, in words;
-    /// asked once the stream has ended.
+    /// Where the stream's last samples, which could not be decoded, were never written, or where
+    /// the file could not be read to its end, in words; asked once the stream has ended.
     const std::string& Unwritten() const { return m_unwritten; }
 
     HRESULT GetMediaType(int position, CMediaType& type) override;

@@ -237,4 +237,34 @@ std::string MatroskaIndexLost(const std::string& path, std::optional<std::uint64
     return "";
 }
 
+bool MatroskaPaddedFrom(const std::string& path, std::uint64_t unreadFrom)
+{
+    // A copy pads to its sector at most. Zeros written over a live file's media from the start of
+    // one of its blocks look alike, so a longer run is taken for lost media.
+    constexpr std::uint64_t kLongestPadding = 512;
+    // The demuxer gives up on an id of 0x00 at its first byte, and on one of 0xFF, a size of all
+    // ones after it, at its second.
+    constexpr std::uint64_t kLongestLook = 2;
+    ElementReader file(path);
+    Element header, segment;
+    // A segment that states its size ends before any bytes after it, which are not read.
+    if (!file.IsOpen() || unreadFrom > file.Length() || !file.Read(0, header) ||
+        header.id != kEbmlHeader || !header.size ||
+        !file.Read(header.body + *header.size, segment) || segment.id != kSegment || segment.size)
+        return false;
+    const std::uint64_t from = file.Length() - std::min(file.Length(), kLongestPadding + 1);
+    std::array<std::uint8_t, kLongestPadding + 1> buffer{};
+    const std::span<const std::uint8_t> tail = file.Bytes(from, buffer);
+    if (tail.empty() || (tail.back() != 0x00 && tail.back() != 0xFF))
+        return false;
+    // The run begins where the demuxer looked for an id; zeros written over from within a block
+    // begin before the block's end, where it looks.
+    const auto other = std::ranges::find_if(tail.rbegin(), tail.rend(),
+                                            [&](std::uint8_t byte) { return byte != tail.back(); });
+    if (other == tail.rend())
+        return false;
+    const std::uint64_t start = from + std::uint64_t(tail.rend() - other);
+    return unreadFrom > start && unreadFrom - start <= kLongestLook;
+}
+
 } // namespace zelto::host

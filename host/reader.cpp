@@ -288,9 +288,16 @@ bool Reader::Read(int stream, AVPacket& packet)
     do {
         av_packet_unref(&packet);
         if (const int status = av_read_frame(m_file.get(), &packet); status < 0) {
-            // What the demuxer could not read runs to the end of the file, as a cut leaves it.
-            m_broken |= status != AVERROR_EOF || (m_file->pb && m_file->pb->error < 0) ||
-                        (m_readsAll && m_unreadFrom >= 0);
+            // What the demuxer could not read runs to the end of the file, as a cut leaves it,
+            // unless it is no more than padding after a whole file.
+            const bool unreadTail = m_readsAll && m_unreadFrom >= 0 &&
+                                    !(m_file->iformat->name == kMatroskaFormat &&
+                                      MatroskaPaddedFrom(m_path, uint64_t(m_unreadFrom)));
+            if (unreadTail)
+                m_endSaid =
+                    "nothing can be read from byte " + std::to_string(m_unreadFrom) + " to its end";
+            m_broken |=
+                status != AVERROR_EOF || (m_file->pb && m_file->pb->error < 0) || unreadTail;
             return false;
         }
         // A packet from before the damage may have waited in FFmpeg's buffer since the probe.

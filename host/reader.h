@@ -78,6 +78,9 @@ public:
     bool EndedEarly() const;
     /// Whether the file held bytes that could not be read, with more that could after them.
     bool PassedOver() const { return m_passedOver; }
+    /// Where the file ended early, what Read found of that, in words; empty where it found nothing
+    /// to say.
+    const std::string& EndSaid() const { return m_endSaid; }
 
     /// Of the pictures and sound, what FFmpeg's index places furthest into the file: where the
     /// last entry starts and where the furthest ends, as bytes of the file; -1 where it has none.
@@ -114,6 +117,7 @@ private:
     REFERENCE_TIME m_furthest = 0;     // in the file's own time
     int m_describedStreams = std::numeric_limits<int>::max();
     std::string m_cutSaid;
+    std::string m_endSaid;
     std::vector<std::string> m_zeroed; // by stream, of a movie
     Indexed m_indexed; // by the header and the index, in the formats that judge by them
     // For each stream, how long its header says that it is, and where its packets began and have

@@ -1654,9 +1654,19 @@ TEST_F(Host, AMatroskaFileWhoseTailCannotBeReadIsCutShortAndOnePaddedIsWhole)
         {"in.webm", "-c:v libvpx -c:a libopus -cluster_size_limit 20000"},
         {"cues_first.mkv", "-c:v libx264 -g 12 -c:a aac -write_crc32 0 -reserve_index_space 2000"},
         {"live.mkv", "-c:v libx264 -c:a aac -f matroska", true},
+        {"live.webm", "-c:v libvpx -c:a libopus -f webm", true},
     };
-    // What becomes of the file: the tail from a point on written over, or padding added.
-    enum class Tail { Zeros, Void, VoidAfterSegment, VoidInSegment, ZerosAfterSegment };
+    // What becomes of the file: the tail from a point on written over, or padding added: a Void,
+    // a block of zeros, or a few zeros or 0xFF bytes as a copy or a tagger leaves them.
+    enum class Tail {
+        Zeros,
+        Void,
+        VoidAfterSegment,
+        VoidInSegment,
+        ZerosAfterSegment,
+        FewZerosAfter,
+        FewOnesAfter
+    };
     enum class From { MidBlock, Block, LastCluster, End };
     const struct {
         const char* name;
@@ -1672,6 +1682,8 @@ TEST_F(Host, AMatroskaFileWhoseTailCannotBeReadIsCutShortAndOnePaddedIsWhole)
         {"a void after the segment", Tail::VoidAfterSegment, From::End, true},
         {"a void at the end of the segment", Tail::VoidInSegment, From::End, true},
         {"zeros after the segment", Tail::ZerosAfterSegment, From::End, true},
+        {"16 zeros after the segment", Tail::FewZerosAfter, From::End, true},
+        {"32 bytes of 0xFF after the segment", Tail::FewOnesAfter, From::End, true},
     };
     constexpr std::size_t kPadding = 4096;
     for (const auto& [name, recipe, live] : kWriters) {
@@ -1716,7 +1728,8 @@ TEST_F(Host, AMatroskaFileWhoseTailCannotBeReadIsCutShortAndOnePaddedIsWhole)
         }
         for (const auto& [what, tail, from, padded] : kCases) {
             // A void from a block of a cluster that ends the segment crosses nothing, and one
-            // over the last cluster of a file without an index is no more than padding.
+            // over the last cluster of a file without an index is no more than padding. Zeros
+            // after a live file, as many as blocks of its media take, may be media written over.
             if (tail == Tail::Void && ((from == From::Block && cluster.End() == segment.End()) ||
                                        (from == From::LastCluster && live)))
                 continue;
@@ -1730,6 +1743,8 @@ TEST_F(Host, AMatroskaFileWhoseTailCannotBeReadIsCutShortAndOnePaddedIsWhole)
             const Bytes added = tail == Tail::Zeros               ? Bytes(content.size() - at)
                                 : tail == Tail::Void              ? Void(content.size() - at)
                                 : tail == Tail::ZerosAfterSegment ? Bytes(kPadding)
+                                : tail == Tail::FewZerosAfter     ? Bytes(16)
+                                : tail == Tail::FewOnesAfter      ? Bytes(32, 0xFF)
                                                                   : Void(kPadding);
             changed.insert(changed.end(), added.begin(), added.end());
             if (tail == Tail::VoidInSegment && !live) {
@@ -1745,7 +1760,8 @@ TEST_F(Host, AMatroskaFileWhoseTailCannotBeReadIsCutShortAndOnePaddedIsWhole)
                 continue;
             }
             EXPECT_EQ(result.status, 1);
-            EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged"));
+            // With what the cut took, or where the file can no longer be read.
+            EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged ("));
             EXPECT_THAT(PacketCounts(output), SizeIs(2));
             EXPECT_EQ(DecodeErrors(output), "");
         }

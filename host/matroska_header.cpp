@@ -7,6 +7,8 @@
 #include <bit>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -167,28 +169,23 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> SeekEntries(std::span<const
     return entries;
 }
 
+// The elements that seek entries point to, as a message names them (IETF RFC 9559).
+constexpr std::pair<std::uint64_t, std::string_view> kElementNames[] = {
+    {kCluster, "cluster"},
+    {kSeekHead, "seek entries"},
+    {0x1C53'BB6B, "cues"},
+    {0x1254'C367, "tags"},
+    {0x1043'A770, "chapters"},
+    {0x1941'A469, "attachments"},
+    {0x1549'A966, "segment information"},
+    {0x1654'AE6B, "tracks"},
+};
+
 std::string NameOf(std::uint64_t id)
 {
-    switch (id) {
-    case kCluster:
-        return "cluster";
-    case kSeekHead:
-        return "seek entries";
-    case 0x1C53'BB6B:
-        return "cues";
-    case 0x1254'C367:
-        return "tags";
-    case 0x1043'A770:
-        return "chapters";
-    case 0x1941'A469:
-        return "attachments";
-    case 0x1549'A966:
-        return "segment information";
-    case 0x1654'AE6B:
-        return "tracks";
-    default:
-        return "element";
-    }
+    const auto named =
+        std::ranges::find(kElementNames, id, &std::pair<std::uint64_t, std::string_view>::first);
+    return std::string(named != std::end(kElementNames) ? named->second : "element");
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <set>
 
 extern "C" {
 #include <libavutil/avstring.h>
@@ -180,6 +181,28 @@ bool IsListEntry(const std::vector<std::string>& keys, const std::string& key)
         Has(keys, kPluginCountKey) &&
         std::ranges::find(kPluginEntryKeys, *stem) != std::end(kPluginEntryKeys);
     return Has(keys, *stem + ".count") || Has(keys, *stem + "..count") || otherEntry || pluginField;
+}
+
+// The key that counts the entries of the list that `entry` (a list entry) belongs to, or nothing
+// where the object has none. The count may stand with the whole stem, as "stem.count" or
+// "stem..count", or with a part of it before an entry's field, as "audio.stream.count" does for
+// "audio.stream.codec.0", or in the plural, as "chapters.count" does for "chapter.text.0".
+std::optional<std::string> CountKeyOf(const std::vector<std::string>& keys,
+                                      const std::string& entry)
+{
+    const std::optional<std::string> stem = StemOf(entry);
+    if (!stem)
+        return std::nullopt;
+    if (Has(keys, *stem + "..count"))
+        return *stem + "..count";
+    for (std::string list = *stem; !list.empty();
+         list.resize(list.rfind('.') == std::string::npos ? 0 : list.rfind('.'))) {
+        for (const std::string& count : {list + ".count", list + "s.count"}) {
+            if (Has(keys, count))
+                return count;
+        }
+    }
+    return std::nullopt;
 }
 
 // The number of characters to insert, delete or replace to make one text of the other.
@@ -534,6 +557,33 @@ std::string Apply(IZDProfile* profile, const Setting& setting)
         throw UsageError{setting.key + " cannot be " + setting.value};
     Write(profile, setting.object, setting.key, *value);
     return warning;
+}
+
+std::vector<std::string> EntriesPastTheirCount(IZDProfile* profile,
+                                               std::span<const Setting> settings)
+{
+    std::vector<std::string> lines;
+    std::set<std::pair<std::string, std::string>> said;
+    for (const Setting& setting : settings) {
+        if (!said.emplace(setting.object, setting.key).second)
+            continue;
+        // The entry is in the object now, and has to be known as one by the rest of it.
+        std::vector<std::string> keys = ContentsOf(profile, setting.object).keys;
+        std::erase(keys, setting.key);
+        const std::optional<std::string> countKey = CountKeyOf(keys, setting.key);
+        if (!countKey || !IsListEntry(keys, setting.key))
+            continue;
+        const auto number = ParseNumber<std::uint64_t>(
+            std::string_view(setting.key).substr(setting.key.rfind('.') + 1));
+        Variant count = Read(profile, setting.object, *countKey);
+        if (!number || FAILED(count.ChangeType(VT_UI4)) || *number < count.ulVal)
+            continue;
+        const std::string object = setting.object + ":";
+        lines.push_back(object + setting.key + " takes no effect, as " + object + *countKey +
+                        " is " + std::to_string(count.ulVal) + ": set it to " +
+                        std::to_string(*number + 1) + " or more");
+    }
+    return lines;
 }
 
 // The least file size that the calculator plans for, found by trying sizes on copies of the

@@ -41,6 +41,11 @@ std::string FitToMachine(IZDProfile* profile);
 /// (UsageError).
 std::string Apply(IZDProfile* profile, const Setting& setting);
 
+/// Once every setting is in, a warning for each that is an entry of one of its object's lists
+/// whose number is not below the list's count, so that the list leaves it out; it names the count.
+std::vector<std::string> EntriesPastTheirCount(IZDProfile* profile,
+                                               std::span<const Setting> settings);
+
 /// A line for each plug-in that the profile names for one of the source's streams and that the
 /// builder will leave out, because no installed plug-in has its class or, for one named by its
 /// path alone, lies at that path.

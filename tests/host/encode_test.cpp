@@ -1119,35 +1119,70 @@ TEST_F(Host, APictureOnePixelWideOrHighIsEncoded)
     }
 }
 
-// An entry of one of the object's lists is no typo, and is added without a warning.
+// An entry of one of the object's lists is no typo, and is added without that warning; once every
+// setting is in, one whose number is not below its list's count is said to take no effect.
 TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists)
 {
     const fs::path clip = MakeClip(folder / "in.mkv", kPictures + "-t 0.2");
+    const std::string plugins = "video.plugingraph.0:plugingraph.";
+    const std::string module = ToUtf8(FromPath(ThisModulePath().parent_path() / "plug-ins" /
+                                               ModuleFileName(L"BrightnessPlugin")));
     const struct {
-        const char* setting;
+        std::vector<std::string> settings;
         const char* warning; // nullptr for none
     } cases[] = {
-        {"resizer.0:video.size.widht=640", "resizer.0 had no key video.size.widht, so it is added; "
-                                           "the closest are video.size.width, "},
-        {"video.plugingraph.0:plugingraph.name.0=bright", nullptr},
-        {"video.plugingraph.0:plugingraph.clsid.3={5B0E7C52-93A1-4D6E-8F27-C41D0A6B39E8}", nullptr},
-        {"video.plugingraph.0:plugingraph.path.12=/nowhere", nullptr},
-        {"video.plugingraph.0:plugingraph.nmae.0=bright",
+        {{"resizer.0:video.size.widht=640"},
+         "resizer.0 had no key video.size.widht, so it is added; the closest are "
+         "video.size.width, "},
+        {{plugins + "name.0=bright"},
+         "video.plugingraph.0:plugingraph.name.0 takes no effect, as "
+         "video.plugingraph.0:plugingraph.count is 0: set it to 1 or more"},
+        {{plugins + "clsid.3={5B0E7C52-93A1-4D6E-8F27-C41D0A6B39E8}"},
+         "plugingraph.clsid.3 takes no effect, as video.plugingraph.0:plugingraph.count is 0: set "
+         "it to 4 or more"},
+        {{plugins + "path.12=/nowhere"},
+         "plugingraph.path.12 takes no effect, as video.plugingraph.0:plugingraph.count is 0: set "
+         "it to 13 or more"},
+        {{plugins + "count=1", plugins + "name.0=bright", plugins + "name.1=dark"},
+         "plugingraph.name.1 takes no effect, as video.plugingraph.0:plugingraph.count is 1: set "
+         "it "
+         "to 2 or more"},
+        // As the documents give it, also with the count last.
+        {{plugins + "count=1", plugins + "name.0=bright", plugins + "path.0=" + module}, nullptr},
+        {{plugins + "name.0=bright", plugins + "path.0=" + module, plugins + "count=1"}, nullptr},
+        {{plugins + "nmae.0=bright"},
          "video.plugingraph.0 had no key plugingraph.nmae.0, so it is added"},
-        {"video.plugingraph.0:plugingraph.name.x=bright",
+        {{plugins + "name.x=bright"},
          "video.plugingraph.0 had no key plugingraph.name.x, so it is added"},
-        {"resizer.0:plugingraph.name.0=bright",
+        {{"resizer.0:plugingraph.name.0=bright"},
          "resizer.0 had no key plugingraph.name.0, so it is added"},
-        {"filtergraph:video.stream.codec.1=mpeg4", nullptr},
+        {{"filtergraph:audio.stream.codec.9=aac"},
+         "filtergraph:audio.stream.codec.9 takes no effect, as filtergraph:audio.stream.count is "},
+        {{"filtergraph:video.stream.codec.1=mpeg4"},
+         "filtergraph:video.stream.codec.1 takes no effect, as filtergraph:video.stream.count is "
+         "1: "
+         "set it to 2 or more"},
+        {{"filtergraph:audio.stream.codec.0=aac"}, nullptr},
+        {{"chapters:chapters.count=2", "chapters:chapter.text.1=End"}, nullptr},
+        {{"chapters:chapter.text.1=End"},
+         "chapters:chapter.text.1 takes no effect, as chapters:chapters.count is 1"},
     };
-    for (const auto& [setting, warning] : cases) {
-        const ToolResult result = Run(kSmall + Command{"--set", setting, clip, output});
-        EXPECT_EQ(result.status, 0) << setting << "\n" << result.errors;
-        if (warning)
-            EXPECT_THAT(result.errors, HasSubstr(warning)) << setting;
-        else
-            EXPECT_THAT(result.errors, Not(HasSubstr("had no key"))) << setting;
-        EXPECT_EQ(Probe(output).streams.at(0)["width"], "160") << setting;
+    for (const auto& [settings, warning] : cases) {
+        Command command = kSmall;
+        for (const std::string& setting : settings)
+            command = command + Command{"--set", setting};
+        const ToolResult result = Run(command + Command{clip, output});
+        const std::string row = settings.back();
+        EXPECT_EQ(result.status, 0) << row << "\n" << result.errors;
+        const std::string said = warning ? warning : "";
+        EXPECT_THAT(result.errors, HasSubstr(said)) << row;
+        // Nor any warning of the other kind.
+        for (const char* kind : {"had no key", "takes no effect"}) {
+            if (said.find(kind) == std::string::npos) {
+                EXPECT_THAT(result.errors, Not(HasSubstr(kind))) << row;
+            }
+        }
+        EXPECT_EQ(Probe(output).streams.at(0)["width"], "160") << row;
     }
 }
 

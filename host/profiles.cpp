@@ -31,6 +31,8 @@ extern "C" {
 namespace zelto::host {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr char kCannotList[] = "cannot list the profiles";
 constexpr char kMuxerObject[] = "mpeg4mux";
 
@@ -418,6 +420,63 @@ bool IsLeftOut(const ListedPlugin& plugin, const std::vector<InstalledPlugin>& i
     });
 }
 
+// The folder that the loader lists: "plug-ins" beside the module, which lies beside this program,
+// or else the module's own.
+fs::path PluginFolder()
+{
+    const fs::path own = ThisModulePath().parent_path();
+    std::error_code ignored;
+    return fs::is_directory(own / "plug-ins", ignored) ? own / "plug-ins" : own;
+}
+
+std::string KindOf(const ListedPlugin& plugin)
+{
+    return plugin.type == ZDPluginVideo ? "video" : "audio";
+}
+
+// Why the loader lists nothing at the entry's path that fits it, by the rules with which it lists
+// the plug-in folder (the same as the loader's, and in its order); empty where no file is there.
+std::string WhyPassedOver(const ListedPlugin& plugin, const std::vector<InstalledPlugin>& installed)
+{
+    const fs::path path = ToPath(plugin.path), folder = PluginFolder();
+    std::error_code error, folderError;
+    const fs::path real = ResolvedPath(path, error), home = ResolvedPath(folder, folderError);
+    if (plugin.path.empty() || error || folderError)
+        return {};
+    const auto named = [](const fs::path& file) { return ToUtf8(FromPath(file)); };
+    const std::string passed = named(path) + " is passed over, as ";
+    if (!LiesWithin(fs::absolute(folder).lexically_normal(), fs::absolute(path).lexically_normal()))
+        return passed + "it lies outside the plug-in folder " + named(folder);
+    if (FromPath(path.filename().extension()) != kModuleExtension)
+        return passed + "its name does not end in " + ToUtf8(kModuleExtension) + ", in lower case";
+    if (!LiesWithin(home, real))
+        return passed + (fs::is_symlink(path, error) ? "it is" : "its way goes through") +
+               " a link that leads out of the plug-in folder, to " + named(real);
+    if (!fs::is_regular_file(real, error))
+        return passed + "it is not a regular file";
+    const bool listed = std::ranges::any_of(installed, [&](const InstalledPlugin& candidate) {
+        return LeadToOneFile(ToPath(BstrView(candidate->path)), path);
+    });
+    if (listed)
+        return named(path) + " has no " +
+               (plugin.clsid != GUID_NULL ? "plug-in of that class" : KindOf(plugin) + " plug-in");
+    return passed + "it does not load, or its ZDGetPluginsInfo fails or is missing, or another "
+                    "module listed its classes first";
+}
+
+std::string WhyLeftOut(const ListedPlugin& plugin, const std::vector<InstalledPlugin>& installed)
+{
+    const std::string passedOver = WhyPassedOver(plugin, installed);
+    const std::string clsid = ToUtf8(GuidText(plugin.clsid));
+    if (plugin.clsid != GUID_NULL && !passedOver.empty())
+        return "no installed plug-in has the class " + clsid + ", and " + passedOver;
+    if (plugin.clsid != GUID_NULL)
+        return "no installed plug-in is at " + ToUtf8(plugin.path) + " or has the class " + clsid;
+    if (!passedOver.empty())
+        return passedOver;
+    return "no installed " + KindOf(plugin) + " plug-in is at " + ToUtf8(plugin.path);
+}
+
 } // namespace
 
 std::vector<std::string> PluginsLeftOut(IZDProfile* profile, const FileSource& source)
@@ -431,14 +490,7 @@ std::vector<std::string> PluginsLeftOut(IZDProfile* profile, const FileSource& s
     for (const ListedPlugin& plugin : listed) {
         if (IsLeftOut(plugin, installed))
             lines.push_back("the plug-in " + ToUtf8(plugin.name) + " of " + plugin.list +
-                            " is left out: no installed " +
-                            (plugin.clsid != GUID_NULL      ? ""
-                             : plugin.type == ZDPluginVideo ? "video "
-                                                            : "audio ") +
-                            "plug-in is at " + ToUtf8(plugin.path) +
-                            (plugin.clsid == GUID_NULL
-                                 ? ""
-                                 : " or has the class " + ToUtf8(GuidText(plugin.clsid))));
+                            " is left out: " + WhyLeftOut(plugin, installed));
     }
     return lines;
 }

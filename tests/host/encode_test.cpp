@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cwctype>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -1192,30 +1193,55 @@ double MeanLuma(const fs::path& file)
     return luma.empty() ? 0 : std::accumulate(luma.begin(), luma.end(), 0.0) / double(luma.size());
 }
 
+// A module that the loader passes over is named with the reason.
 TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
 {
     const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 0.2");
     ToolOutput(Program() + kSmall + Command{clip, folder / "plain.mp4"});
-    const fs::path bin = ThisModulePath().parent_path();
-    const fs::path installed = bin / "plug-ins" / ModuleFileName(L"BrightnessPlugin");
+    const fs::path bin = ThisModulePath().parent_path(), plugins = bin / "plug-ins";
+    const fs::path installed = plugins / ModuleFileName(L"BrightnessPlugin");
+    const std::wstring tag = FromPath(folder.Path().filename());
     // A hard link has to stay on the module's own disk; it lies outside the plug-in folder.
-    const fs::path linked = bin / ModuleFileName(L"linked-" + FromPath(folder.Path().filename()));
+    const fs::path linked = bin / ModuleFileName(L"linked-" + tag);
     fs::create_hard_link(installed, linked);
-    const ScopeGuard unlink([&] { fs::remove(linked); });
+    std::wstring capitals(kModuleExtension);
+    std::ranges::transform(capitals, capitals.begin(), towupper);
+    const fs::path up = plugins / (L"Up-" + tag + capitals);
+    fs::copy_file(installed, up);
+    // Made by the machine's own tool, as Wine makes no symbolic link but follows one.
+    const fs::path outside = folder / ModuleFileName(L"Outside"),
+                   out = plugins / ModuleFileName(L"out-" + tag);
+    fs::copy_file(installed, outside);
+    ToolOutput({"ln", "-s", outside, out});
+    const ScopeGuard remove([&] {
+        fs::remove(linked);
+        fs::remove(up);
+        RunTool({"rm", "-f", out});
+    });
+    const auto named = [](const fs::path& file) { return ToUtf8(FromPath(file)); };
+    const std::string passed = " is passed over, as ";
+    std::error_code error;
     const struct {
         const char* list;
         fs::path module;
-        bool used;
-        const char* kind;
+        std::string said; // empty where it is used
     } cases[] = {
-        {"video.plugingraph.0", installed, true, "video"},
-        {"video.plugingraph.0", folder / ModuleFileName(L"BrightnessPlugin"), false, "video"},
-        {"video.plugingraph.0", linked, false, "video"},
+        {"video.plugingraph.0", installed, ""},
+        {"video.plugingraph.0", folder / ModuleFileName(L"BrightnessPlugin"),
+         "no installed video plug-in is at " + named(folder / ModuleFileName(L"BrightnessPlugin"))},
+        {"video.plugingraph.0", linked,
+         named(linked) + passed + "it lies outside the plug-in folder " + named(plugins)},
+        {"video.plugingraph.0", up,
+         named(up) + passed + "its name does not end in " + ToUtf8(kModuleExtension) +
+             ", in lower case"},
+        {"video.plugingraph.0", out,
+         named(out) + passed + "it is a link that leads out of the plug-in folder, to " +
+             named(ResolvedPath(outside, error))},
         // The module has no audio plug-in.
-        {"audio.plugingraph.0", installed, false, "audio"},
+        {"audio.plugingraph.0", installed, named(installed) + " has no audio plug-in"},
     };
-    for (const auto& [list, module, used, kind] : cases) {
-        const std::string path = ToUtf8(FromPath(module));
+    for (const auto& [list, module, said] : cases) {
+        const std::string path = named(module);
         const std::string key = std::string(list) + ":plugingraph.";
         const ToolResult result =
             Run(kSmall + Command{"--set", key + "count=1", "--set", key + "name.0=bright", "--set",
@@ -1223,11 +1249,14 @@ TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
         ASSERT_EQ(result.status, 0) << result.errors;
         // The example adds 32 to the luma, which grey stretches to 37, and less where it is near
         // white.
-        EXPECT_NEAR(MeanLuma(output) - MeanLuma(folder / "plain.mp4"), used ? 36 : 0, 2) << path;
-        const std::string said = "the plug-in bright of " + std::string(list) +
-                                 " is left out: no installed " + kind + " plug-in is at " + path;
-        EXPECT_EQ(result.errors.find(said) != std::string::npos, !used) << path << "\n"
-                                                                        << result.errors;
+        EXPECT_NEAR(MeanLuma(output) - MeanLuma(folder / "plain.mp4"), said.empty() ? 36 : 0, 2)
+            << path;
+        if (said.empty())
+            EXPECT_THAT(result.errors, Not(HasSubstr("left out"))) << path;
+        else
+            EXPECT_THAT(result.errors, HasSubstr("the plug-in bright of " + std::string(list) +
+                                                 " is left out: " + said))
+                << path;
     }
 }
 

@@ -449,9 +449,9 @@ std::string WhyPassedOver(const ListedPlugin& plugin, const std::vector<Installe
         return passed + "it lies outside the plug-in folder " + named(folder);
     if (FromPath(path.filename().extension()) != kModuleExtension)
         return passed + "its name does not end in " + ToUtf8(kModuleExtension) + ", in lower case";
+    // Not every system calls a link a link, so the resolved name decides.
     if (!LiesWithin(home, real))
-        return passed + (fs::is_symlink(path, error) ? "it is" : "its way goes through") +
-               " a link that leads out of the plug-in folder, to " + named(real);
+        return passed + "it leads out of the plug-in folder through a link, to " + named(real);
     if (!fs::is_regular_file(real, error))
         return passed + "it is not a regular file";
     const bool listed = std::ranges::any_of(installed, [&](const InstalledPlugin& candidate) {

@@ -1235,7 +1235,7 @@ TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
          named(up) + passed + "its name does not end in " + ToUtf8(kModuleExtension) +
              ", in lower case"},
         {"video.plugingraph.0", out,
-         named(out) + passed + "it is a link that leads out of the plug-in folder, to " +
+         named(out) + passed + "it leads out of the plug-in folder through a link, to " +
              named(ResolvedPath(outside, error))},
         // The module has no audio plug-in.
         {"audio.plugingraph.0", installed, named(installed) + " has no audio plug-in"},

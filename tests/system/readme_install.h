@@ -2,7 +2,10 @@
 #pragma once
 
 #include "tests/support/files.h"
+#include "tests/support/probe.h"
 #include "tests/support/tool.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
@@ -33,6 +36,17 @@ inline std::string ReadmeCode()
         code += readme.substr(start + opening.size(), end - start - opening.size());
     }
     return code;
+}
+
+// What a host of the README makes of two seconds of pictures and sound: a file of 50 pictures and
+// AAC sound, which decodes clean.
+inline void ExpectTwoSecondsEncoded(const std::filesystem::path& file)
+{
+    const ProbeReport report = Probe(file);
+    ASSERT_EQ(report.streams.size(), 2u);
+    EXPECT_EQ(report.PacketsOf(0).size(), 50u);
+    EXPECT_EQ(report.streams.at(1)["codec_name"], "aac");
+    EXPECT_EQ(DecodeErrors(file), "");
 }
 
 // The words of the README's command that begins with `program`, over the lines that a backslash

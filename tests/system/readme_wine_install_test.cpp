@@ -120,12 +120,7 @@ TEST(Readme, ItsExampleBuildsWithMinGWAgainstTheInstallAndEncodesUnderWine)
     const ToolResult run = RunTool({"sh", ZELTO_FOREIGN_WINE, "--alone", "readme",
                                     sizeof(void*) == 4 ? "win32" : "win64", host, clip, file});
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
-
-    const ProbeReport report = Probe(file);
-    ASSERT_EQ(report.streams.size(), 2u);
-    EXPECT_EQ(report.PacketsOf(0).size(), 50u);
-    EXPECT_EQ(report.streams.at(1)["codec_name"], "aac");
-    EXPECT_EQ(DecodeErrors(file), "");
+    ExpectTwoSecondsEncoded(file);
 }
 
 } // namespace

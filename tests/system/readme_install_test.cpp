@@ -63,7 +63,8 @@ TEST(Readme, AHostWithASourceOfItsOwnBuildsByTheReadmesLineAndEncodes)
     std::string line = "cd '" + folder.Path().string() + "' &&";
     for (const std::string& word : words)
         line += " " + word;
-    const ToolResult built = RunTool({"sh", "-c", line + " -Wall -Wextra -Werror"});
+    const ToolResult built =
+        RunTool({"sh", "-c", line + " -Wall -Wextra -Werror " + ZELTO_HOST_FLAGS});
     ASSERT_EQ(built.status, 0) << line << "\n" << built.errors;
 
     const std::filesystem::path file = folder / "out.mp4";

@@ -247,7 +247,8 @@ private:
                 return;
             REFERENCE_TIME start = i * m_duration, stop = start + m_duration;
             sample->GetPointer(&data);
-            std::memset(data, 16 + i * 4 % 200, size); // grey that grows lighter, or a hum
+            // Pictures of a grey that grows lighter, sound of a level that steps up.
+            std::memset(data, 16 + i * 4 % 200, size);
             sample->SetTime(&start, &stop);
             sample->SetSyncPoint(TRUE);
             sample->SetActualDataLength(size);

@@ -1,5 +1,6 @@
 #include "host/avi_chunks.h"
 
+#include "host/fill.h"
 #include "host/sized_file.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ public:
     explicit ChunkReader(const std::string& path) : m_file(path) {}
 
     std::uint64_t Length() const { return m_file.length; }
+    SizedFile& File() { return m_file; }
 
     // False where no whole header is left.
     bool Read(std::uint64_t at, Chunk& chunk)
@@ -88,14 +90,50 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// The fill that a chunk's header is made of, if it is; read through the window, as the walk reads.
+std::optional<std::uint8_t> HeaderFill(ChunkReader& file, std::uint64_t at)
+{
+    const std::string_view header = file.Bytes(at, kChunkHeaderSize);
+    const auto value = static_cast<std::uint8_t>(header.empty() ? 1 : header[0]);
+    if (header.size() != kChunkHeaderSize || (value != 0x00 && value != 0xFF) ||
+        header.find_first_not_of(header[0]) != std::string_view::npos)
+        return {};
+    return value;
+}
+
+// What the run of fill to the end of the file that begins with the chunk header at `at` took of
+// the chunk before it: some of its header, or of its data. Fill from that chunk's end on cannot be
+// told from padding after the last one, where nothing states the list's size; nor can fewer bytes
+// of fill than a codec's data may end in, unless the decoder fails there.
+std::optional<AviFill> FillWithin(ChunkReader& file, const Chunk& before, std::uint64_t at)
+{
+    const std::optional<FillRun> fill = FillRunBefore(file.File(), at, before.at);
+    const std::uint64_t data = before.at + kChunkHeaderSize;
+    if (!fill || fill->from <= before.at || fill->from >= data + before.size)
+        return {};
+    const bool numbered = IsDigit(before.id[0]) && IsDigit(before.id[1]);
+    return AviFill{
+        .stream = numbered ? std::optional((before.id[0] - '0') * 10 + (before.id[1] - '0'))
+                           : std::nullopt,
+        .from = fill->from,
+        .dataAt = data,
+        .fill = fill->Said(),
+        .certain = fill->from < data || EndsInFill(file.File(), data, before.size) == fill->value,
+    };
+}
+
 // Counts the chunks of a media list, those within its record lists too; false where one runs past
 // the end of the file. A list that states no size goes on to the end of the file, or to the next
-// RIFF chunk. Record lists are stepped into rather than recursed into, since a forged file may nest
-// them as deep as its bytes allow; each step passes at least a chunk's header, so the walk ends.
-bool CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>& counts)
+// RIFF chunk, or to fill that runs to the end of the file, which cuts it within the chunk before
+// the fill where the fill took some of that, as `cut` tells. Record lists are stepped into rather
+// than recursed into, since a forged file may nest them as deep as its bytes allow; each step
+// passes at least a chunk's header, so the walk ends.
+bool CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>& counts,
+                AviFill* cut = nullptr)
 {
     const bool unstated = list.size == kUnstated;
     const std::uint64_t end = unstated ? file.Length() : list.End();
+    std::optional<Chunk> before;
     for (std::uint64_t at = list.at + kListHeaderSize; at < end;) {
         if (at >= file.Length())
             return true;
@@ -104,6 +142,19 @@ bool CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>&
             return false;
         if (unstated && chunk.id == "RIFF")
             return true;
+        if (const std::optional<std::uint8_t> fill = HeaderFill(file, at);
+            unstated && fill && RunsToTheEnd(file.File(), {at, *fill}, at)) {
+            // A list of no chunk is a recording killed before its first.
+            const std::optional<AviFill> within = before
+                                                      ? FillWithin(file, *before, at)
+                                                      : AviFill{.from = at,
+                                                                .dataAt = at,
+                                                                .fill = FillRun{at, *fill}.Said(),
+                                                                .certain = true};
+            if (within && cut)
+                *cut = *within;
+            return !within || !within->certain;
+        }
         if (at + kChunkHeaderSize + chunk.size > file.Length())
             return false;
         if (chunk.id == "LIST" && chunk.type == "rec ") {
@@ -112,6 +163,7 @@ bool CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>&
         }
         if (IsDigit(chunk.id[0]) && IsDigit(chunk.id[1]))
             ++counts[std::size_t((chunk.id[0] - '0') * 10 + (chunk.id[1] - '0'))];
+        before = chunk;
         at = chunk.End();
     }
     return true;
@@ -205,7 +257,7 @@ bool AviSizeUnstated(const std::string& path)
     return ReadFirstRiff(file, riff) && riff.size == kUnstated;
 }
 
-bool AviMediaEndEarly(const std::string& path)
+bool AviMediaEndEarly(const std::string& path, AviFill* cut)
 {
     ChunkReader file(path);
     bool early = false;
@@ -217,7 +269,7 @@ bool AviMediaEndEarly(const std::string& path)
         // A list that states no size holds at least one chunk: a recording killed before its first
         // leaves none.
         early = media.size == kUnstated ? media.at + kListHeaderSize >= file.Length() ||
-                                              !CountMedia(file, media, counts)
+                                              !CountMedia(file, media, counts, cut)
                                         : media.at + kChunkHeaderSize + media.size > file.Length();
         return !early;
     });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,23 @@ bool RiffEndsEarly(const std::string& path);
 /// put there before it knew them.
 bool AviSizeUnstated(const std::string& path);
 
+/// Where a media list that states no size is cut by fill that runs to the end of the file, as a
+/// recording leaves it that was made at its full size ahead: the stream of the chunk that the fill
+/// begins within, where its id tells one, and where the fill begins.
+struct AviFill {
+    std::optional<int> stream;
+    std::uint64_t from = 0;
+    std::uint64_t dataAt = 0; // of the chunk
+    std::string fill;         // "zeros" or "0xFF bytes"
+    /// Whether the fill took the chunk's header, or more of its data than a codec's may end in;
+    /// else only a decoder that cannot read the chunk tells that it was never wholly written.
+    bool certain = false;
+};
+
 /// Whether the file is an AVI whose media lists, as their sizes state them, run past its end; or,
 /// where they state none, as a recording leaves them that never finished, end within a chunk or
-/// hold none.
-bool AviMediaEndEarly(const std::string& path);
+/// hold none. Of such a list, fill that runs to the end of the file from within a chunk cuts it
+/// there, where that is certain; `cut`, where given, tells of the fill.
+bool AviMediaEndEarly(const std::string& path, AviFill* cut = nullptr);
 
 } // namespace zelto::host

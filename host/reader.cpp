@@ -10,6 +10,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -69,6 +70,13 @@ Reader::Reader(const std::string& path, Depth depth) : m_path(path)
 }
 
 Reader::~Reader() = default;
+
+std::string Reader::ZerosOf(int stream) const
+{
+    if (m_fill && m_fill->stream == stream)
+        return FillSaid();
+    return std::cmp_less(stream, m_zeroed.size()) ? m_zeroed[std::size_t(stream)] : "";
+}
 
 void Reader::Open(AVIOContext* io)
 {
@@ -169,7 +177,13 @@ void Reader::ReadStatement(const std::string& path)
         // for the length that FFmpeg makes of them. FFmpeg passes over a chunk that a cut ran
         // through without a word; the file's end in mid-chunk, or before any chunk, tells it.
         m_duration = 0;
-        m_shorterThanStated = AviMediaEndEarly(path);
+        AviFill fill;
+        m_shorterThanStated = AviMediaEndEarly(path, &fill);
+        if (!fill.fill.empty())
+            m_fill = fill;
+        m_firstStamps.assign(Streams().size(), INT64_MAX);
+        m_reachedEnds.assign(Streams().size(), 0);
+        m_lastStarts.assign(Streams().size(), 0);
         return;
     } else if (format == "avi") {
         // Each stream header counts the stream's frames, in the units of its time base. Those of
@@ -209,9 +223,12 @@ void Reader::ReadMovieStatement(const std::string& path)
         (movie.cut == Cut::InHeader && !movie.mediaFirst))
         throw CutShort(path, movie.Said());
     const MovieMedia media = ReadMovieMedia(path, Streams(), m_origin);
+    // FFmpeg reads no track after one whose boxes it cannot make sense of, and says nothing.
+    const std::string unread = movie.Unread(Streams().size());
     m_shorterThanStated |= movie.cut == Cut::InHeader || movie.cut == Cut::InTrailingBox ||
-                           (movie.fragmented && movie.cut == Cut::InMedia) || !media.lost.empty();
-    m_cutSaid = !movie.Said().empty() ? movie.Said() : media.Said();
+                           (movie.fragmented && movie.cut == Cut::InMedia) || !media.lost.empty() ||
+                           !unread.empty();
+    m_cutSaid = !movie.Said().empty() ? movie.Said() : !unread.empty() ? unread : media.Said();
     if (movie.cut == Cut::InHeader)
         m_describedStreams = movie.wholeTracks;
     m_zeroed = media.zeroed;
@@ -296,6 +313,8 @@ bool Reader::Read(int stream, AVPacket& packet)
             if (unreadTail)
                 m_endSaid =
                     "nothing can be read from byte " + std::to_string(m_unreadFrom) + " to its end";
+            if (m_readsAll && m_fill && m_fill->certain)
+                m_endSaid = FillSaid();
             m_broken |=
                 status != AVERROR_EOF || (m_file->pb && m_file->pb->error < 0) || unreadTail;
             return false;
@@ -316,10 +335,39 @@ bool Reader::Read(int stream, AVPacket& packet)
                 m_firstStamps[index] = std::min(m_firstStamps[index], stamp);
                 m_reachedEnds[index] =
                     std::max(m_reachedEnds[index], std::max(end, av_sat_add64(stamp, 1)));
+                if (index < m_lastStarts.size())
+                    m_lastStarts[index] = std::max(m_lastStarts[index], stamp);
             }
         }
     } while (packet.stream_index != stream);
     return true;
+}
+
+// "it lacks the audio stream 1 from 1.20 s on, and holds only zeros from byte 5120 to its end",
+// where the stream reached 1.20 s as it was read.
+std::string Reader::FillSaid() const
+{
+    const std::string tail =
+        "only " + m_fill->fill + " from byte " + std::to_string(m_fill->from) + " to its end";
+    const std::optional<int> stream = m_fill->stream;
+    if (!stream || *stream >= int(Streams().size()) ||
+        std::cmp_greater_equal(*stream, m_reachedEnds.size()))
+        return "it holds " + tail;
+    const AVStream& lost = *Streams()[*stream];
+    const AVMediaType type = lost.codecpar->codec_type;
+    const std::string kind = type == AVMEDIA_TYPE_VIDEO   ? "the video stream "
+                             : type == AVMEDIA_TYPE_AUDIO ? "the audio stream "
+                                                          : "stream ";
+    const auto index = std::size_t(*stream);
+    // Where the fill took some of a chunk's data, the stream's last packet read is that chunk.
+    const bool data = m_fill->from >= m_fill->dataAt;
+    const int64_t stamp = data ? m_lastStarts[index] : m_reachedEnds[index];
+    const REFERENCE_TIME from = m_firstStamps[index] == INT64_MAX ? 0 : TimeOf(lost, stamp);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f s",
+                  double(std::max<REFERENCE_TIME>(from, 0)) / double(kUnitsPerSecond));
+    return "it lacks " + kind + std::to_string(*stream) + " from " + seconds + " on, and holds " +
+           tail;
 }
 
 // Many formats take a cut for their end; only what their header states gives it away.

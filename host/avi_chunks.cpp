@@ -12,6 +12,7 @@ namespace zelto::host {
 namespace {
 
 constexpr std::uint64_t kChunkHeaderSize = 8; // an id and a 32-bit size
+constexpr std::uint64_t kSizeAt = 4;
 constexpr std::uint64_t kListHeaderSize = 12; // and then the list's type
 constexpr std::size_t kMostStreams = 100;     // the two decimal digits of a chunk's id
 // The size of a chunk or list that its writer did not go back to, as into a pipe.
@@ -90,15 +91,28 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The fill that a chunk's header is made of, if it is; read through the window, as the walk reads.
-std::optional<std::uint8_t> HeaderFill(ChunkReader& file, std::uint64_t at)
+std::optional<int> StreamOf(std::string_view id)
 {
-    const std::string_view header = file.Bytes(at, kChunkHeaderSize);
-    const auto value = static_cast<std::uint8_t>(header.empty() ? 1 : header[0]);
-    if (header.size() != kChunkHeaderSize || (value != 0x00 && value != 0xFF) ||
-        header.find_first_not_of(header[0]) != std::string_view::npos)
+    if (id.size() < 2 || !IsDigit(id[0]) || !IsDigit(id[1]))
         return {};
-    return value;
+    return (id[0] - '0') * 10 + (id[1] - '0');
+}
+
+// Where the bytes of a chunk's header turn to fill, and the data after it begin with the same: the
+// first of those bytes, and their value. Read through the window, as the walk reads.
+std::optional<FillRun> HeaderFill(ChunkReader& file, std::uint64_t at)
+{
+    const std::string_view bytes = file.Bytes(at, kChunkHeaderSize * 2);
+    if (bytes.size() < kChunkHeaderSize)
+        return {};
+    const char value = bytes.back();
+    const std::size_t other = bytes.find_last_not_of(value);
+    const std::size_t from = other == std::string_view::npos ? 0 : other + 1;
+    // Zeros from the size on are an empty chunk's, which the walk passes.
+    if ((value != '\x00' && value != '\xFF') || from >= kChunkHeaderSize ||
+        (value == '\x00' && from == kSizeAt))
+        return {};
+    return FillRun{at + from, static_cast<std::uint8_t>(value)};
 }
 
 // What the run of fill to the end of the file that begins with the chunk header at `at` took of
@@ -109,17 +123,31 @@ std::optional<AviFill> FillWithin(ChunkReader& file, const Chunk& before, std::u
 {
     const std::optional<FillRun> fill = FillRunBefore(file.File(), at, before.at);
     const std::uint64_t data = before.at + kChunkHeaderSize;
-    if (!fill || fill->from <= before.at || fill->from >= data + before.size)
+    if (!fill || fill->from <= before.at || fill->from >= data + before.size ||
+        (before.size == 0 && fill->from == before.at + kSizeAt))
         return {};
-    const bool numbered = IsDigit(before.id[0]) && IsDigit(before.id[1]);
     return AviFill{
-        .stream = numbered ? std::optional((before.id[0] - '0') * 10 + (before.id[1] - '0'))
-                           : std::nullopt,
+        .stream = StreamOf(before.id),
         .from = fill->from,
         .dataAt = data,
         .fill = fill->Said(),
         .certain = fill->from < data || EndsInFill(file.File(), data, before.size) == fill->value,
     };
+}
+
+// What fill that runs to the end of the file from within the header of `chunk` took: that chunk,
+// where it begins after the header's first byte; else what it took of the chunk before. A list of
+// no chunk is a recording killed before its first.
+std::optional<AviFill> FillFrom(ChunkReader& file, const std::optional<Chunk>& before,
+                                const Chunk& chunk, const FillRun& fill)
+{
+    if (fill.from > chunk.at || !before)
+        return AviFill{.stream = fill.from - chunk.at >= 2 ? StreamOf(chunk.id) : std::nullopt,
+                       .from = fill.from,
+                       .dataAt = chunk.at + kChunkHeaderSize,
+                       .fill = fill.Said(),
+                       .certain = true};
+    return FillWithin(file, *before, chunk.at);
 }
 
 // Counts the chunks of a media list, those within its record lists too; false where one runs past
@@ -142,15 +170,9 @@ bool CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>&
             return false;
         if (unstated && chunk.id == "RIFF")
             return true;
-        if (const std::optional<std::uint8_t> fill = HeaderFill(file, at);
-            unstated && fill && RunsToTheEnd(file.File(), {at, *fill}, at)) {
-            // A list of no chunk is a recording killed before its first.
-            const std::optional<AviFill> within = before
-                                                      ? FillWithin(file, *before, at)
-                                                      : AviFill{.from = at,
-                                                                .dataAt = at,
-                                                                .fill = FillRun{at, *fill}.Said(),
-                                                                .certain = true};
+        if (const std::optional<FillRun> fill = unstated ? HeaderFill(file, at) : std::nullopt;
+            fill && RunsToTheEnd(file.File(), *fill, fill->from)) {
+            const std::optional<AviFill> within = FillFrom(file, before, chunk, *fill);
             if (within && cut)
                 *cut = *within;
             return !within || !within->certain;

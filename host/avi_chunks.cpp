@@ -102,12 +102,16 @@ std::optional<int> StreamOf(std::string_view id)
 // first of those bytes, and their value. Read through the window, as the walk reads.
 std::optional<FillRun> HeaderFill(ChunkReader& file, std::uint64_t at)
 {
+    // A chunk's own size may end in zeros and its data begin with some, but not with as many; at
+    // the end of the file, only a header wholly of fill is.
     const std::string_view bytes = file.Bytes(at, kChunkHeaderSize * 2);
     if (bytes.size() < kChunkHeaderSize)
         return {};
     const char value = bytes.back();
     const std::size_t other = bytes.find_last_not_of(value);
     const std::size_t from = other == std::string_view::npos ? 0 : other + 1;
+    if (bytes.size() < kChunkHeaderSize * 2 && from > 0)
+        return {};
     // Zeros from the size on are an empty chunk's, which the walk passes.
     if ((value != '\x00' && value != '\xFF') || from >= kChunkHeaderSize ||
         (value == '\x00' && from == kSizeAt))
@@ -130,8 +134,10 @@ std::optional<AviFill> FillWithin(ChunkReader& file, const Chunk& before, std::u
         .stream = StreamOf(before.id),
         .from = fill->from,
         .dataAt = data,
+        .dataEnd = data + before.size,
         .fill = fill->Said(),
-        .certain = fill->from < data || EndsInFill(file.File(), data, before.size) == fill->value,
+        .zeros = fill->value == 0,
+        .certain = fill->from < data,
     };
 }
 
@@ -145,7 +151,9 @@ std::optional<AviFill> FillFrom(ChunkReader& file, const std::optional<Chunk>& b
         return AviFill{.stream = fill.from - chunk.at >= 2 ? StreamOf(chunk.id) : std::nullopt,
                        .from = fill.from,
                        .dataAt = chunk.at + kChunkHeaderSize,
+                       .dataEnd = chunk.at + kChunkHeaderSize,
                        .fill = fill.Said(),
+                       .zeros = fill.value == 0,
                        .certain = true};
     return FillWithin(file, *before, chunk.at);
 }

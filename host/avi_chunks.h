@@ -3,6 +3,9 @@
 // stream whose time base is finer than its frame rate, and after its last picture.
 #pragma once
 
+#include "host/fill.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,17 +37,30 @@ bool AviSizeUnstated(const std::string& path);
 struct AviFill {
     std::optional<int> stream;
     std::uint64_t from = 0;
-    std::uint64_t dataAt = 0; // of the chunk
-    std::string fill;         // "zeros" or "0xFF bytes"
-    /// Whether the fill took the chunk's header, or more of its data than a codec's may end in;
-    /// else only a decoder that cannot read the chunk tells that it was never wholly written.
+    std::uint64_t dataAt = 0; // of the chunk, and where its data end
+    std::uint64_t dataEnd = 0;
+    std::string fill; // "zeros" or "0xFF bytes"
+    bool zeros = false;
+    /// Whether the fill took the chunk's header, or the list holds no chunk.
     bool certain = false;
+
+    /// Whether the fill took more of the chunk's data than data of its kind may end in: as
+    /// kFillRead zeros of a picture, or 8 bytes of 0xFF, which erased flash holds and no codec
+    /// ends in; or all of the data, where they are fewer. Sound may end in as many zeros, as
+    /// silence, which only a decoder that fails on them tells from data never written.
+    bool TakesData(bool pictures) const
+    {
+        constexpr std::uint64_t kErasedRead = 8;
+        if (from < dataAt || (zeros && !pictures))
+            return false;
+        return dataEnd - from >= std::min(dataEnd - dataAt, zeros ? kFillRead : kErasedRead);
+    }
 };
 
 /// Whether the file is an AVI whose media lists, as their sizes state them, run past its end; or,
 /// where they state none, as a recording leaves them that never finished, end within a chunk or
-/// hold none. Of such a list, fill that runs to the end of the file from within a chunk cuts it
-/// there, where that is certain; `cut`, where given, tells of the fill.
+/// hold none. Of such a list, fill that runs to the end of the file from within a chunk's header
+/// cuts it there; `cut`, where given, tells of fill from within a chunk.
 bool AviMediaEndEarly(const std::string& path, AviFill* cut = nullptr);
 
 } // namespace zelto::host

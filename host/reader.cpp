@@ -179,8 +179,14 @@ void Reader::ReadStatement(const std::string& path)
         m_duration = 0;
         AviFill fill;
         m_shorterThanStated = AviMediaEndEarly(path, &fill);
-        if (!fill.fill.empty())
+        if (!fill.fill.empty()) {
+            const bool pictures =
+                fill.stream && *fill.stream < int(Streams().size()) &&
+                Streams()[std::size_t(*fill.stream)]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+            fill.certain |= fill.TakesData(pictures);
+            m_shorterThanStated |= fill.certain;
             m_fill = fill;
+        }
         m_firstStamps.assign(Streams().size(), INT64_MAX);
         m_reachedEnds.assign(Streams().size(), 0);
         m_lastStarts.assign(Streams().size(), 0);

@@ -196,8 +196,8 @@ std::vector<Chunk> MediaChunks(const Bytes& avi)
     return chunks;
 }
 
-// Fill from within a chunk's header or its data: a cut at the end of a chunk cannot be told from
-// the end of the file, where nothing states its size.
+// Fill from within a chunk's header, or a picture's data: a cut at the end of a chunk cannot be
+// told from the end of the file, where nothing states its size.
 TEST_F(Swept, FillFromWithinAChunkOfAPipedAviIsACutThatNamesTheStream)
 {
     const fs::path made = MakeClip(folder / "in.mp4", kPictures + kSound + "-t 2 -c:v libx264");
@@ -213,7 +213,12 @@ TEST_F(Swept, FillFromWithinAChunkOfAPipedAviIsACutThatNamesTheStream)
         const Chunk& chunk = chunks[i];
         if (chunk.size < 2 * 64)
             continue;
+        // Sound may end in silence, which only a decoder that fails on it tells from data never
+        // written; the whole encode shows that.
+        const bool pictures = content[chunk.at + 2] == 'd';
         for (const std::size_t from : {chunk.at + 3, chunk.at + 8 + chunk.size / 2}) {
+            if (!pictures && from > chunk.at + 8)
+                continue;
             for (const std::uint8_t fill : {0x00, 0xFF}) {
                 Expect(Filled(content, from, fill),
                        "from byte " + std::to_string(from) + ", " + std::to_string(fill));

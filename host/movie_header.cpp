@@ -33,9 +33,6 @@ constexpr std::string_view kTopLevelBoxes[] = {
     "ftyp", "styp", "etyp", "otyp", "pdin", "moov", "moof", "mfra", "mdat",
     "imda", "free", "skip", "meta", "meco", "bloc", "sidx", "ssix", "prft",
     "emsg", "uuid", "wide", "pnot", "PICT", "udta", "junk", "jP  "};
-// The boxes of a movie's header that hold boxes, down to its sample tables.
-constexpr std::string_view kContainers[] = {"trak", "mdia", "minf", "stbl", "edts",
-                                            "dinf", "udta", "tref", "mvex"};
 constexpr std::string_view kPadding[] = {"free", "skip"};
 // Brands of still images (ISO/IEC 23008-12), which have no movie header and need none.
 constexpr std::string_view kImageBrands[] = {"mif1", "mif2", "heic", "heix", "heif", "avif"};

@@ -137,12 +137,15 @@ public:
     /// The subtypes that one audio stream may have.
     using AudioSubtypes = std::vector<GUID>;
 
-    /// Offers the main video stream, and the first audio streams, one for each entry of `audio`.
+    /// Offers the main video stream, and an audio stream for each entry of `audio`: first those
+    /// that the file marks as its default, then the others, each in the file's order.
     /// Throws Failure if the file cannot be read or has nothing to offer.
     FileSource(const std::string& path, std::span<const AudioSubtypes> audio);
 
     const std::vector<FilePin*>& Streams() const { return m_pins; }
-    int AudioStreamsLeftOut() const { return m_leftOut; }
+    /// Those of the file beyond the profile's, by number, language and title, as in
+    /// "audio stream 2 (eng, "Commentary")".
+    const std::vector<std::string>& AudioStreamsLeftOut() const { return m_leftOut; }
     /// Those of the file, which is read for pictures and sound alone.
     int SubtitleStreamsLeftOut() const { return m_subtitlesLeftOut; }
     /// 0 if the file does not say.
@@ -162,7 +165,7 @@ public:
 private:
     Pacer m_pacer;
     std::vector<FilePin*> m_pins;
-    int m_leftOut = 0;
+    std::vector<std::string> m_leftOut;
     int m_subtitlesLeftOut = 0;
     std::string m_cutSaid;
 };

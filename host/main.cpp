@@ -178,8 +178,8 @@ void EncodeFile(const Options& options)
     std::printf("Profile: %s\nVideo encoder: %s\n", NameOf(profile).c_str(),
                 VideoEncoderOf(profile).c_str());
     std::fflush(stdout);
-    if (const int count = source->AudioStreamsLeftOut())
-        Say("audio streams left out, as the profile has no more: " + std::to_string(count));
+    for (const std::string& stream : source->AudioStreamsLeftOut())
+        Say(stream + " left out, as the profile has no more");
     if (const int count = source->SubtitleStreamsLeftOut())
         Say("subtitle streams left out, as only those of --subtitles are encoded: " +
             std::to_string(count));

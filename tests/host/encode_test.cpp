@@ -466,6 +466,84 @@ TEST_P(Road, AStreamWithoutPacketsIsNamed)
                                          " has nothing to encode (0x80004005)"));
 }
 
+// How loud a stream is, in decibels below full scale, as ffmpeg measures it: about -91 for
+// silence.
+double MeanVolume(const fs::path& file, int stream)
+{
+    const std::string said =
+        RunTool(Command{"ffmpeg", "-i", file, "-map", "0:" + std::to_string(stream)} +
+                Words("-af volumedetect -f null -"))
+            .errors;
+    const std::size_t at = said.find("mean_volume: ");
+    return at == std::string::npos ? 0 : std::stod(said.substr(at + 13));
+}
+
+// Silence in the first sound stream, which the file marks as no default, and a tone in the second,
+// which it marks as its own, in Matroska as mkvmerge writes it and in MP4, whose first sound track
+// is disabled.
+TEST_F(Host, TheSoundThatTheFileMarksAsItsOwnIsEncodedAndMarkedSo)
+{
+    const auto silence = MakeClip(folder / "silence.mka", "-f lavfi -i anullsrc=r=48000 -t 1");
+    const auto tone = MakeClip(folder / "tone.mkv", kPictures + kSound + "-t 1 -c:v ffv1");
+    const fs::path matroska = folder / "in.mkv", movie = folder / "in.mp4";
+    ToolOutput(Command{"mkvmerge", "-q", "-o", matroska} +
+               Words("--language 0:eng --track-name 0:Commentary --default-track-flag 0:no") +
+               Command{silence} + Words("--default-track-flag 1:yes") + Command{tone});
+    ToolOutput(Command{"ffmpeg", "-v", "error", "-i", tone, "-i", silence} +
+               Words("-map 0:v -map 1:a -map 0:a -c:v mpeg4 -c:a aac -metadata:s:a:0 language=eng "
+                     "-disposition:a:0 0 -disposition:a:1 default") +
+               Command{movie});
+    for (const fs::path& input : {matroska, movie}) {
+        std::string marks;
+        for (const ProbeSection& stream : Probe(input).streams)
+            marks += stream["codec_type"] == "audio" ? stream["DISPOSITION:default"] : "";
+        ASSERT_EQ(marks, "01") << input;
+    }
+    const struct {
+        fs::path input;
+        const char* profile;
+        const char* name;
+        std::size_t sound;
+        std::string leftOut;
+    } cases[] = {
+        {matroska, "Mobile", "out.mp4", 1,
+         "audio stream 0 (eng, \"Commentary\") left out, as the profile has no more"},
+        {movie, "Mobile", "out.mp4", 1,
+         "audio stream 1 (eng) left out, as the profile has no more"},
+        {matroska, "Standard", "out.mp4", 2, ""},
+        {movie, "Standard", "out.mp4", 2, ""},
+        {matroska, "90000005", "out.mkv", 2, ""},
+        {movie, "90000005", "out.mkv", 2, ""},
+    };
+    for (const auto& [input, profile, name, sound, leftOut] : cases) {
+        SCOPED_TRACE(ToolArgument(input).text + " by " + profile);
+        const fs::path file = folder / name;
+        const ToolResult result = Run(kSmall + Command{"--profile", profile, input, file});
+        ASSERT_EQ(result.status, 0) << result.errors;
+        if (leftOut.empty()) {
+            EXPECT_THAT(result.errors, Not(HasSubstr("left out")));
+        } else {
+            EXPECT_THAT(result.errors, HasSubstr(leftOut));
+        }
+        const ProbeReport report = Probe(file);
+        std::size_t marked = 0, streams = 0;
+        for (const ProbeSection& stream : report.streams) {
+            if (stream["codec_type"] != "audio")
+                continue;
+            ++streams;
+            const bool isDefault = stream["DISPOSITION:default"] == "1";
+            marked += isDefault;
+            // The tone is marked as the default, and the silence is not.
+            const double volume = MeanVolume(file, int(stream.Int("index")));
+            EXPECT_TRUE(isDefault ? volume > -40 : volume < -80)
+                << "stream " << stream["index"] << ", default " << isDefault << ", at " << volume
+                << " dB";
+        }
+        EXPECT_EQ(streams, sound);
+        EXPECT_EQ(marked, 1u);
+    }
+}
+
 // Each input is long enough for the faster streams to run further ahead than the muxer's queues
 // hold: small pictures beside silence, whose sound codes faster, and a slide a second beside six
 // sound streams, which code slower. A test each, as each takes minutes. Under a sanitizer, and for

@@ -423,6 +423,9 @@ FileSource::FileSource(const std::string& path, std::span<const AudioSubtypes> a
             ? CutShort(path, reader->WhatIsCut())
             : Failure(path + " has neither video nor audio", VFW_E_INVALID_FILE_FORMAT);
     m_cutSaid = reader->WhatIsCut();
+    m_statesFrames = std::ranges::any_of(plans, [&](const StreamPlan& plan) {
+        return reader->Streams()[plan.stream]->nb_frames > 0;
+    });
     // The first pin takes over the reader, and the others open their own; where the main video is
     // decoding already, it keeps its reader, and the first audio stream takes this one.
     const Reader& file = *reader;

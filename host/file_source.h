@@ -150,6 +150,8 @@ public:
     int SubtitleStreamsLeftOut() const { return m_subtitlesLeftOut; }
     /// 0 if the file does not say.
     REFERENCE_TIME Duration() const { return m_pins.front()->CurrentSegment().duration; }
+    /// Whether the file states that the streams offered hold anything: a length, or frames.
+    bool StatesContent() const { return Duration() > 0 || m_statesFrames; }
     Damage Found() const;
     /// What a cut in the file's header has taken, in words; empty if it shows none. The streams
     /// whose description it took are not offered. Once the streams have ended, it also tells of
@@ -168,6 +170,7 @@ private:
     std::vector<std::string> m_leftOut;
     int m_subtitlesLeftOut = 0;
     std::string m_cutSaid;
+    bool m_statesFrames = false;
 };
 
 } // namespace zelto::host

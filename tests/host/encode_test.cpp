@@ -1958,6 +1958,66 @@ Box FindBox(const Bytes& movie, std::string_view type)
     return *box;
 }
 
+// A file of no samples, as sox writes it, as ffmpeg writes RF64 into a pipe, and an MP4 whose
+// tracks list none, is said to be empty, and the file that the muxer began is not kept.
+TEST_F(Host, AnInputWithoutSamplesIsEmptyAndLeavesNoFile)
+{
+    const fs::path wave = folder / "empty.wav", piped = folder / "piped.wav";
+    ToolOutput(Command{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "trim", "0", "0"});
+    const Bytes rf64 = Ffmpeg(Words("-f lavfi -i anullsrc -t 0 -f wav -rf64 always"));
+    WriteBytes(piped, rf64);
+    // A header first, whose sample tables are then emptied, and its lengths with them.
+    Bytes content =
+        ReadBytes(MakeClip(folder / "in.mp4", kPictures + kSound +
+                                                  "-t 1 -c:v mpeg4 -c:a aac "
+                                                  "-use_editlist 0 -movflags faststart"));
+    const std::function<void(std::size_t, std::size_t)> empty = [&](std::size_t at,
+                                                                    std::size_t end) {
+        const std::map<std::string, std::size_t> counts = {
+            {"stts", 12}, {"stss", 12}, {"ctts", 12}, {"stsc", 12}, {"stco", 12},
+            {"stsz", 16}, {"mvhd", 24}, {"tkhd", 28}, {"mdhd", 24}};
+        for (const Box& box : Boxes(content, at, end)) {
+            if (const auto count = counts.find(box.type); count != counts.end())
+                std::fill_n(content.begin() + std::ptrdiff_t(box.at + count->second), 4, 0);
+            else if (std::set<std::string>{"moov", "trak", "mdia", "minf", "stbl"}.contains(
+                         box.type))
+                empty(box.at + 8, box.at + box.size);
+        }
+    };
+    empty(0, content.size());
+    const fs::path movie = folder / "empty.mp4";
+    WriteBytes(movie, content);
+    ASSERT_THAT(Probe(movie).streams, SizeIs(2));
+
+    for (const fs::path& input : {wave, piped, movie}) {
+        SCOPED_TRACE(input);
+        const ToolResult result = Run(Command{input, output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.errors, HasSubstr(ToolArgument(input).text + " is empty"));
+        EXPECT_THAT(result.errors, HasSubstr("so " + ToolArgument(output).text + " is not kept"));
+        for (const char* invented : {"cut short", "not valid"})
+            EXPECT_THAT(result.errors, Not(HasSubstr(invented)));
+        EXPECT_FALSE(exists(output));
+    }
+}
+
+// Files that state how much sound they hold, cut where it would begin: nothing of them can be
+// read, and they are cut short rather than empty.
+TEST_F(Host, ASoundFileCutWhereItsSamplesBeginIsCutShortAndLeavesNoFile)
+{
+    constexpr std::size_t kSampleBytes = 8000 * 2; // a second of 16-bit samples at 8 kHz
+    for (const char* name : {"in.caf", "in.aiff", "in.au"}) {
+        SCOPED_TRACE(name);
+        const Bytes content = ReadBytes(
+            MakeClip(folder / name, "-f lavfi -i sine=r=8000 -t 1 -c:a pcm_s16be -bitexact"));
+        const ToolResult result =
+            RunCut(content, content.size() - kSampleBytes, folder / (std::string("cut.") + name));
+        EXPECT_THAT(result.errors, HasSubstr("nothing of it could be read, so " +
+                                             ToolArgument(output).text + " is not kept"));
+        EXPECT_FALSE(exists(output));
+    }
+}
+
 class MovieCut : public Host, public testing::WithParamInterface<const char*> {};
 
 INSTANTIATE_TEST_SUITE_P(Host, MovieCut,

@@ -460,6 +460,11 @@ STDMETHODIMP FileSource::Pause()
     return CSource::Pause();
 }
 
+bool FileSource::LacksWhatItStates() const
+{
+    return (Duration() > 0 || m_statesFrames) && std::ranges::none_of(m_pins, &FilePin::ReadAny);
+}
+
 Damage FileSource::Found() const
 {
     return std::ranges::max(m_pins, {}, &FilePin::Found)->Found();

@@ -64,6 +64,8 @@ public:
     /// Where the stream's last samples, which could not be decoded, were never written, or where
     /// the file could not be read to its end, in words; asked once the stream has ended.
     const std::string& Unwritten() const { return m_unwritten; }
+    /// Whether the stream's reader has given a packet since it last started.
+    bool ReadAny() const { return m_reader && m_reader->GaveAny(); }
 
     HRESULT GetMediaType(int position, CMediaType& type) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES& request) override;
@@ -150,8 +152,9 @@ public:
     int SubtitleStreamsLeftOut() const { return m_subtitlesLeftOut; }
     /// 0 if the file does not say.
     REFERENCE_TIME Duration() const { return m_pins.front()->CurrentSegment().duration; }
-    /// Whether the file states that the streams offered hold anything: a length, or frames.
-    bool StatesContent() const { return Duration() > 0 || m_statesFrames; }
+    /// Once the streams have ended: whether the file states that they hold anything, a length or
+    /// frames, of which not a packet could be read.
+    bool LacksWhatItStates() const;
     Damage Found() const;
     /// What a cut in the file's header has taken, in words; empty if it shows none. The streams
     /// whose description it took are not offered. Once the streams have ended, it also tells of

@@ -205,7 +205,7 @@ void EncodeFile(const Options& options)
         source->Streams(), [](const FilePin* pin) { return pin->Position() == 0; });
     // The muxer has finished a file without a stream. A file that states what its streams hold,
     // or that has parts that could not be read, is damaged where nothing of it could be read.
-    if (nothing && (source->Found() != Damage::None || source->StatesContent()))
+    if (nothing && (source->Found() != Damage::None || source->LacksWhatItStates()))
         throw Failure(CutShortOrDamaged(options, *source) + "; nothing of it could be read, " +
                           NotKept(FromUtf8(options.output)),
                       VFW_E_FILE_TOO_SHORT);

@@ -1958,12 +1958,15 @@ Box FindBox(const Bytes& movie, std::string_view type)
     return *box;
 }
 
-// A file of no samples, as sox writes it, as ffmpeg writes RF64 into a pipe, and an MP4 whose
-// tracks list none, is said to be empty, and the file that the muxer began is not kept.
+// A file of no samples, as sox writes it, as ffmpeg writes RF64 into a pipe, as oggenc codes it
+// (a packet that decodes to nothing, in a file of some milliseconds), and an MP4 whose tracks list
+// none, is said to be empty, and the file that the muxer began is not kept.
 TEST_F(Host, AnInputWithoutSamplesIsEmptyAndLeavesNoFile)
 {
     const fs::path wave = folder / "empty.wav", piped = folder / "piped.wav";
     ToolOutput(Command{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "trim", "0", "0"});
+    const fs::path vorbis = folder / "empty.ogg";
+    ToolOutput(Command{"oggenc", "-Q", wave, "-o", vorbis});
     const Bytes rf64 = Ffmpeg(Words("-f lavfi -i anullsrc -t 0 -f wav -rf64 always"));
     WriteBytes(piped, rf64);
     // A header first, whose sample tables are then emptied, and its lengths with them.
@@ -1989,7 +1992,7 @@ TEST_F(Host, AnInputWithoutSamplesIsEmptyAndLeavesNoFile)
     WriteBytes(movie, content);
     ASSERT_THAT(Probe(movie).streams, SizeIs(2));
 
-    for (const fs::path& input : {wave, piped, movie}) {
+    for (const fs::path& input : {wave, piped, vorbis, movie}) {
         SCOPED_TRACE(input);
         const ToolResult result = Run(Command{input, output});
         EXPECT_EQ(result.status, 1);

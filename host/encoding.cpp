@@ -214,18 +214,16 @@ std::optional<std::filesystem::file_time_type> WrittenAt(const std::wstring& out
 }
 
 // Whether a file that a run has written holds nothing of the source: it was given nothing, or it
-// names no stream. A movie whose writing failed before its media began has neither them nor the
-// header that would index them.
+// names no stream, or it cannot be read at all, as every muxer writes its header before the media.
+// Only a movie's header follows them, and one that holds media without it holds what was taken.
 bool HoldsNoStream(const FileSource& source, const std::wstring& output)
 {
     const auto isEmpty = [](const FilePin* pin) { return pin->Position() == 0; };
-    const std::string file = ToUtf8(output);
-    std::error_code error;
-    const MovieLayout movie = ReadMovieLayout(file);
-    if (std::ranges::all_of(source.Streams(), isEmpty) ||
-        (std::filesystem::file_size(ToPath(output), error) == 0 && !error) ||
-        (movie.cut == MovieLayout::Cut::NoHeader && !movie.mediaFirst))
+    if (std::ranges::all_of(source.Streams(), isEmpty))
         return true;
+    const std::string file = ToUtf8(output);
+    if (ReadMovieLayout(file).mediaFirst)
+        return false;
     try {
         Reader written(file, Reader::Depth::Header);
         // Only the header of a movie names every stream that it holds.
@@ -233,7 +231,7 @@ bool HoldsNoStream(const FileSource& source, const std::wstring& output)
             written.Probe();
         return written.Streams().empty();
     } catch (const Failure&) {
-        return false;
+        return true;
     }
 }
 

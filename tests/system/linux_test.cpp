@@ -21,13 +21,21 @@ TEST(FullDisk, InMidStreamOrInTheLastBytesIsAnErrorInEveryContainer)
             Program() + kSmall + Command{"--profile", profile, input, folder / "out"};
         ToolOutput(encode);
         const int size = static_cast<int>(fs::file_size(folder / "out"));
-        for (const int room : {size / 2, size - 300}) {
+        // Within the header that the other muxers write before the media, the file would hold no
+        // stream, and is not kept; the MP4 muxer's media follow its first box. Past that, the file
+        // holds what was taken.
+        constexpr int kWithinHeader = 200;
+        const bool mediaFirst = std::string_view(profile) == "Portable";
+        for (const int room : {kWithinHeader, size / 2, size - 300}) {
+            fs::remove(folder / "out");
             // Past its limit on file sizes a process's writes fail as on a full disk.
             const ToolResult result = RunTool(Command{"env", "--ignore-signal=XFSZ", "prlimit",
                                                       "--fsize=" + std::to_string(room)} +
                                               encode);
             EXPECT_EQ(result.status, 1) << profile << " with room for " << room << " of " << size;
             EXPECT_THAT(result.errors, testing::HasSubstr(": the disk is full (0x80030070)"))
+                << profile << " with room for " << room;
+            EXPECT_EQ(fs::exists(folder / "out"), room != kWithinHeader || mediaFirst)
                 << profile << " with room for " << room;
         }
     }

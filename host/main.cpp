@@ -163,6 +163,8 @@ void EncodeFile(const Options& options)
         if (const std::string warning = Apply(profile, setting); !warning.empty())
             Say(warning);
     }
+    for (const std::string& warning : EntriesPastTheirCount(profile, options.settings))
+        Say(warning);
     if (options.twoPass && !AllowsTwoPasses(profile))
         throw Failure("the profile does not allow two passes", E_INVALIDARG);
 

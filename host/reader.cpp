@@ -82,6 +82,9 @@ void Reader::Open(AVIOContext* io)
     CheckAv(avformat_open_input(&file, ("file:" + m_path).c_str(), nullptr, nullptr),
             "cannot read " + m_path);
     m_file.reset(file);
+    // A manifest's packets lie in other files: where its reader stands, at its end once it has
+    // read it, tells nothing of them.
+    m_ownBytes = !(file->iformat->flags & AVFMT_NO_BYTE_SEEK);
     file->opaque = this;
     // What the header and the index place, before the packets read add their own places.
     if (const std::string_view format = file->iformat->name;
@@ -154,7 +157,8 @@ void Reader::TakeTimesOf(const Reader& probed)
 void Reader::ReadStatement(const std::string& path)
 {
     const std::string_view format = m_file->iformat->name;
-    m_trailingFrom = static_cast<int64_t>(TrailingTagsFrom(path));
+    if (m_ownBytes)
+        m_trailingFrom = static_cast<int64_t>(TrailingTagsFrom(path));
     const SizeStatement size = ReadSizeStatement(path);
     if (size.kind == SizeStatement::Kind::Unstated) {
         // A writer that did not go back to its header left guesses for its lengths there, and so
@@ -260,6 +264,8 @@ void Reader::OnLogMessage(void* sender, int level, const char*, va_list)
     if (!file->iformat || !file->opaque || !file->pb)
         return;
     auto* reader = static_cast<Reader*>(file->opaque);
+    if (!reader->m_ownBytes)
+        return;
     reader->m_brokenAtEnd |= file->pb->eof_reached != 0;
     reader->m_unreadFrom = std::max<int64_t>(avio_tell(file->pb), 0);
 }
@@ -392,7 +398,8 @@ bool Reader::AtEndOfMedia() const
     return m_lengthUnstated ||
            (m_readsAll && m_statedLength > 0 && m_furthest >= m_statedLength - kRounding &&
             m_file->iformat->name != kMatroskaFormat &&
-            !OneByteFrom(m_path, uint64_t(std::max<int64_t>(m_lastPacketEnd - 1, 0))));
+            !(m_ownBytes &&
+              OneByteFrom(m_path, uint64_t(std::max<int64_t>(m_lastPacketEnd - 1, 0)))));
 }
 
 // Many formats take a cut for their end; only what their header states gives it away.

@@ -128,6 +128,7 @@ private:
     // Where the tags that end the file begin: no packet from there on holds media.
     int64_t m_trailingFrom = INT64_MAX;
     int64_t m_lastPacketEnd = 0; // the furthest byte after a packet read
+    bool m_ownBytes = true;      // whether the packets' places are bytes of the file
     // Where the demuxer last said that it could not read the bytes before it, until a packet after
     // them is read; -1 where it has not.
     int64_t m_unreadFrom = -1;

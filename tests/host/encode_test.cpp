@@ -2797,5 +2797,23 @@ TEST_F(Host, AMatroskaFileWhoseSeekEntriesWereNeverFilledInIsWhole)
     EXPECT_EQ(PacketCounts(output), kept);
 }
 
+TEST_F(Host, AManifestIsJudgedByItsSegmentsAndNotByItsOwnBytes)
+{
+    // The sound has one segment more than the pictures.
+    const fs::path clip =
+        MakeClip(folder / "in.mp4", "-f lavfi -t 4 -i testsrc2=160x120:25 -f lavfi -t 5 -i "
+                                    "sine=440:r=48000 -c:v libx264 -g 50");
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> kept = PacketCounts(output);
+    const fs::path manifest = MakeClip(folder / "in.mpd", "-i " + ToolArgument(clip).text +
+                                                              " -c copy -f dash "
+                                                              "-seg_duration 2");
+    const ToolResult result = Run(kSmall + Command{manifest, output});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    // Its segments' times may give each stream a packet more.
+    ASSERT_THAT(kept, SizeIs(2));
+    EXPECT_THAT(PacketCounts(output), ElementsAre(Ge(kept[0]), Ge(kept[1])));
+}
+
 } // namespace
 } // namespace zelto::test

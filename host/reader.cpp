@@ -160,7 +160,13 @@ void Reader::ReadStatement(const std::string& path)
     if (m_ownBytes)
         m_trailingFrom = static_cast<int64_t>(TrailingTagsFrom(path));
     const SizeStatement size = ReadSizeStatement(path);
-    if (size.kind == SizeStatement::Kind::Unstated) {
+    // An FLV file written into a pipe states no length, and GStreamer's flvmux states a day until
+    // it goes back to give it, which a recording that was killed never does.
+    constexpr int64_t kFlvmuxLength = int64_t{86'400} * AV_TIME_BASE;
+    const bool flvUnstated =
+        format == "flv" && (m_file->duration == kFlvmuxLength ||
+                            m_file->duration_estimation_method != AVFMT_DURATION_FROM_STREAM);
+    if (size.kind == SizeStatement::Kind::Unstated || flvUnstated) {
         // A writer that did not go back to its header left guesses for its lengths there, and so
         // for the length that FFmpeg makes of them; one made of the file's size stands. What can
         // be read of it is all that it holds, its last read, short, included. FFmpeg passes over an
@@ -171,6 +177,8 @@ void Reader::ReadStatement(const std::string& path)
             m_duration = 0;
         if (format == "avi")
             Judge(AviMediaEndEarly(path));
+        else if (format == "flv")
+            Judge(FlvEndsWithinTag(path, uint64_t(std::min(m_trailingFrom, FileEnd()))));
         return;
     }
     if (const int64_t end = FileEnd();
@@ -184,6 +192,8 @@ void Reader::ReadStatement(const std::string& path)
         m_cutSaid = !asf.Said().empty() || !m_shorterThanStated || end >= int64_t(asf.bytes)
                         ? asf.Said()
                         : EndsBeforeStated(uint64_t(end), asf.bytes);
+    } else if (format == "flv") {
+        Judge(FlvEndsWithinTag(path, uint64_t(std::min(m_trailingFrom, FileEnd()))));
     } else if (format == kMovieFormat) {
         ReadMovieStatement(path);
         return;

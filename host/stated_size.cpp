@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace zelto::host {
 namespace {
@@ -231,6 +232,38 @@ std::uint64_t TrailingTagsFrom(const std::string& path)
         from = *tag;
     }
     return from;
+}
+
+std::string FlvEndsWithinTag(const std::string& path, std::uint64_t end)
+{
+    constexpr std::uint64_t kTagHeaderBytes = 11; // its type, a 24-bit size, stamps and an id
+    // The size after the last tag tells whether it is whole, so padding can be longer than where
+    // nothing does.
+    constexpr std::uint64_t kLongestPadding = 64 * 1024;
+    ChunkFile file(path);
+    std::uint64_t last = end;
+    if (const auto byte = end > 0 ? file.Bytes<1>(end - 1) : std::nullopt;
+        byte && ((*byte)[0] == 0x00 || (*byte)[0] == 0xFF)) {
+        std::vector<std::uint8_t> tail(kLongestPadding);
+        const std::uint64_t from = end - std::min(end, kLongestPadding);
+        const std::span<const std::uint8_t> read =
+            file.Read(from, std::span(tail).first(std::size_t(end - from)));
+        const auto other = std::ranges::find_if(read.rbegin(), read.rend(),
+                                                [&](std::uint8_t b) { return b != (*byte)[0]; });
+        if (other != read.rend())
+            last = from + std::uint64_t(read.rend() - other);
+    }
+    // Each tag is followed by its whole size, header included.
+    const auto size = last >= 4 ? file.Bytes<4>(last - 4) : std::nullopt;
+    const std::uint64_t whole = size ? ChunkFile::Number(*size, Order::BigEndian) : 0;
+    const auto header = whole >= kTagHeaderBytes && whole + 4 <= last
+                            ? file.Bytes<4>(last - 4 - whole)
+                            : std::nullopt;
+    if (header && ((*header)[0] & 0x1F) <= 18 &&
+        ChunkFile::Number(std::span(*header).subspan(1, 3), Order::BigEndian) ==
+            whole - kTagHeaderBytes)
+        return "";
+    return "it ends at byte " + std::to_string(end) + ", within a tag";
 }
 
 bool OneByteFrom(const std::string& path, std::uint64_t from)

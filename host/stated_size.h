@@ -33,6 +33,11 @@ std::string EndsBeforeStated(std::uint64_t fileEnd, std::uint64_t statedEnd,
 /// the file's length where it ends in none.
 std::uint64_t TrailingTagsFrom(const std::string& path);
 
+/// Of an FLV file whose media end at `end`: where they end within a tag, in words, as a recording
+/// leaves them that was killed; empty where the last tag is whole, as the size after it tells.
+/// Up to 64 KiB of zeros or 0xFF bytes after it are padding.
+std::string FlvEndsWithinTag(const std::string& path, std::uint64_t end);
+
 /// Whether the file holds nothing but zeros, or nothing but 0xFF, from `from` to its end, as a
 /// tail written over leaves it. Looks at 1 MiB at most: a longer run is taken for one.
 bool OneByteFrom(const std::string& path, std::uint64_t from);

@@ -2650,16 +2650,41 @@ TEST_F(Host, AFileWrittenIntoAPipeIsWholeWhateverFollowsItsLastChunk)
     }
 }
 
-TEST_F(Host, AFileWhoseStatedLengthIsAllReadIsWholeWhateverFollows)
+// As GStreamer's flvmux states the length of a recording until it goes back to give it: a day.
+void StateADay(Bytes& flv)
 {
-    const fs::path clip = MakeClip(folder / "in.flv", kPictures + kSound + "-t 2 -c:v flv1");
+    constexpr std::string_view kKey = "duration";
+    const auto key = std::search(flv.begin(), flv.end(), kKey.begin(), kKey.end());
+    ASSERT_NE(key, flv.end());
+    const auto day = std::bit_cast<std::uint64_t>(86'400.0);
+    // A number of AMF0: its marker, then 8 bytes.
+    for (std::size_t i = 0; i < 8; ++i)
+        key[std::ptrdiff_t(kKey.size() + 1 + i)] = std::uint8_t(day >> (56 - 8 * i));
+}
+
+TEST_F(Host, AnFlvFileWhoseLastTagIsWholeIsWholeWhateverPadsIt)
+{
+    const std::string recipe = kPictures + kSound + "-t 2 -c:v flv1 -f flv";
+    const fs::path clip = folder / "in.flv";
+    ToolOutput(Words("ffmpeg -v error " + recipe) + Command{clip});
     ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
     const std::vector<std::size_t> kept = PacketCounts(output);
     ASSERT_THAT(kept, SizeIs(2));
-    const Bytes content = ReadBytes(clip);
-    for (const std::size_t zeros : {100, 600}) {
-        SCOPED_TRACE(std::to_string(zeros) + " zeros after it");
-        ExpectWhole(clip, content, Bytes(zeros), kept);
+    Bytes day = ReadBytes(clip);
+    StateADay(day);
+    const struct {
+        const char* name;
+        Bytes content;
+    } kFiles[] = {
+        {"as written", ReadBytes(clip)},
+        {"written into a pipe", Ffmpeg(Words(recipe))},
+        {"stating a day", day},
+    };
+    for (const auto& [name, content] : kFiles) {
+        for (const std::size_t zeros : {0, 100, 600}) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(zeros) + " zeros after it");
+            ExpectWhole(clip, content, Bytes(zeros), kept);
+        }
     }
 }
 
@@ -2710,8 +2735,8 @@ TEST_F(Host, AnMp3FileWithTagsAfterItsFramesIsWholeAndWarnsOfNothing)
 
 TEST_F(Host, AFileCutShortSaysFromWhichByteItIsCut)
 {
-    // A killed recording whose media list mencoder sized to run to 4 GiB, and a file written
-    // live, which states no size.
+    // Killed recordings: one whose media list mencoder sized to run to 4 GiB, and one whose
+    // length flvmux left at a day; and a file written live, which states no size.
     const auto toLargestRiff = [](Bytes& file) {
         const std::size_t movi = FindChunk(file, "movi") - 8;
         PutSize(file, movi + 4, std::uint32_t(0x1'0000'0000 - movi - 8), std::endian::little);
@@ -2726,8 +2751,8 @@ TEST_F(Host, AFileCutShortSaysFromWhichByteItIsCut)
         {"in.caf", kSound + "-t 4"},
         {"in.aiff", kSound + "-t 4"},
         {"in.wmv", kPictures + kSound + "-t 2 -c:v wmv2"},
-        // Long enough for the share cut off to take more than rounding.
-        {"in.flv", kSound + "-t 120 -c:a libmp3lame"},
+        {"in.flv", kPictures + kSound + "-t 2 -c:v flv1"},
+        {"recording.flv", kPictures + kSound + "-t 2 -c:v flv1", StateADay},
         {"recording.avi", kPictures + kSound + "-t 2 -c:v mpeg4", toLargestRiff},
         {"live.mkv", kPictures + kSound + "-t 2 -c:v libx264 -live 1"},
     };

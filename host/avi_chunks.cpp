@@ -30,9 +30,11 @@ struct Chunk {
 
     // Chunks start on even bytes.
     std::uint64_t End() const { return at + kChunkHeaderSize + size + size % 2; }
+    // Of a media list: VLC, writing into a pipe, leaves it as it began it, its type alone.
     bool SizeUnstated() const
     {
-        return size == kUnstated || at + kChunkHeaderSize + size == kLargestRiff;
+        return size == kUnstated || at + kChunkHeaderSize + size == kLargestRiff ||
+               size == kListHeaderSize - kChunkHeaderSize;
     }
 };
 
@@ -147,8 +149,11 @@ MediaWalk CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int6
             return {MediaWalk::End::InChunk, at, at + kChunkHeaderSize};
         if (unstated && chunk.id == "RIFF")
             return {};
+        // An index that follows the media, as VLC writes one into a pipe, loses none of them.
         if (at + kChunkHeaderSize + chunk.size > file.Length())
-            return {MediaWalk::End::InChunk, at, at + kChunkHeaderSize + chunk.size};
+            return unstated && chunk.id == "idx1"
+                       ? MediaWalk{}
+                       : MediaWalk{MediaWalk::End::InChunk, at, at + kChunkHeaderSize + chunk.size};
         if (chunk.id == "LIST" && chunk.type == "rec ") {
             at += kListHeaderSize;
             continue;

@@ -2593,6 +2593,15 @@ std::size_t FindChunk(const Bytes& file, std::string_view id)
     return std::size_t(found - file.begin());
 }
 
+// As VLC leaves an AVI that it writes into a pipe: its media list as it began it, its type alone,
+// and its RIFF chunk ending there.
+void AsVlcLeavesIt(Bytes& avi)
+{
+    const std::size_t movi = FindChunk(avi, "movi") - 8;
+    PutSize(avi, 4, std::uint32_t(movi + 4), std::endian::little);
+    PutSize(avi, movi + 4, 4, std::endian::little);
+}
+
 TEST_F(Host, AFileWrittenIntoAPipeIsWholeWhateverFollowsItsLastChunk)
 {
     // 132,301 samples: the last read of its sound falls short.
@@ -2621,6 +2630,7 @@ TEST_F(Host, AFileWrittenIntoAPipeIsWholeWhateverFollowsItsLastChunk)
         {"ffmpeg.wav", sound + "-f wav", true},
         {"ffmpeg.caf", sound + "-f caf", true},
         {"ffmpeg.avi", avi + "-f avi", true},
+        {"vlc.avi", avi + "-f avi", false, AsVlcLeavesIt},
         {"sox.wav", sound + "-f wav", false, wav(0x7FFF'F000)},
         {"wavenc.wav", sound + "-f wav", false, wav(0x7FFF'0000)},
         {"sox.aiff", sound + "-f aiff", false, soxAiff},
@@ -2736,10 +2746,15 @@ TEST_F(Host, AnMp3FileWithTagsAfterItsFramesIsWholeAndWarnsOfNothing)
 TEST_F(Host, AFileCutShortSaysFromWhichByteItIsCut)
 {
     // Killed recordings: one whose media list mencoder sized to run to 4 GiB, and one whose
-    // length flvmux left at a day; and a file written live, which states no size.
+    // length flvmux left at a day; VLC's AVI written into a pipe, and a file written live, which
+    // state no size.
     const auto toLargestRiff = [](Bytes& file) {
         const std::size_t movi = FindChunk(file, "movi") - 8;
         PutSize(file, movi + 4, std::uint32_t(0x1'0000'0000 - movi - 8), std::endian::little);
+        file.resize(FindChunk(file, "idx1"));
+    };
+    const auto unindexedAsVlcLeavesIt = [](Bytes& file) {
+        AsVlcLeavesIt(file);
         file.resize(FindChunk(file, "idx1"));
     };
     const struct {
@@ -2754,6 +2769,7 @@ TEST_F(Host, AFileCutShortSaysFromWhichByteItIsCut)
         {"in.flv", kPictures + kSound + "-t 2 -c:v flv1"},
         {"recording.flv", kPictures + kSound + "-t 2 -c:v flv1", StateADay},
         {"recording.avi", kPictures + kSound + "-t 2 -c:v mpeg4", toLargestRiff},
+        {"vlc.avi", kPictures + kSound + "-t 2 -c:v mpeg4", unindexedAsVlcLeavesIt},
         {"live.mkv", kPictures + kSound + "-t 2 -c:v libx264 -live 1"},
     };
     for (const auto& [name, recipe, change] : kFiles) {

@@ -26,11 +26,6 @@ std::vector<std::int64_t> CountAviChunks(const std::string& path, ChunkSource so
 /// does, or within that chunk's header, before it tells which kind it is.
 bool RiffEndsEarly(const std::string& path);
 
-/// Whether the file is an AVI whose first RIFF chunk states no size, as a writer leaves it that
-/// cannot go back to its header, writing into a pipe. Its header's lengths are then what the writer
-/// put there before it knew them.
-bool AviSizeUnstated(const std::string& path);
-
 /// Where a media list that states no size is cut by fill that runs to the end of the file, as a
 /// recording leaves it that was made at its full size ahead: the stream of the chunk that the fill
 /// begins within, where its id tells one, and where the fill begins.
@@ -57,10 +52,13 @@ struct AviFill {
     }
 };
 
-/// Whether the file is an AVI whose media lists, as their sizes state them, run past its end; or,
-/// where they state none, as a recording leaves them that never finished, end within a chunk or
-/// hold none. Of such a list, fill that runs to the end of the file from within a chunk's header
-/// cuts it there; `cut`, where given, tells of fill from within a chunk.
-bool AviMediaEndEarly(const std::string& path, AviFill* cut = nullptr);
+/// Of an AVI file: where its media lists, as their sizes state them, run past its end; or, where
+/// they state none, as a recording leaves them that never finished or a writer into a pipe, where
+/// the file ends within a chunk, or holds none, or turns to zeros. In words; empty where they end
+/// within the file. Bytes after the last whole chunk of a list that states no size that begin no
+/// chunk, as text or a tag, are no part of the media.
+/// Of such a list, `cut`, where given, tells of fill that runs to the end of the file from within
+/// a chunk.
+std::string AviMediaEndEarly(const std::string& path, AviFill* cut = nullptr);
 
 } // namespace zelto::host

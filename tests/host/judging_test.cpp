@@ -227,8 +227,8 @@ TEST_F(Swept, FillFromWithinAChunkOfAPipedAviIsACutThatNamesTheStream)
         }
     }
     EXPECT_EQ(cuts, points);
-    // Nor is a whole file taken for a cut, with or without zeros after it.
-    for (const std::size_t padding : {0, 100, 1000}) {
+    // Nor is a whole file taken for a cut, with or without the zeros that copies pad it with.
+    for (const std::size_t padding : {0, 100, 512}) {
         Bytes padded = content;
         padded.resize(padded.size() + padding);
         Expect(padded, std::to_string(padding) + " zeros after a whole file");

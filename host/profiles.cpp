@@ -186,25 +186,25 @@ bool IsListEntry(const std::vector<std::string>& keys, const std::string& key)
 }
 
 // The key that counts the entries of the list that `entry` (a list entry) belongs to, or nothing
-// where the object has none. The count may stand with the whole stem, as "stem.count" or
-// "stem..count", or with a part of it before an entry's field, as "audio.stream.count" does for
-// "audio.stream.codec.0", or in the plural, as "chapters.count" does for "chapter.text.0".
+// where the object has none. The count stands with the whole stem, as "stem.count" or
+// "stem..count", or with the stem less an entry's field, as "audio.stream.count" does for
+// "audio.stream.codec.0", or in the plural, as "chapters.count" does for "chapter.text.0". It goes
+// no further up: "codec.audio.count" counts the codecs, not the modes of
+// "codec.audio.mode.name.aac.1".
 std::optional<std::string> CountKeyOf(const std::vector<std::string>& keys,
                                       const std::string& entry)
 {
     const std::optional<std::string> stem = StemOf(entry);
     if (!stem)
         return std::nullopt;
-    if (Has(keys, *stem + "..count"))
-        return *stem + "..count";
-    for (std::string list = *stem; !list.empty();
-         list.resize(list.rfind('.') == std::string::npos ? 0 : list.rfind('.'))) {
-        for (const std::string& count : {list + ".count", list + "s.count"}) {
-            if (Has(keys, count))
-                return count;
-        }
+    std::vector<std::string> counts = {*stem + "..count", *stem + ".count", *stem + "s.count"};
+    if (const std::size_t field = stem->rfind('.'); field != std::string::npos) {
+        const std::string list = stem->substr(0, field);
+        counts.insert(counts.end(), {list + ".count", list + "s.count"});
     }
-    return std::nullopt;
+    const auto found =
+        std::ranges::find_if(counts, [&](const auto& count) { return Has(keys, count); });
+    return found != counts.end() ? std::optional(*found) : std::nullopt;
 }
 
 // The number of characters to insert, delete or replace to make one text of the other.

@@ -1130,7 +1130,8 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists
                                                ModuleFileName(L"BrightnessPlugin")));
     const struct {
         std::vector<std::string> settings;
-        const char* warning; // nullptr for none
+        const char* warning;           // nullptr for none
+        const char* profile = nullptr; // the default
     } cases[] = {
         {{"resizer.0:video.size.widht=640"},
          "resizer.0 had no key video.size.widht, so it is added; the closest are "
@@ -1167,9 +1168,11 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists
         {{"chapters:chapters.count=2", "chapters:chapter.text.1=End"}, nullptr},
         {{"chapters:chapter.text.1=End"},
          "chapters:chapter.text.1 takes no effect, as chapters:chapters.count is 1"},
+        // A list within an entry of another counts its own entries: the AAC modes, not the codecs.
+        {{"codec:codec.audio.mode.name.aac.1=he"}, nullptr, "50000006"},
     };
-    for (const auto& [settings, warning] : cases) {
-        Command command = kSmall;
+    for (const auto& [settings, warning, profile] : cases) {
+        Command command = profile ? kSmall + Command{"--profile", profile} : kSmall;
         for (const std::string& setting : settings)
             command = command + Command{"--set", setting};
         const ToolResult result = Run(command + Command{clip, output});

@@ -434,6 +434,43 @@ std::string KindOf(const ListedPlugin& plugin)
     return plugin.type == ZDPluginVideo ? "video" : "audio";
 }
 
+// Why the loader takes no plug-in of `module`, a regular file of the plug-in folder `home` by its
+// resolved name, which it loaded and asked as this does.
+std::string WhyItListsNothing(const fs::path& home, const fs::path& module,
+                              const std::vector<InstalledPlugin>& installed)
+{
+    const Library library =
+        Library::Checked(module, [&](const fs::path& real) { return LiesWithin(home, real); });
+    ZDGetPluginsInfoFunction* getInfo = nullptr;
+    if (!library)
+        return "it does not load";
+    if (!library.Bind(getInfo, "ZDGetPluginsInfo"))
+        return "it has no ZDGetPluginsInfo";
+    TaskMemory<PluginInfo> block;
+    ULONG count = 0;
+    if (const HRESULT hr = getInfo(block.Put(), &count); FAILED(hr)) {
+        std::ignore = block.Detach(); // after a failure it is not ours to free
+        return Explain("its ZDGetPluginsInfo fails", hr);
+    }
+    const std::span records(block.Get(), block ? count : 0);
+    const ScopeGuard clear([&] {
+        for (PluginInfo& record : records)
+            ClearPluginInfo(&record);
+    });
+    if (records.empty())
+        return "it lists no plug-in";
+    for (const PluginInfo& record : records) {
+        const auto first = std::ranges::find_if(installed, [&](const InstalledPlugin& candidate) {
+            return candidate->clsid == record.clsid;
+        });
+        if (first != installed.end())
+            return "the module " + ToUtf8(BstrView((*first)->path)) +
+                   ", found first, lists its class " + ToUtf8(GuidText(record.clsid));
+    }
+    return "each of its plug-ins names more than " + std::to_string(kMaxPluginPages) +
+           " property pages, or none where it counts some";
+}
+
 // Why the loader lists nothing at the entry's path that fits it, by the rules with which it lists
 // the plug-in folder (the same as the loader's, and in its order); empty where no file is there.
 std::string WhyPassedOver(const ListedPlugin& plugin, const std::vector<InstalledPlugin>& installed)
@@ -445,7 +482,11 @@ std::string WhyPassedOver(const ListedPlugin& plugin, const std::vector<Installe
         return {};
     const auto named = [](const fs::path& file) { return ToUtf8(FromPath(file)); };
     const std::string passed = named(path) + " is passed over, as ";
-    if (!LiesWithin(fs::absolute(folder).lexically_normal(), fs::absolute(path).lexically_normal()))
+    // The folder may be named through a link, and the file may be one, leading out.
+    const fs::path parent = ResolvedPath(fs::absolute(path).parent_path(), error);
+    if (!LiesWithin(fs::absolute(folder).lexically_normal(),
+                    fs::absolute(path).lexically_normal()) &&
+        !LiesWithin(home, parent / path.filename()))
         return passed + "it lies outside the plug-in folder " + named(folder);
     if (FromPath(path.filename().extension()) != kModuleExtension)
         return passed + "its name does not end in " + ToUtf8(kModuleExtension) + ", in lower case";
@@ -460,8 +501,7 @@ std::string WhyPassedOver(const ListedPlugin& plugin, const std::vector<Installe
     if (listed)
         return named(path) + " has no " +
                (plugin.clsid != GUID_NULL ? "plug-in of that class" : KindOf(plugin) + " plug-in");
-    return passed + "it does not load, or its ZDGetPluginsInfo fails or is missing, or another "
-                    "module listed its classes first";
+    return passed + WhyItListsNothing(home, real, installed);
 }
 
 std::string WhyLeftOut(const ListedPlugin& plugin, const std::vector<InstalledPlugin>& installed)

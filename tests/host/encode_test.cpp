@@ -1216,10 +1216,20 @@ TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
                    out = plugins / ModuleFileName(L"out-" + tag);
     fs::copy_file(installed, outside);
     ToolOutput({"ln", "-s", outside, out});
+    // The folder named through a link, as a shell's $PWD may name it.
+    const fs::path throughLink = folder / "plug-ins";
+    ToolOutput({"ln", "-s", plugins, throughLink});
+    const fs::path unloadable = plugins / ModuleFileName(L"Text-" + tag),
+                   unlisting = plugins / ModuleFileName(L"Marking-" + tag);
+    WriteText(unloadable, "no module");
+    fs::copy_file(bin / ModuleFileName(L"MarkingModule"), unlisting);
     const ScopeGuard remove([&] {
         fs::remove(linked);
         fs::remove(up);
-        RunTool({"rm", "-f", out});
+        fs::remove(unloadable);
+        fs::remove(unlisting);
+        fs::remove(fs::path(unlisting) += ".loaded");
+        RunTool({"rm", "-f", out, throughLink});
     });
     const auto named = [](const fs::path& file) { return ToUtf8(FromPath(file)); };
     const std::string passed = " is passed over, as ";
@@ -1240,6 +1250,12 @@ TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
         {"video.plugingraph.0", out,
          named(out) + passed + "it leads out of the plug-in folder through a link, to " +
              named(ResolvedPath(outside, error))},
+        {"video.plugingraph.0", throughLink / up.filename(),
+         named(throughLink / up.filename()) + passed + "its name does not end in " +
+             ToUtf8(kModuleExtension) + ", in lower case"},
+        {"video.plugingraph.0", unloadable, named(unloadable) + passed + "it does not load"},
+        {"video.plugingraph.0", unlisting,
+         named(unlisting) + passed + "it has no ZDGetPluginsInfo"},
         // The module has no audio plug-in.
         {"audio.plugingraph.0", installed, named(installed) + " has no audio plug-in"},
     };
@@ -1254,12 +1270,14 @@ TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
         // white.
         EXPECT_NEAR(MeanLuma(output) - MeanLuma(folder / "plain.mp4"), said.empty() ? 36 : 0, 2)
             << path;
-        if (said.empty())
+        if (said.empty()) {
             EXPECT_THAT(result.errors, Not(HasSubstr("left out"))) << path;
-        else
-            EXPECT_THAT(result.errors, HasSubstr("the plug-in bright of " + std::string(list) +
-                                                 " is left out: " + said))
-                << path;
+            continue;
+        }
+        const std::string line =
+            "the plug-in bright of " + std::string(list) + " is left out: " + said;
+        // The reason alone, not one of several that it may be.
+        EXPECT_THAT(result.errors, AllOf(HasSubstr(line), Not(HasSubstr(line + ", or ")))) << path;
     }
 }
 

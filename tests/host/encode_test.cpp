@@ -1146,9 +1146,8 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists
          "plugingraph.path.12 takes no effect, as video.plugingraph.0:plugingraph.count is 0: set "
          "it to 13 or more"},
         {{plugins + "count=1", plugins + "name.0=bright", plugins + "name.1=dark"},
-         "plugingraph.name.1 takes no effect, as video.plugingraph.0:plugingraph.count is 1: set "
-         "it "
-         "to 2 or more"},
+         "plugingraph.name.1 takes no effect, as video.plugingraph.0:plugingraph.count is 1: "
+         "set it to 2 or more"},
         // As the documents give it, also with the count last.
         {{plugins + "count=1", plugins + "name.0=bright", plugins + "path.0=" + module}, nullptr},
         {{plugins + "name.0=bright", plugins + "path.0=" + module, plugins + "count=1"}, nullptr},
@@ -1159,15 +1158,16 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists
         {{"resizer.0:plugingraph.name.0=bright"},
          "resizer.0 had no key plugingraph.name.0, so it is added"},
         {{"filtergraph:audio.stream.codec.9=aac"},
-         "filtergraph:audio.stream.codec.9 takes no effect, as filtergraph:audio.stream.count is "},
+         "filtergraph:audio.stream.codec.9 takes no effect, as filtergraph:audio.stream.count "
+         "is 8: set it to 10 or more"},
         {{"filtergraph:video.stream.codec.1=mpeg4"},
-         "filtergraph:video.stream.codec.1 takes no effect, as filtergraph:video.stream.count is "
-         "1: "
-         "set it to 2 or more"},
+         "filtergraph:video.stream.codec.1 takes no effect, as filtergraph:video.stream.count "
+         "is 1: set it to 2 or more"},
         {{"filtergraph:audio.stream.codec.0=aac"}, nullptr},
         {{"chapters:chapters.count=2", "chapters:chapter.text.1=End"}, nullptr},
         {{"chapters:chapter.text.1=End"},
-         "chapters:chapter.text.1 takes no effect, as chapters:chapters.count is 1"},
+         "chapters:chapter.text.1 takes no effect, as chapters:chapters.count is 1: set it to 2 or "
+         "more"},
         // A list within an entry of another counts its own entries: the AAC modes, not the codecs.
         {{"codec:codec.audio.mode.name.aac.1=he"}, nullptr, "50000006"},
     };

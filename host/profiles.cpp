@@ -157,12 +157,15 @@ bool Has(const std::vector<std::string>& keys, const std::string& key)
     return std::ranges::find(keys, key) != keys.end();
 }
 
-// "stem" of "stem.12", or nothing where the key does not end in an entry's number.
+// "stem" of "stem.12", or nothing where the key does not end in an entry's number. Lists number
+// their entries without leading zeros, so "stem.012" is no entry of them.
 std::optional<std::string> StemOf(const std::string& key)
 {
     const std::size_t dot = key.rfind('.');
     if (dot == std::string::npos || dot + 1 == key.size() ||
-        !std::all_of(key.begin() + dot + 1, key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        !std::all_of(key.begin() + dot + 1, key.end(),
+                     [](char c) { return c >= '0' && c <= '9'; }) ||
+        (key[dot + 1] == '0' && dot + 2 < key.size()))
         return std::nullopt;
     return key.substr(0, dot);
 }

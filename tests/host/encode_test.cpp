@@ -1155,6 +1155,9 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists
          "video.plugingraph.0 had no key plugingraph.nmae.0, so it is added"},
         {{plugins + "name.x=bright"},
          "video.plugingraph.0 had no key plugingraph.name.x, so it is added"},
+        // The list reads plugingraph.name.1.
+        {{plugins + "count=2", plugins + "name.01=bright"},
+         "video.plugingraph.0 had no key plugingraph.name.01, so it is added"},
         {{"resizer.0:plugingraph.name.0=bright"},
          "resizer.0 had no key plugingraph.name.0, so it is added"},
         {{"filtergraph:audio.stream.codec.9=aac"},

@@ -355,6 +355,7 @@ std::wstring TextOf(Variant value)
 // An entry of a stream's plug-in list.
 struct ListedPlugin {
     std::string list;
+    ULONG entry;
     ZDPluginType type; // the list's
     std::wstring name, path;
     CLSID clsid; // GUID_NULL for none
@@ -386,7 +387,7 @@ std::vector<ListedPlugin> ListedPlugins(IZDProfile* profile, const FileSource& s
                 CLSID clsid = GUID_NULL;
                 if (named.empty() || SUCCEEDED(CLSIDFromString(named.c_str(), &clsid)))
                     listed.push_back(
-                        {list, kind.type, text(kPluginNameKey), text(kPluginPathKey), clsid});
+                        {list, i, kind.type, text(kPluginNameKey), text(kPluginPathKey), clsid});
             }
         }
     }
@@ -517,6 +518,11 @@ std::string WhyLeftOut(const ListedPlugin& plugin, const std::vector<InstalledPl
         return "no installed plug-in is at " + ToUtf8(plugin.path) + " or has the class " + clsid;
     if (!passedOver.empty())
         return passedOver;
+    if (plugin.path.empty()) {
+        const std::string entry = "." + std::to_string(plugin.entry);
+        return "it names no plug-in; set " + plugin.list + ":" + kPluginPathKey + entry + " or " +
+               kPluginClassKey + entry;
+    }
     return "no installed " + KindOf(plugin) + " plug-in is at " + ToUtf8(plugin.path);
 }
 
@@ -532,7 +538,10 @@ std::vector<std::string> PluginsLeftOut(IZDProfile* profile, const FileSource& s
     std::vector<std::string> lines;
     for (const ListedPlugin& plugin : listed) {
         if (IsLeftOut(plugin, installed))
-            lines.push_back("the plug-in " + ToUtf8(plugin.name) + " of " + plugin.list +
+            lines.push_back("the plug-in " +
+                            (plugin.name.empty() ? "entry " + std::to_string(plugin.entry)
+                                                 : ToUtf8(plugin.name)) +
+                            " of " + plugin.list +
                             " is left out: " + WhyLeftOut(plugin, installed));
     }
     return lines;

@@ -1155,6 +1155,9 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists
          "video.plugingraph.0 had no key plugingraph.nmae.0, so it is added"},
         {{plugins + "name.x=bright"},
          "video.plugingraph.0 had no key plugingraph.name.x, so it is added"},
+        {{plugins + "count=1"},
+         "the plug-in entry 0 of video.plugingraph.0 is left out: it names no plug-in; set "
+         "video.plugingraph.0:plugingraph.path.0 or plugingraph.clsid.0"},
         // The list reads plugingraph.name.1.
         {{plugins + "count=2", plugins + "name.01=bright"},
          "video.plugingraph.0 had no key plugingraph.name.01, so it is added"},

@@ -100,6 +100,16 @@ std::vector<double> StreamEnds(const ProbeReport& report)
     return ends;
 }
 
+// The packets of each stream of a file, by stream index.
+std::vector<std::size_t> PacketCounts(const fs::path& file)
+{
+    const ProbeReport report = Probe(file);
+    std::vector<std::size_t> counts;
+    for (const ProbeSection& stream : report.streams)
+        counts.push_back(report.PacketsOf(int(stream.Int("index"))).size());
+    return counts;
+}
+
 class Host : public testing::Test {
 protected:
     ToolResult Run(const Command& arguments) { return RunTool(Program() + arguments); }
@@ -117,6 +127,19 @@ protected:
         for (const char* invented : {"0x0", "usable format", "not valid"})
             EXPECT_THAT(result.errors, Not(HasSubstr(invented)));
         return result;
+    }
+
+    // Encodes `content` with `tail` after it, put into `input`, and expects it to be whole: the
+    // streams of `kept`, each with as many packets, and no warning.
+    void ExpectWhole(const fs::path& input, Bytes content, std::span<const std::uint8_t> tail,
+                     const std::vector<std::size_t>& kept)
+    {
+        content.insert(content.end(), tail.begin(), tail.end());
+        WriteBytes(input, content);
+        const ToolResult result = Run(kSmall + Command{input, output});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_THAT(result.errors, Not(HasSubstr("could not be decoded")));
+        EXPECT_EQ(PacketCounts(output), kept);
     }
 
     const TempFolder folder;
@@ -465,6 +488,84 @@ TEST_P(Road, AStreamWithoutPacketsIsNamed)
     EXPECT_THAT(result.errors, HasSubstr("cannot finish " + ToolArgument(output).text +
                                          ", as the audio stream 1 of " + ToolArgument(clip).text +
                                          " has nothing to encode (0x80004005)"));
+}
+
+// How loud a stream is, in decibels below full scale, as ffmpeg measures it: about -91 for
+// silence.
+double MeanVolume(const fs::path& file, int stream)
+{
+    const std::string said =
+        RunTool(Command{"ffmpeg", "-i", file, "-map", "0:" + std::to_string(stream)} +
+                Words("-af volumedetect -f null -"))
+            .errors;
+    const std::size_t at = said.find("mean_volume: ");
+    return at == std::string::npos ? 0 : std::stod(said.substr(at + 13));
+}
+
+// Silence in the first sound stream, which the file marks as no default, and a tone in the second,
+// which it marks as its own, in Matroska as mkvmerge writes it and in MP4, whose first sound track
+// is disabled.
+TEST_F(Host, TheSoundThatTheFileMarksAsItsOwnIsEncodedAndMarkedSo)
+{
+    const auto silence = MakeClip(folder / "silence.mka", "-f lavfi -i anullsrc=r=48000 -t 1");
+    const auto tone = MakeClip(folder / "tone.mkv", kPictures + kSound + "-t 1 -c:v ffv1");
+    const fs::path matroska = folder / "in.mkv", movie = folder / "in.mp4";
+    ToolOutput(Command{"mkvmerge", "-q", "-o", matroska} +
+               Words("--language 0:eng --track-name 0:Commentary --default-track-flag 0:no") +
+               Command{silence} + Words("--default-track-flag 1:yes") + Command{tone});
+    ToolOutput(Command{"ffmpeg", "-v", "error", "-i", tone, "-i", silence} +
+               Words("-map 0:v -map 1:a -map 0:a -c:v mpeg4 -c:a aac -metadata:s:a:0 language=eng "
+                     "-disposition:a:0 0 -disposition:a:1 default") +
+               Command{movie});
+    for (const fs::path& input : {matroska, movie}) {
+        std::string marks;
+        for (const ProbeSection& stream : Probe(input).streams)
+            marks += stream["codec_type"] == "audio" ? stream["DISPOSITION:default"] : "";
+        ASSERT_EQ(marks, "01") << input;
+    }
+    const struct {
+        fs::path input;
+        const char* profile;
+        const char* name;
+        std::size_t sound;
+        std::string leftOut;
+    } cases[] = {
+        {matroska, "Mobile", "out.mp4", 1,
+         "audio stream 0 (eng, \"Commentary\") left out, as the profile has no more"},
+        {movie, "Mobile", "out.mp4", 1,
+         "audio stream 1 (eng) left out, as the profile has no more"},
+        {matroska, "Standard", "out.mp4", 2, ""},
+        {movie, "Standard", "out.mp4", 2, ""},
+        {matroska, "90000005", "out.mkv", 2, ""},
+        {movie, "90000005", "out.mkv", 2, ""},
+    };
+    for (const auto& [input, profile, name, sound, leftOut] : cases) {
+        SCOPED_TRACE(ToolArgument(input).text + " by " + profile);
+        const fs::path file = folder / name;
+        const ToolResult result = Run(kSmall + Command{"--profile", profile, input, file});
+        ASSERT_EQ(result.status, 0) << result.errors;
+        if (leftOut.empty()) {
+            EXPECT_THAT(result.errors, Not(HasSubstr("left out")));
+        } else {
+            EXPECT_THAT(result.errors, HasSubstr(leftOut));
+        }
+        const ProbeReport report = Probe(file);
+        std::size_t marked = 0, streams = 0;
+        for (const ProbeSection& stream : report.streams) {
+            if (stream["codec_type"] != "audio")
+                continue;
+            ++streams;
+            const bool isDefault = stream["DISPOSITION:default"] == "1";
+            marked += isDefault;
+            // The tone is marked as the default, and the silence is not.
+            const double volume = MeanVolume(file, int(stream.Int("index")));
+            EXPECT_TRUE(isDefault ? volume > -40 : volume < -80)
+                << "stream " << stream["index"] << ", default " << isDefault << ", at " << volume
+                << " dB";
+        }
+        EXPECT_EQ(streams, sound);
+        EXPECT_EQ(marked, 1u);
+    }
 }
 
 // Each input is long enough for the faster streams to run further ahead than the muxer's queues
@@ -1404,6 +1505,14 @@ TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
     }
 }
 
+// The message of a file that is cut short at `length` bytes and still gives an output.
+testing::Matcher<std::string> SaysItEndsAt(std::size_t length)
+{
+    return AllOf(
+        HasSubstr(" is cut short or damaged (it ends at byte " + std::to_string(length) + ", "),
+        HasSubstr("); the output has what could be read"));
+}
+
 // Whether an AVI chunk's id is that of a picture or a sound ("00dc", "01wb").
 bool IsMediaChunk(const std::string& id)
 {
@@ -1462,20 +1571,9 @@ TEST_F(Host, AnAviThatLostEvenItsLastPictureIsCutShort)
                    {content.begin(), content.begin() + std::ptrdiff_t(pictures.end()[-lost])});
         const ToolResult result = Run(kSmall + Command{clip, output});
         EXPECT_EQ(result.status, 1);
-        EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged; the output has what could "
-                                             "be read"));
+        EXPECT_THAT(result.errors, SaysItEndsAt(pictures.end()[-lost]));
         EXPECT_EQ(DecodeErrors(output), "");
     }
-}
-
-// The pictures of each stream of a file, by stream index.
-std::vector<std::size_t> PacketCounts(const fs::path& file)
-{
-    const ProbeReport report = Probe(file);
-    std::vector<std::size_t> counts;
-    for (const ProbeSection& stream : report.streams)
-        counts.push_back(report.PacketsOf(int(stream.Int("index"))).size());
-    return counts;
 }
 
 TEST_F(Host, AnAviThatFFmpegCopiedIsWholeAndOneThatLacksItsLastPictureIsCut)
@@ -1551,8 +1649,7 @@ TEST_F(Host, AnAviThatFFmpegCopiedIsWholeAndOneThatLacksItsLastPictureIsCut)
         WriteBytes(avi, {content.begin(), content.begin() + std::ptrdiff_t(last)});
         const ToolResult cut = Run(kSmall + Command{avi, output});
         EXPECT_EQ(cut.status, 1);
-        EXPECT_THAT(cut.errors, HasSubstr(" is cut short or damaged; the output has what could "
-                                          "be read"));
+        EXPECT_THAT(cut.errors, SaysItEndsAt(last));
         EXPECT_EQ(DecodeErrors(output), "");
     }
 }
@@ -1622,8 +1719,7 @@ TEST_F(Host, AnAviWhosePicturesNestInRecordListsIsCountedWholeAndCutWhenItLacksT
     WriteBytes(avi, {nested.begin(), nested.begin() + std::ptrdiff_t(last + 12 * kLevels)});
     const ToolResult cut = Run(kSmall + Command{avi, output});
     EXPECT_EQ(cut.status, 1);
-    EXPECT_THAT(cut.errors,
-                HasSubstr(" is cut short or damaged; the output has what could be read"));
+    EXPECT_THAT(cut.errors, SaysItEndsAt(last + 12 * kLevels));
 }
 
 TEST_F(Host, AnAviWrittenIntoAPipeIsWholeAndOneEndingWithinAChunkIsCut)
@@ -1654,8 +1750,7 @@ TEST_F(Host, AnAviWrittenIntoAPipeIsWholeAndOneEndingWithinAChunkIsCut)
         WriteBytes(avi, {content.begin(), content.begin() + std::ptrdiff_t(at + 10)});
         const ToolResult cut = Run(kSmall + Command{avi, output});
         EXPECT_EQ(cut.status, 1);
-        EXPECT_THAT(cut.errors,
-                    HasSubstr(" is cut short or damaged; the output has what could be read"));
+        EXPECT_THAT(cut.errors, SaysItEndsAt(at + 10));
         EXPECT_EQ(DecodeErrors(output), "");
     }
     // As a recording leaves it that was killed before its first packet.
@@ -1969,6 +2064,69 @@ Box FindBox(const Bytes& movie, std::string_view type)
     if (box == boxes.end())
         throw std::runtime_error("no " + std::string(type) + " box");
     return *box;
+}
+
+// A file of no samples, as sox writes it, as ffmpeg writes RF64 into a pipe, as oggenc codes it
+// (a packet that decodes to nothing, in a file of some milliseconds), and an MP4 whose tracks list
+// none, is said to be empty, and the file that the muxer began is not kept.
+TEST_F(Host, AnInputWithoutSamplesIsEmptyAndLeavesNoFile)
+{
+    const fs::path wave = folder / "empty.wav", piped = folder / "piped.wav";
+    ToolOutput(Command{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "trim", "0", "0"});
+    const fs::path vorbis = folder / "empty.ogg";
+    ToolOutput(Command{"oggenc", "-Q", wave, "-o", vorbis});
+    const Bytes rf64 = Ffmpeg(Words("-f lavfi -i anullsrc -t 0 -f wav -rf64 always"));
+    WriteBytes(piped, rf64);
+    // A header first, whose sample tables are then emptied, and its lengths with them.
+    Bytes content =
+        ReadBytes(MakeClip(folder / "in.mp4", kPictures + kSound +
+                                                  "-t 1 -c:v mpeg4 -c:a aac "
+                                                  "-use_editlist 0 -movflags faststart"));
+    const std::function<void(std::size_t, std::size_t)> empty = [&](std::size_t at,
+                                                                    std::size_t end) {
+        const std::map<std::string, std::size_t> counts = {
+            {"stts", 12}, {"stss", 12}, {"ctts", 12}, {"stsc", 12}, {"stco", 12},
+            {"stsz", 16}, {"mvhd", 24}, {"tkhd", 28}, {"mdhd", 24}};
+        for (const Box& box : Boxes(content, at, end)) {
+            if (const auto count = counts.find(box.type); count != counts.end())
+                std::fill_n(content.begin() + std::ptrdiff_t(box.at + count->second), 4, 0);
+            else if (std::set<std::string>{"moov", "trak", "mdia", "minf", "stbl"}.contains(
+                         box.type))
+                empty(box.at + 8, box.at + box.size);
+        }
+    };
+    empty(0, content.size());
+    const fs::path movie = folder / "empty.mp4";
+    WriteBytes(movie, content);
+    ASSERT_THAT(Probe(movie).streams, SizeIs(2));
+
+    for (const fs::path& input : {wave, piped, vorbis, movie}) {
+        SCOPED_TRACE(input);
+        const ToolResult result = Run(Command{input, output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.errors, HasSubstr(ToolArgument(input).text + " is empty"));
+        EXPECT_THAT(result.errors, HasSubstr("so " + ToolArgument(output).text + " is not kept"));
+        for (const char* invented : {"cut short", "not valid"})
+            EXPECT_THAT(result.errors, Not(HasSubstr(invented)));
+        EXPECT_FALSE(exists(output));
+    }
+}
+
+// Files that state how much sound they hold, cut where it would begin: nothing of them can be
+// read, and they are cut short rather than empty.
+TEST_F(Host, ASoundFileCutWhereItsSamplesBeginIsCutShortAndLeavesNoFile)
+{
+    constexpr std::size_t kSampleBytes = 8000 * 2; // a second of 16-bit samples at 8 kHz
+    for (const char* name : {"in.caf", "in.aiff", "in.au"}) {
+        SCOPED_TRACE(name);
+        const Bytes content = ReadBytes(
+            MakeClip(folder / name, "-f lavfi -i sine=r=8000 -t 1 -c:a pcm_s16be -bitexact"));
+        const ToolResult result =
+            RunCut(content, content.size() - kSampleBytes, folder / (std::string("cut.") + name));
+        EXPECT_THAT(result.errors, HasSubstr("nothing of it could be read, so " +
+                                             ToolArgument(output).text + " is not kept"));
+        EXPECT_FALSE(exists(output));
+    }
 }
 
 class MovieCut : public Host, public testing::WithParamInterface<const char*> {};
@@ -2502,8 +2660,8 @@ TEST_F(Host, AnAsfFileWhoseHeaderStatesAWrongSizeIsJudgedByItsObjects)
         for (const double share : {1.0, 0.5, 0.9}) {
             SCOPED_TRACE("a header of " + std::to_string(size) + " bytes, " +
                          std::to_string(share) + " left");
-            WriteBytes(clip, {forged.begin(),
-                              forged.begin() + std::ptrdiff_t(share * double(forged.size()))});
+            const auto left = std::size_t(share * double(forged.size()));
+            WriteBytes(clip, {forged.begin(), forged.begin() + std::ptrdiff_t(left)});
             const ToolResult result = Run(kSmall + Command{clip, output});
             if (share == 1.0) {
                 EXPECT_EQ(result.status, 0) << result.errors;
@@ -2511,8 +2669,7 @@ TEST_F(Host, AnAsfFileWhoseHeaderStatesAWrongSizeIsJudgedByItsObjects)
                 continue;
             }
             EXPECT_EQ(result.status, 1);
-            EXPECT_THAT(result.errors,
-                        HasSubstr(" is cut short or damaged; the output has what could be read"));
+            EXPECT_THAT(result.errors, SaysItEndsAt(left));
             EXPECT_EQ(DecodeErrors(output), "");
         }
     }
@@ -2586,6 +2743,285 @@ TEST_F(Host, AForgedAsfHeaderNeitherCrashesNorCallsACutFileWhole)
         EXPECT_EQ(result.status, 1) << result.errors;
         EXPECT_THAT(result.errors, AnyOf(HasSubstr("cut short"), HasSubstr("not valid")));
     }
+}
+
+// Writes a 32-bit size into `bytes` at `at`, as a header holds it.
+void PutSize(Bytes& bytes, std::size_t at, std::uint32_t value, std::endian order)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes.at(order == std::endian::little ? at + i : at + 3 - i) =
+            std::uint8_t(value >> (8 * i));
+}
+
+// Where the first chunk with this id starts, after the 12 bytes that begin a RIFF or AIFF file.
+std::size_t FindChunk(const Bytes& file, std::string_view id)
+{
+    const auto found = std::search(file.begin() + 12, file.end(), id.begin(), id.end());
+    EXPECT_NE(found, file.end()) << id;
+    return std::size_t(found - file.begin());
+}
+
+// As VLC leaves an AVI that it writes into a pipe: its media list as it began it, its type alone,
+// and its RIFF chunk ending there.
+void AsVlcLeavesIt(Bytes& avi)
+{
+    const std::size_t movi = FindChunk(avi, "movi") - 8;
+    PutSize(avi, 4, std::uint32_t(movi + 4), std::endian::little);
+    PutSize(avi, movi + 4, 4, std::endian::little);
+}
+
+TEST_F(Host, AFileWrittenIntoAPipeIsWholeWhateverFollowsItsLastChunk)
+{
+    // 132,301 samples: the last read of its sound falls short.
+    const std::string sound = "-f lavfi -i sine=d=4 -af atrim=end_sample=132301 ";
+    const std::string avi = kPictures + kSound + "-t 2 -c:v mpeg4 ";
+    // What a writer that cannot go back leaves in the sizes of a seekable file's header, as sox
+    // and GStreamer's wavenc do into a pipe.
+    const auto wav = [](std::uint32_t size) {
+        return [size](Bytes& file) {
+            PutSize(file, 4, size + 36, std::endian::little);
+            PutSize(file, FindChunk(file, "data") + 4, size, std::endian::little);
+        };
+    };
+    const auto soxAiff = [](Bytes& file) {
+        constexpr std::uint32_t kSound = 0x7F00'0000;
+        PutSize(file, 4, kSound + 0x50, std::endian::big);
+        PutSize(file, FindChunk(file, "COMM") + 10, kSound / 2, std::endian::big);
+        PutSize(file, FindChunk(file, "SSND") + 4, kSound + 8, std::endian::big);
+    };
+    const struct {
+        const char* name;
+        std::string recipe;
+        bool piped; // else written seekable, then its header as `unstate` changes it
+        std::function<void(Bytes&)> unstate = {};
+    } kFiles[] = {
+        {"ffmpeg.wav", sound + "-f wav", true},
+        {"ffmpeg.caf", sound + "-f caf", true},
+        {"ffmpeg.avi", avi + "-f avi", true},
+        {"vlc.avi", avi + "-f avi", false, AsVlcLeavesIt},
+        {"sox.wav", sound + "-f wav", false, wav(0x7FFF'F000)},
+        {"wavenc.wav", sound + "-f wav", false, wav(0x7FFF'0000)},
+        {"sox.aiff", sound + "-f aiff", false, soxAiff},
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } kTails[] = {
+        {"nothing", {}},
+        {"text", {'A', ' ', 'n', 'o', 't', 'e', '\n'}},
+        {"an ID3v1 tag", Id3v1Tag()},
+        {"an APEv2 tag", ApeTag()},
+        {"300 zeros", Bytes(300)},
+    };
+    for (const auto& [name, recipe, piped, unstate] : kFiles) {
+        const fs::path seekable = folder / ("seekable-" + std::string(name));
+        ToolOutput(Words("ffmpeg -v error " + recipe) + Command{seekable});
+        ASSERT_EQ(Run(kSmall + Command{seekable, output}).status, 0) << name;
+        const std::vector<std::size_t> kept = PacketCounts(output);
+        Bytes content = piped ? Ffmpeg(Words(recipe)) : ReadBytes(seekable);
+        if (unstate)
+            unstate(content);
+        for (const auto& [what, tail] : kTails) {
+            SCOPED_TRACE(std::string(name) + " followed by " + what);
+            ExpectWhole(folder / name, content, tail, kept);
+        }
+    }
+}
+
+// As GStreamer's flvmux states the length of a recording until it goes back to give it: a day.
+void StateADay(Bytes& flv)
+{
+    constexpr std::string_view kKey = "duration";
+    const auto key = std::search(flv.begin(), flv.end(), kKey.begin(), kKey.end());
+    ASSERT_NE(key, flv.end());
+    const auto day = std::bit_cast<std::uint64_t>(86'400.0);
+    // A number of AMF0: its marker, then 8 bytes.
+    for (std::size_t i = 0; i < 8; ++i)
+        key[std::ptrdiff_t(kKey.size() + 1 + i)] = std::uint8_t(day >> (56 - 8 * i));
+}
+
+TEST_F(Host, AnFlvFileWhoseLastTagIsWholeIsWholeWhateverPadsIt)
+{
+    const std::string recipe = kPictures + kSound + "-t 2 -c:v flv1 -f flv";
+    const fs::path clip = folder / "in.flv";
+    ToolOutput(Words("ffmpeg -v error " + recipe) + Command{clip});
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> kept = PacketCounts(output);
+    ASSERT_THAT(kept, SizeIs(2));
+    Bytes day = ReadBytes(clip);
+    StateADay(day);
+    const struct {
+        const char* name;
+        Bytes content;
+    } kFiles[] = {
+        {"as written", ReadBytes(clip)},
+        {"written into a pipe", Ffmpeg(Words(recipe))},
+        {"stating a day", day},
+    };
+    for (const auto& [name, content] : kFiles) {
+        for (const std::size_t zeros : {0, 100, 600}) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(zeros) + " zeros after it");
+            ExpectWhole(clip, content, Bytes(zeros), kept);
+        }
+    }
+}
+
+// A 7-bit size of an ID3v2 tag.
+void AppendSyncSafe(Bytes& bytes, std::uint32_t value)
+{
+    for (int shift = 21; shift >= 0; shift -= 7)
+        bytes.push_back(std::uint8_t(value >> shift & 0x7F));
+}
+
+TEST_F(Host, AnMp3FileWithTagsAfterItsFramesIsWholeAndWarnsOfNothing)
+{
+    // Lyrics3v2: its fields, their size in six digits, and its mark, before an ID3v1 tag.
+    Bytes lyrics;
+    Append(lyrics, "LYRICSBEGININD0000210LYR00011[00:00]Hey!");
+    const std::string size = std::to_string(lyrics.size());
+    Append(lyrics, std::string(6 - size.size(), '0') + size + "LYRICS200");
+    const Bytes id3v1 = Id3v1Tag();
+    lyrics.insert(lyrics.end(), id3v1.begin(), id3v1.end());
+    // ID3v2.4 with a footer, which lets it stand at the end of a file.
+    Bytes frame;
+    Append(frame, "TIT2");
+    AppendSyncSafe(frame, 8);
+    frame.insert(frame.end(), {0, 0, 3});
+    Append(frame, "A title");
+    const auto id3v2 = [&](std::string_view mark) {
+        Bytes bytes;
+        Append(bytes, mark);
+        bytes.insert(bytes.end(), {4, 0, 0x10});
+        AppendSyncSafe(bytes, std::uint32_t(frame.size()));
+        return bytes;
+    };
+    Bytes footed = id3v2("ID3");
+    footed.insert(footed.end(), frame.begin(), frame.end());
+    const Bytes footer = id3v2("3DI");
+    footed.insert(footed.end(), footer.begin(), footer.end());
+
+    const fs::path clip = MakeClip(folder / "in.mp3", kSound + "-t 3 -c:a libmp3lame");
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> kept = PacketCounts(output);
+    const Bytes content = ReadBytes(clip);
+    for (const auto& [name, tag] :
+         {std::pair{"Lyrics3v2 and ID3v1", lyrics}, std::pair{"ID3v2.4 with a footer", footed}}) {
+        SCOPED_TRACE(name);
+        ExpectWhole(clip, content, tag, kept);
+    }
+}
+
+TEST_F(Host, AFileCutShortSaysFromWhichByteItIsCut)
+{
+    // Killed recordings: one whose media list mencoder sized to run to 4 GiB, and one whose
+    // length flvmux left at a day; VLC's AVI written into a pipe, and a file written live, which
+    // state no size.
+    const auto toLargestRiff = [](Bytes& file) {
+        const std::size_t movi = FindChunk(file, "movi") - 8;
+        PutSize(file, movi + 4, std::uint32_t(0x1'0000'0000 - movi - 8), std::endian::little);
+        file.resize(FindChunk(file, "idx1"));
+    };
+    const auto unindexedAsVlcLeavesIt = [](Bytes& file) {
+        AsVlcLeavesIt(file);
+        file.resize(FindChunk(file, "idx1"));
+    };
+    const struct {
+        const char* name;
+        std::string recipe;
+        std::function<void(Bytes&)> change = {};
+    } kFiles[] = {
+        {"in.wav", kSound + "-t 4"},
+        {"in.caf", kSound + "-t 4"},
+        {"in.aiff", kSound + "-t 4"},
+        {"in.wmv", kPictures + kSound + "-t 2 -c:v wmv2"},
+        {"in.flv", kPictures + kSound + "-t 2 -c:v flv1"},
+        {"recording.flv", kPictures + kSound + "-t 2 -c:v flv1", StateADay},
+        {"recording.avi", kPictures + kSound + "-t 2 -c:v mpeg4", toLargestRiff},
+        {"vlc.avi", kPictures + kSound + "-t 2 -c:v mpeg4", unindexedAsVlcLeavesIt},
+        {"live.mkv", kPictures + kSound + "-t 2 -c:v libx264 -live 1"},
+    };
+    for (const auto& [name, recipe, change] : kFiles) {
+        SCOPED_TRACE(name);
+        const fs::path clip = MakeClip(folder / name, recipe);
+        Bytes content = ReadBytes(clip);
+        if (change)
+            change(content);
+        const std::size_t left = content.size() * 995 / 1000;
+        WriteBytes(clip, {content.begin(), content.begin() + std::ptrdiff_t(left)});
+        const ToolResult result = Run(kSmall + Command{clip, output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.errors, HasSubstr(ToolArgument(clip).text + " is cut short"));
+        EXPECT_THAT(result.errors, SaysItEndsAt(left));
+    }
+}
+
+// An element of a body of fewer than 127 bytes.
+Bytes ShortElement(std::initializer_list<std::uint8_t> id, const Bytes& body)
+{
+    Bytes element(id);
+    element.push_back(std::uint8_t(0x80 | body.size()));
+    element.insert(element.end(), body.begin(), body.end());
+    return element;
+}
+
+TEST_F(Host, AMatroskaFileWhoseSeekEntriesWereNeverFilledInIsWhole)
+{
+    // A recording killed before it went back to its seek entries leaves each position as 8 bytes
+    // of all ones. The entries come first in the segment, with a Void after them to grow into.
+    constexpr std::uint64_t kSeekPosition = 0x53AC;
+    const fs::path clip =
+        MakeClip(folder / "in.mkv", kPictures + kSound + "-t 2 -c:v libx264 -c:a aac");
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> kept = PacketCounts(output);
+    const Bytes content = ReadBytes(clip);
+    const Element segment = Elements(content, 0, content.size()).at(1);
+    const std::vector<Element> children = Elements(content, segment.body, segment.End());
+    ASSERT_EQ(children.at(0).id, 0x114D'9B74u);
+    ASSERT_EQ(children.at(1).id, 0xECu);
+    Bytes seeks;
+    for (const Element& seek : Elements(content, children[0].body, children[0].End())) {
+        Bytes fields;
+        for (const Element& field : Elements(content, seek.body, seek.End())) {
+            const Bytes unfilled = ShortElement({0x53, 0xAC}, Bytes(8, 0xFF));
+            const Bytes& bytes = field.id == kSeekPosition
+                                     ? unfilled
+                                     : Bytes(content.begin() + std::ptrdiff_t(field.at),
+                                             content.begin() + std::ptrdiff_t(field.End()));
+            fields.insert(fields.end(), bytes.begin(), bytes.end());
+        }
+        const Bytes entry = ShortElement({0x4D, 0xBB}, fields);
+        seeks.insert(seeks.end(), entry.begin(), entry.end());
+    }
+    Bytes head = ShortElement({0x11, 0x4D, 0x9B, 0x74}, seeks);
+    const Bytes padding = Void(children[1].End() - children[0].at - head.size());
+    head.insert(head.end(), padding.begin(), padding.end());
+    Bytes unfilled(content.begin(), content.begin() + std::ptrdiff_t(children[0].at));
+    unfilled.insert(unfilled.end(), head.begin(), head.end());
+    unfilled.insert(unfilled.end(), content.begin() + std::ptrdiff_t(children[1].End()),
+                    content.end());
+    ASSERT_EQ(unfilled.size(), content.size());
+    WriteBytes(clip, unfilled);
+    const ToolResult result = Run(kSmall + Command{clip, output});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(PacketCounts(output), kept);
+}
+
+TEST_F(Host, AManifestIsJudgedByItsSegmentsAndNotByItsOwnBytes)
+{
+    // The sound has one segment more than the pictures.
+    const fs::path clip =
+        MakeClip(folder / "in.mp4", "-f lavfi -t 4 -i testsrc2=160x120:25 -f lavfi -t 5 -i "
+                                    "sine=440:r=48000 -c:v libx264 -g 50");
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> kept = PacketCounts(output);
+    const fs::path manifest = MakeClip(folder / "in.mpd", "-i " + ToolArgument(clip).text +
+                                                              " -c copy -f dash "
+                                                              "-seg_duration 2");
+    const ToolResult result = Run(kSmall + Command{manifest, output});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    // Its segments' times may give each stream a packet more.
+    ASSERT_THAT(kept, SizeIs(2));
+    EXPECT_THAT(PacketCounts(output), ElementsAre(Ge(kept[0]), Ge(kept[1])));
 }
 
 } // namespace

@@ -1231,7 +1231,8 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists
                                                ModuleFileName(L"BrightnessPlugin")));
     const struct {
         std::vector<std::string> settings;
-        const char* warning; // nullptr for none
+        const char* warning;           // nullptr for none
+        const char* profile = nullptr; // the default
     } cases[] = {
         {{"resizer.0:video.size.widht=640"},
          "resizer.0 had no key video.size.widht, so it is added; the closest are "
@@ -1246,9 +1247,8 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists
          "plugingraph.path.12 takes no effect, as video.plugingraph.0:plugingraph.count is 0: set "
          "it to 13 or more"},
         {{plugins + "count=1", plugins + "name.0=bright", plugins + "name.1=dark"},
-         "plugingraph.name.1 takes no effect, as video.plugingraph.0:plugingraph.count is 1: set "
-         "it "
-         "to 2 or more"},
+         "plugingraph.name.1 takes no effect, as video.plugingraph.0:plugingraph.count is 1: "
+         "set it to 2 or more"},
         // As the documents give it, also with the count last.
         {{plugins + "count=1", plugins + "name.0=bright", plugins + "path.0=" + module}, nullptr},
         {{plugins + "name.0=bright", plugins + "path.0=" + module, plugins + "count=1"}, nullptr},
@@ -1256,21 +1256,30 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists
          "video.plugingraph.0 had no key plugingraph.nmae.0, so it is added"},
         {{plugins + "name.x=bright"},
          "video.plugingraph.0 had no key plugingraph.name.x, so it is added"},
+        {{plugins + "count=1"},
+         "the plug-in entry 0 of video.plugingraph.0 is left out: it names no plug-in; set "
+         "video.plugingraph.0:plugingraph.path.0 or plugingraph.clsid.0"},
+        // The list reads plugingraph.name.1.
+        {{plugins + "count=2", plugins + "name.01=bright"},
+         "video.plugingraph.0 had no key plugingraph.name.01, so it is added"},
         {{"resizer.0:plugingraph.name.0=bright"},
          "resizer.0 had no key plugingraph.name.0, so it is added"},
         {{"filtergraph:audio.stream.codec.9=aac"},
-         "filtergraph:audio.stream.codec.9 takes no effect, as filtergraph:audio.stream.count is "},
+         "filtergraph:audio.stream.codec.9 takes no effect, as filtergraph:audio.stream.count "
+         "is 8: set it to 10 or more"},
         {{"filtergraph:video.stream.codec.1=mpeg4"},
-         "filtergraph:video.stream.codec.1 takes no effect, as filtergraph:video.stream.count is "
-         "1: "
-         "set it to 2 or more"},
+         "filtergraph:video.stream.codec.1 takes no effect, as filtergraph:video.stream.count "
+         "is 1: set it to 2 or more"},
         {{"filtergraph:audio.stream.codec.0=aac"}, nullptr},
         {{"chapters:chapters.count=2", "chapters:chapter.text.1=End"}, nullptr},
         {{"chapters:chapter.text.1=End"},
-         "chapters:chapter.text.1 takes no effect, as chapters:chapters.count is 1"},
+         "chapters:chapter.text.1 takes no effect, as chapters:chapters.count is 1: set it to 2 or "
+         "more"},
+        // A list within an entry of another counts its own entries: the AAC modes, not the codecs.
+        {{"codec:codec.audio.mode.name.aac.1=he"}, nullptr, "50000006"},
     };
-    for (const auto& [settings, warning] : cases) {
-        Command command = kSmall;
+    for (const auto& [settings, warning, profile] : cases) {
+        Command command = profile ? kSmall + Command{"--profile", profile} : kSmall;
         for (const std::string& setting : settings)
             command = command + Command{"--set", setting};
         const ToolResult result = Run(command + Command{clip, output});
@@ -1314,10 +1323,20 @@ TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
                    out = plugins / ModuleFileName(L"out-" + tag);
     fs::copy_file(installed, outside);
     ToolOutput({"ln", "-s", outside, out});
+    // The folder named through a link, as a shell's $PWD may name it.
+    const fs::path throughLink = folder / "plug-ins";
+    ToolOutput({"ln", "-s", plugins, throughLink});
+    const fs::path unloadable = plugins / ModuleFileName(L"Text-" + tag),
+                   unlisting = plugins / ModuleFileName(L"Marking-" + tag);
+    WriteText(unloadable, "no module");
+    fs::copy_file(bin / ModuleFileName(L"MarkingModule"), unlisting);
     const ScopeGuard remove([&] {
         fs::remove(linked);
         fs::remove(up);
-        RunTool({"rm", "-f", out});
+        fs::remove(unloadable);
+        fs::remove(unlisting);
+        fs::remove(fs::path(unlisting) += ".loaded");
+        RunTool({"rm", "-f", out, throughLink});
     });
     const auto named = [](const fs::path& file) { return ToUtf8(FromPath(file)); };
     const std::string passed = " is passed over, as ";
@@ -1338,6 +1357,12 @@ TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
         {"video.plugingraph.0", out,
          named(out) + passed + "it leads out of the plug-in folder through a link, to " +
              named(ResolvedPath(outside, error))},
+        {"video.plugingraph.0", throughLink / up.filename(),
+         named(throughLink / up.filename()) + passed + "its name does not end in " +
+             ToUtf8(kModuleExtension) + ", in lower case"},
+        {"video.plugingraph.0", unloadable, named(unloadable) + passed + "it does not load"},
+        {"video.plugingraph.0", unlisting,
+         named(unlisting) + passed + "it has no ZDGetPluginsInfo"},
         // The module has no audio plug-in.
         {"audio.plugingraph.0", installed, named(installed) + " has no audio plug-in"},
     };
@@ -1352,12 +1377,14 @@ TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
         // white.
         EXPECT_NEAR(MeanLuma(output) - MeanLuma(folder / "plain.mp4"), said.empty() ? 36 : 0, 2)
             << path;
-        if (said.empty())
+        if (said.empty()) {
             EXPECT_THAT(result.errors, Not(HasSubstr("left out"))) << path;
-        else
-            EXPECT_THAT(result.errors, HasSubstr("the plug-in bright of " + std::string(list) +
-                                                 " is left out: " + said))
-                << path;
+            continue;
+        }
+        const std::string line =
+            "the plug-in bright of " + std::string(list) + " is left out: " + said;
+        // The reason alone, not one of several that it may be.
+        EXPECT_THAT(result.errors, AllOf(HasSubstr(line), Not(HasSubstr(line + ", or ")))) << path;
     }
 }
 

@@ -213,13 +213,6 @@ std::string Interrupted(const FileSource& source, const std::wstring& output, HR
 Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
                const std::wstring& output, Road road, const Progress& progress)
 {
-    // Only the system's own muxer takes subpictures. Another refuses them only as a type that it
-    // has in common with nothing, as it might refuse the sound or the pictures, so what it would
-    // say names no cause.
-    if (!subtitles.empty() && !HasOwnMuxer(profile))
-        throw Failure("cannot add the subtitles: only profiles that write MP4, 3GP or QuickTime "
-                      "files take them",
-                      VFW_E_NO_ACCEPTABLE_TYPES);
     const auto graph = Create<IGraphBuilder>(CLSID_FilterGraph);
     Check(graph->AddFilter(&source, L"Source"), kCannotBuild);
     Streams streams(source.Streams().begin(), source.Streams().end());

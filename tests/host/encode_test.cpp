@@ -35,6 +35,7 @@ using testing::Le;
 using testing::Lt;
 using testing::Not;
 using testing::SizeIs;
+using testing::StartsWith;
 
 // The times at which a level, taken `rate` times a second, rises above `threshold`.
 std::vector<double> Onsets(const Bytes& levels, int rate, int threshold)
@@ -947,44 +948,91 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
     WriteText(folder / "text", "no film");
     WriteText(folder / "large.srt", "");
     resize_file(folder / "large.srt", (16 << 20) + 1);
-    const struct {
+    const fs::path subtitles = folder / "cues.srt";
+    WriteText(subtitles, "1\n00:00:00,000 --> 00:00:01,000\nHello\n");
+    const std::string there = ToolArgument(folder.Path()).text;
+    const fs::path wide = MakeClip(folder / "wide.mkv", "-f lavfi -i testsrc2=320x240:25 -t 1");
+    const std::string cannotFit = "the profile cannot make a file of that size; ";
+    // A mistake in the words of the command is followed by the usage; one that no input could
+    // mend is said by its cause alone, on the last line. Either is bad usage.
+    enum Said { kWithUsage, kAlone, kFailure };
+    struct Case {
         Command arguments;
-        int status;
+        Said said;
         std::string reason;
-    } cases[] = {
-        {{clip}, 2, "one input and one output"},
-        {{"--fast", clip, output}, 2, "unknown option --fast"},
-        {{"--profile", "", clip, output}, 2, "--profile needs a name or an ID, not nothing"},
-        {{"--", "--fast", output}, 1, "--fast: no such file (0x80070002)"},
-        {{"--profile", "Best", clip, output}, 2, "no profile is called Best"},
-        {{"--target-size", "5M", clip, output}, 2, "a number of bytes"},
-        {{"--set", "resizer.0:video.size.width=wide", clip, output}, 2, "cannot be wide"},
-        {{"--set", "bogus.0:nokey=1", clip, output}, 2, "the profile has no object bogus.0"},
-        {{"--set", "resizer.1:video.size.width=640", clip, output},
-         2,
-         "no object resizer.1; the closest are resizer.0,"},
-        {{"--set", "constraints:a=1", clip, output}, 1, ": access is denied (0x80070005)"},
-        {{"--target-size", "100", clip, output}, 1, "a file of that size"},
-        {{"--profile", "80000001", clip, output}, 1, "does not encode audio"},
-        {{folder / "missing", output}, 1, ": no such file (0x80070002)"},
-        {{folder / "text", output}, 1, "text: the file's format is not valid (0x8004022F)"},
-        {{"--subtitles", folder / "large.srt", clip, output}, 1, "larger than 16 MiB"},
-        {{"--subtitles", folder / "none.srt", clip, output},
-         1,
-         "cannot read " + ToolArgument(folder / "none.srt").text + ": no such file (0x80070002)"},
-        {{clip, folder.Path()}, 1, " is a folder, not a file to write"},
-        {{clip, ToolArgument(folder.Path()).text + "/./in.mkv"}, 1, "overwrite the input"},
-        {{clip, ToolArgument(folder.Path()).text + "/no/out.mp4"},
-         1,
-         "/no/out.mp4: no such folder (0x80070003)"},
     };
-    for (const auto& [arguments, status, reason] : cases) {
+    std::vector<Case> cases = {
+        {{clip}, kWithUsage, "one input and one output"},
+        {{"--fast", clip, output}, kWithUsage, "unknown option --fast"},
+        {{"--profile", "", clip, output},
+         kWithUsage,
+         "--profile needs a name or an ID, not nothing"},
+        {{"--", "--fast", output}, kFailure, "--fast: no such file (0x80070002)"},
+        {{"--profile", "Best", clip, output}, kAlone, "no profile is called Best; see --list"},
+        {{"--target-size", "5M", clip, output}, kWithUsage, "a number of bytes"},
+        {{"--set", "resizer.0:video.size.width=wide", clip, output},
+         kAlone,
+         "video.size.width cannot be wide"},
+        {{"--set", "bogus.0:nokey=1", clip, output}, kAlone, "the profile has no object bogus.0"},
+        {{"--set", "resizer.1:video.size.width=640", clip, output},
+         kAlone,
+         "the profile has no object resizer.1; the closest are resizer.0,"},
+        {{"--set", "constraints:a=1", clip, output}, kAlone, "the profile does not let a be set"},
+        // A larger target mends the first two; for pictures as small as the clip's, none would.
+        {{"--target-size", "100", wide, output}, kAlone, cannotFit + "the smallest that it can"},
+        {Words("--two-pass --target-size 10") + Command{wide, output}, kAlone,
+         cannotFit + "the smallest that it can plan for is "},
+        {{"--target-size", "100", clip, output},
+         kFailure,
+         cannotFit + "it fits this input to no size at all (0x80004005)"},
+        {Words("--profile A0000001 --two-pass") + Command{clip, output}, kAlone,
+         "the profile does not allow two passes"},
+        {Command{"--profile", "90000005", "--subtitles", subtitles, clip, folder / "out.mkv"},
+         kAlone,
+         "cannot add the subtitles: only profiles that write MP4, 3GP or QuickTime files take "
+         "them"},
+        {{"--profile", "80000001", clip, output}, kFailure, "does not encode audio"},
+        {{folder / "missing", output}, kFailure, ": no such file (0x80070002)"},
+        {{folder / "text", output}, kFailure, "text: the file's format is not valid (0x8004022F)"},
+        {{"--subtitles", folder / "large.srt", clip, output}, kFailure, "larger than 16 MiB"},
+        {{"--subtitles", folder / "none.srt", clip, output},
+         kFailure,
+         "cannot read " + ToolArgument(folder / "none.srt").text + ": no such file (0x80070002)"},
+        {{folder.Path(), output}, kAlone, there + " is a folder, not a file to read"},
+        {{clip, folder.Path()}, kAlone, there + " is a folder, not a file to write"},
+        {{clip, there + "/./in.mkv"}, kAlone, "the output would overwrite the input"},
+        {{"--subtitles", subtitles, clip, subtitles},
+         kAlone,
+         "the output would overwrite the subtitles"},
+        {{clip, there + "/no/out.mp4"}, kFailure, "/no/out.mp4: no such folder (0x80070003)"},
+    };
+    // A folder that is a file, and one that is there but takes no new file.
+    if (!ZELTO_WINDOWS) {
+        cases.push_back({{clip, folder / "text" / "out.mp4"},
+                         kFailure,
+                         "cannot make " + ToolArgument(folder / "text" / "out.mp4").text + " in " +
+                             ToolArgument(folder / "text").text +
+                             ": it is a file, not a folder (0x8007010B)"});
+        cases.push_back({{clip, "/proc/out.mp4"},
+                         kFailure,
+                         "cannot make /proc/out.mp4 in /proc, a folder that is there; the system "
+                         "says: No such file or directory (0x80004005)"});
+    }
+    for (const auto& [arguments, said, reason] : cases) {
         const ToolResult result = Run(arguments);
-        EXPECT_EQ(result.status, status) << reason;
+        EXPECT_EQ(result.status, said == kFailure ? 1 : 2) << reason;
         EXPECT_THAT(result.errors, HasSubstr(reason));
+        if (said == kAlone) {
+            const std::size_t last = result.errors.rfind('\n', result.errors.size() - 2) + 1;
+            EXPECT_THAT(result.errors.substr(last),
+                        AllOf(StartsWith("zelto-encode: " + reason), Not(HasSubstr("(0x"))));
+        }
+        EXPECT_EQ(result.errors.find("usage:") != std::string::npos, said == kWithUsage) << reason;
         EXPECT_FALSE(exists(output)) << reason;
+        EXPECT_FALSE(exists(folder / "out.mkv")) << reason;
     }
     EXPECT_EQ(ReadBytes(clip), content);
+    EXPECT_EQ(ReadText(subtitles).substr(0, 2), "1\n");
 }
 
 TEST_F(Host, TwoDashesEndTheOptions)
@@ -1017,6 +1065,7 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
         std::wstring statisticsFolder; // none for empty
         int status;
         std::string message;
+        Command environment = {};
     };
     std::vector<Case> cases = {
         {watermark(name(picture)), {}, 0, ""},
@@ -1038,9 +1087,8 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
              "(0x8004022F)"},
         {watermark(""),
          {},
-         1,
-         "the watermark's picture is to come from a file, but watermark.0 names none: a value "
-         "is not allowed (0x80070057)"},
+         2,
+         "the watermark's picture is to come from a file, but watermark.0 names none\n"},
     };
     // Under Wine a program reads the prefix's registry, which other runs share; on Linux the
     // private one reaches it.
@@ -1057,8 +1105,15 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
                          "cannot make the two-pass statistics in " + name(folder / "text.bmp") +
                              " (Encoding.Temp): it is a file, not a folder (0x8007010B)"});
         cases.push_back({{"--two-pass"}, FromPath(folder.Path()), 0, ""});
+        cases.push_back({{"--two-pass"},
+                         {},
+                         1,
+                         "cannot make the two-pass statistics in " + name(folder / "text.bmp") +
+                             " (the temporary folder, from TMPDIR): it is a file, not a folder "
+                             "(0x8007010B)",
+                         {"env", "TMPDIR=" + name(folder / "text.bmp")}});
     }
-    for (const auto& [arguments, statisticsFolder, status, message] : cases) {
+    for (const auto& [arguments, statisticsFolder, status, message, environment] : cases) {
         SCOPED_TRACE(message);
         std::optional<PrivateRegistry> registry;
         if (!statisticsFolder.empty()) {
@@ -1066,8 +1121,8 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
             Require(WriteRegistryString(HKEY_CURRENT_USER, L"Software\\ZeltoDigital",
                                         L"Encoding.Temp", statisticsFolder));
         }
-        const ToolResult result =
-            Run(Words(GetParam()) + kSmall + arguments + Command{clip, output});
+        const ToolResult result = RunTool(environment + Program() + Words(GetParam()) + kSmall +
+                                          arguments + Command{clip, output});
         EXPECT_EQ(result.status, status) << result.errors;
         if (status == 0) {
             EXPECT_EQ(DecodeErrors(output), "");

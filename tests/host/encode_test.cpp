@@ -529,7 +529,8 @@ TEST_P(Road, AnInterruptLeavesAFileThatPlays)
     const ToolResult result = RunTool(Command{"sh", "-c", script, "sh", output} + Program() +
                                       Words(GetParam()) + kSmall + Command{clip, output});
     EXPECT_EQ(result.status, 1) << result.errors;
-    EXPECT_THAT(result.errors, HasSubstr("interrupted: cancelled (0x80004004)"));
+    EXPECT_THAT(result.errors,
+                HasSubstr("interrupted, so " + ToolArgument(output).text + " is kept, with "));
     EXPECT_FALSE(Probe(output).packets.empty());
     EXPECT_EQ(DecodeErrors(output), "");
 }
@@ -558,8 +559,7 @@ TEST_P(Road, AnInterruptBeforeAStreamBeginsLeavesAFileThatPlaysAndSaysWhatItLack
     } cases[] = {
         {late, kSmall, "4096",
          "interrupted, so early that " + ToolArgument(output).text +
-             " lacks the video stream 0 of " + ToolArgument(late).text +
-             ": cancelled (0x80004004)"},
+             " lacks the video stream 0 of " + ToolArgument(late).text + "; it is kept, with "},
         // Mostly before anything was encoded, when no file is left.
         {large, Words("--profile 60000004"), "0", ""},
     };
@@ -789,15 +789,28 @@ TEST_P(Road, CtrlCInASlideTimedAsAFrameEndsEveryStreamAtTheCut)
     }
 }
 
-// Only the second pass writes the file. The first is interrupted half a second after the program
-// has named the profile, which it does just before it starts, over an hour of pictures.
-TEST_P(Road, CtrlCInEitherOfTwoPassesSaysWhatBecomesOfTheFile)
+// The length that an interrupted run says its kept file has, or -1 where it says none.
+double LengthSaidKept(const std::string& errors, const fs::path& file)
+{
+    const std::string kept = ToolArgument(file).text + " is kept, with ";
+    const std::size_t at = errors.find(kept);
+    double seconds = -1;
+    if (at != std::string::npos)
+        std::sscanf(errors.c_str() + at + kept.size(), "%lf s of video and audio", &seconds);
+    return seconds;
+}
+
+// Only the second pass of two writes the file, which is then kept as one pass keeps it. The first
+// is interrupted half a second after the program has named the profile, which it does just before
+// it starts, over an hour of pictures.
+TEST_P(Road, CtrlCInOnePassOrEitherOfTwoSaysWhatBecomesOfTheFile)
 {
     const fs::path hour = MakeClip(folder / "hour.mkv", "-f lavfi -i color=blue:s=160x120:r=1/3600 "
                                                         "-t 3600 -c:v libx264");
     const fs::path clip = LosslessClip(folder / "clip.mkv", 120);
     const fs::path named = folder / "profile.txt";
-    const Command twoPasses = Words(GetParam() + std::string(" --profile 60000004 --two-pass"));
+    const Command onePass = Words(GetParam() + std::string(" --profile 60000004"));
+    const Command twoPasses = onePass + Command{"--two-pass"};
     // The program's standard output goes to `named`.
     const Command naming =
         Command{"sh", "-c", R"(named=$1; shift; exec "$@" >"$named")", "sh", named};
@@ -812,7 +825,9 @@ TEST_P(Road, CtrlCInEitherOfTwoPassesSaysWhatBecomesOfTheFile)
              " is not written: cancelled (0x80004004)",
          false},
         {output, Program() + twoPasses + kSmall + Command{clip, output},
-         "zelto-encode: interrupted: cancelled (0x80004004)", true},
+         "zelto-encode: interrupted, so " + ToolArgument(output).text + " is kept, with ", true},
+        {output, Program() + onePass + kSmall + Command{clip, output},
+         "zelto-encode: interrupted, so " + ToolArgument(output).text + " is kept, with ", true},
     };
     for (const auto& [waitFor, program, message, fileKept] : cases) {
         SCOPED_TRACE(message);
@@ -826,6 +841,13 @@ TEST_P(Road, CtrlCInEitherOfTwoPassesSaysWhatBecomesOfTheFile)
         EXPECT_EQ(exists(output), fileKept);
         if (fileKept) {
             EXPECT_EQ(DecodeErrors(output), "");
+            // It plays to the length said, which is no guess: the cut comes seconds in.
+            const std::vector<double> ends = StreamEnds(Probe(output));
+            ASSERT_THAT(ends, SizeIs(2)) << result.errors;
+            EXPECT_THAT(LengthSaidKept(result.errors, output),
+                        AllOf(Gt(0.5), DoubleNear(std::ranges::max(ends), 0.05)))
+                << result.errors;
+            EXPECT_THAT(result.errors, HasSubstr(" s of video and audio: cancelled (0x80004004)"));
         }
         fs::remove(output);
     }

@@ -446,13 +446,13 @@ TEST_P(Road, SaysWhatBecomesOfSubtitles)
                                          "--subtitles are encoded: 1"));
     EXPECT_EQ(Probe(output).streams.size(), 2u);
 
-    // A muxer that takes no subpictures is named as the cause.
+    // A muxer that takes no subpictures is named as the cause, which no input mends.
     const ToolResult matroska = Run(road + Command{"--profile", "90000005", "--subtitles",
                                                    folder / "cues.srt", clip, folder / "out.mkv"});
-    EXPECT_EQ(matroska.status, 1);
-    EXPECT_THAT(matroska.errors, HasSubstr("cannot add the subtitles: only profiles that write "
-                                           "MP4, 3GP or QuickTime files take them: the filters "
-                                           "have no media type in common (0x80040207)"));
+    EXPECT_EQ(matroska.status, 2);
+    EXPECT_THAT(matroska.errors, AllOf(HasSubstr("cannot add the subtitles: only profiles that "
+                                                 "write MP4, 3GP or QuickTime files take them"),
+                                       Not(HasSubstr("(0x"))));
 }
 
 TEST_P(Road, AStreamWithoutPacketsIsNamed)
@@ -1110,7 +1110,7 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
         {watermark(""),
          {},
          2,
-         "the watermark's picture is to come from a file, but watermark.0 names none\n"},
+         "the watermark's picture is to come from a file, but watermark.0 names none"},
     };
     // Under Wine a program reads the prefix's registry, which other runs share; on Linux the
     // private one reaches it.
@@ -1152,6 +1152,10 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
             continue;
         }
         EXPECT_THAT(result.errors, HasSubstr("zelto-encode: " + message));
+        // Bad usage is said by its cause alone.
+        if (status == 2) {
+            EXPECT_THAT(result.errors, Not(HasSubstr("(0x")));
+        }
         EXPECT_THAT(result.errors, Not(HasSubstr("cannot start"))) << "the output is blamed";
         EXPECT_FALSE(exists(output));
     }
@@ -1165,14 +1169,14 @@ TEST_F(Host, NamesTheSmallestFileThatAProfileCanPlanFor)
         return Run(Command{"--target-size", std::to_string(bytes), clip, output});
     };
     const ToolResult refused = encode(1000);
-    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.status, 2);
     long long smallest = 0;
     const std::size_t at = refused.errors.find("the smallest that it can plan for is ");
     ASSERT_NE(at, std::string::npos) << refused.errors;
     ASSERT_EQ(std::sscanf(refused.errors.c_str() + at, "the smallest that it can plan for is %lld",
                           &smallest),
               1);
-    EXPECT_EQ(encode(smallest - 1).status, 1);
+    EXPECT_EQ(encode(smallest - 1).status, 2);
     const ToolResult planned = encode(smallest);
     EXPECT_EQ(planned.status, 0) << planned.errors;
 }

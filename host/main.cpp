@@ -87,12 +87,15 @@ void CheckCommand(const Options& options, IZDProfile* profile)
         throw UsageError{options.input + " is a folder, not a file to read"};
     if (fs::exists(input, error) && !fs::is_regular_file(input, error))
         throw UsageError{options.input + " is not a regular file, which each stream reads anew"};
+    const fs::path subtitles = ToPath(FromUtf8(options.subtitles));
+    if (fs::is_directory(subtitles, error))
+        throw UsageError{options.subtitles + " is a folder, not a file of subtitles"};
     const fs::path output = ToPath(FromUtf8(options.output));
     if (fs::is_directory(output, error))
         throw UsageError{options.output + " is a folder, not a file to write"};
     if (fs::equivalent(input, output, error))
         throw UsageError{"the output would overwrite the input"};
-    if (fs::equivalent(ToPath(FromUtf8(options.subtitles)), output, error))
+    if (fs::equivalent(subtitles, output, error))
         throw UsageError{"the output would overwrite the subtitles"};
 }
 

@@ -95,7 +95,7 @@ void CheckWatermark(IZDProfile* profile)
     if (!fs::exists(file, error))
         throw Failure(cannotRead, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     if (fs::is_directory(file, error))
-        throw Failure(cannotRead, HRESULT_FROM_WIN32(kErrorDirectoryNotSupported));
+        throw UsageError{picture + " is a folder, not a file"};
     if (!std::ifstream(file, std::ios::binary))
         throw Failure(cannotRead, E_ACCESSDENIED);
     // What the filter loads it with.

@@ -7,7 +7,8 @@
 namespace zelto::host {
 
 /// Throws a Failure that names the watermark's picture and what is wrong with it, when the profile
-/// stamps one from a file that the filter cannot load, and UsageError when it names no file.
+/// stamps one from a file that the filter cannot load, and UsageError when it names no file or a
+/// folder.
 void CheckWatermark(IZDProfile* profile);
 
 /// Throws a Failure that names the folder in which the module makes the statistics of two passes,

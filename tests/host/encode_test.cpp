@@ -974,6 +974,7 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
     WriteText(subtitles, "1\n00:00:00,000 --> 00:00:01,000\nHello\n");
     const std::string there = ToolArgument(folder.Path()).text;
     const fs::path wide = MakeClip(folder / "wide.mkv", "-f lavfi -i testsrc2=320x240:25 -t 1");
+    const fs::path sound = MakeClip(folder / "sound.mka", kSound + "-t 1");
     const std::string cannotFit = "the profile cannot make a file of that size; ";
     // A mistake in the words of the command is followed by the usage; one that no input could
     // mend is said by its cause alone, on the last line. Either is bad usage.
@@ -1026,6 +1027,12 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
         {{"--subtitles", subtitles, clip, subtitles},
          kAlone,
          "the output would overwrite the subtitles"},
+        {{"--subtitles", folder.Path(), clip, output},
+         kAlone,
+         there + " is a folder, not a file of subtitles"},
+        {{"--subtitles", subtitles, sound, output},
+         kFailure,
+         "subtitles need a video stream (0x80004005)"},
         {{clip, there + "/no/out.mp4"}, kFailure, "/no/out.mp4: no such folder (0x80070003)"},
     };
     // A folder that is a file, and one that is there but takes no new file.
@@ -1098,9 +1105,8 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
              ": no such file (0x80070002)"},
         {watermark(name(folder.Path())),
          {},
-         1,
-         "cannot read the watermark's picture " + name(folder.Path()) +
-             ": it is a folder, not a file (0x80070150)"},
+         2,
+         "the watermark's picture " + name(folder.Path()) + " is a folder, not a file"},
         {watermark(name(folder / "text.bmp")),
          {},
          1,

@@ -25,7 +25,7 @@ struct Outcome {
 
 /// Either way the file is finished; a failure throws. An interrupted run's file may lack the
 /// streams that had not begun, and one that holds no stream is removed: `interruption` says which.
-/// `subtitles` names a file, which only a profile with the system's own muxer takes, or is empty.
+/// `subtitles` names a file, or is empty.
 Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
                const std::wstring& output, Road road, const Progress& progress);
 

@@ -72,8 +72,6 @@ private:
 void CheckCommand(const Options& options, IZDProfile* profile)
 {
     namespace fs = std::filesystem;
-    if (options.twoPass && !AllowsTwoPasses(profile))
-        throw UsageError{"the profile does not allow two passes"};
     // Only the system's own muxer takes subpictures. Another refuses them only as a type that it
     // has in common with nothing, as it might refuse the sound or the pictures, so what it would
     // say names no cause.
@@ -210,6 +208,9 @@ void EncodeFile(const Options& options)
         if (const std::string warning = Apply(profile, setting); !warning.empty())
             Say(warning);
     }
+    if (options.twoPass && !AllowsTwoPasses(profile))
+        throw UsageError{"the profile does not allow two passes"};
+
     CheckCommand(options, profile);
     CheckWatermark(profile);
     const auto source = MakeObject<FileSource>(options.input, AudioSubtypesOf(profile));

@@ -208,6 +208,8 @@ void EncodeFile(const Options& options)
         if (const std::string warning = Apply(profile, setting); !warning.empty())
             Say(warning);
     }
+    for (const std::string& warning : EntriesPastTheirCount(profile, options.settings))
+        Say(warning);
     if (options.twoPass && !AllowsTwoPasses(profile))
         throw UsageError{"the profile does not allow two passes"};
 

@@ -22,6 +22,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <set>
 
 extern "C" {
 #include <libavutil/avstring.h>
@@ -29,6 +30,8 @@ extern "C" {
 
 namespace zelto::host {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr char kCannotList[] = "cannot list the profiles";
 constexpr char kMuxerObject[] = "mpeg4mux";
@@ -180,6 +183,28 @@ bool IsListEntry(const std::vector<std::string>& keys, const std::string& key)
         Has(keys, kPluginCountKey) &&
         std::ranges::find(kPluginEntryKeys, *stem) != std::end(kPluginEntryKeys);
     return Has(keys, *stem + ".count") || Has(keys, *stem + "..count") || otherEntry || pluginField;
+}
+
+// The key that counts the entries of the list that `entry` (a list entry) belongs to, or nothing
+// where the object has none. The count may stand with the whole stem, as "stem.count" or
+// "stem..count", or with a part of it before an entry's field, as "audio.stream.count" does for
+// "audio.stream.codec.0", or in the plural, as "chapters.count" does for "chapter.text.0".
+std::optional<std::string> CountKeyOf(const std::vector<std::string>& keys,
+                                      const std::string& entry)
+{
+    const std::optional<std::string> stem = StemOf(entry);
+    if (!stem)
+        return std::nullopt;
+    if (Has(keys, *stem + "..count"))
+        return *stem + "..count";
+    for (std::string list = *stem; !list.empty();
+         list.resize(list.rfind('.') == std::string::npos ? 0 : list.rfind('.'))) {
+        for (const std::string& count : {list + ".count", list + "s.count"}) {
+            if (Has(keys, count))
+                return count;
+        }
+    }
+    return std::nullopt;
 }
 
 // The number of characters to insert, delete or replace to make one text of the other.
@@ -395,6 +420,63 @@ bool IsLeftOut(const ListedPlugin& plugin, const std::vector<InstalledPlugin>& i
     });
 }
 
+// The folder that the loader lists: "plug-ins" beside the module, which lies beside this program,
+// or else the module's own.
+fs::path PluginFolder()
+{
+    const fs::path own = ThisModulePath().parent_path();
+    std::error_code ignored;
+    return fs::is_directory(own / "plug-ins", ignored) ? own / "plug-ins" : own;
+}
+
+std::string KindOf(const ListedPlugin& plugin)
+{
+    return plugin.type == ZDPluginVideo ? "video" : "audio";
+}
+
+// Why the loader lists nothing at the entry's path that fits it, by the rules with which it lists
+// the plug-in folder (the same as the loader's, and in its order); empty where no file is there.
+std::string WhyPassedOver(const ListedPlugin& plugin, const std::vector<InstalledPlugin>& installed)
+{
+    const fs::path path = ToPath(plugin.path), folder = PluginFolder();
+    std::error_code error, folderError;
+    const fs::path real = ResolvedPath(path, error), home = ResolvedPath(folder, folderError);
+    if (plugin.path.empty() || error || folderError)
+        return {};
+    const auto named = [](const fs::path& file) { return ToUtf8(FromPath(file)); };
+    const std::string passed = named(path) + " is passed over, as ";
+    if (!LiesWithin(fs::absolute(folder).lexically_normal(), fs::absolute(path).lexically_normal()))
+        return passed + "it lies outside the plug-in folder " + named(folder);
+    if (FromPath(path.filename().extension()) != kModuleExtension)
+        return passed + "its name does not end in " + ToUtf8(kModuleExtension) + ", in lower case";
+    // Not every system calls a link a link, so the resolved name decides.
+    if (!LiesWithin(home, real))
+        return passed + "it leads out of the plug-in folder through a link, to " + named(real);
+    if (!fs::is_regular_file(real, error))
+        return passed + "it is not a regular file";
+    const bool listed = std::ranges::any_of(installed, [&](const InstalledPlugin& candidate) {
+        return LeadToOneFile(ToPath(BstrView(candidate->path)), path);
+    });
+    if (listed)
+        return named(path) + " has no " +
+               (plugin.clsid != GUID_NULL ? "plug-in of that class" : KindOf(plugin) + " plug-in");
+    return passed + "it does not load, or its ZDGetPluginsInfo fails or is missing, or another "
+                    "module listed its classes first";
+}
+
+std::string WhyLeftOut(const ListedPlugin& plugin, const std::vector<InstalledPlugin>& installed)
+{
+    const std::string passedOver = WhyPassedOver(plugin, installed);
+    const std::string clsid = ToUtf8(GuidText(plugin.clsid));
+    if (plugin.clsid != GUID_NULL && !passedOver.empty())
+        return "no installed plug-in has the class " + clsid + ", and " + passedOver;
+    if (plugin.clsid != GUID_NULL)
+        return "no installed plug-in is at " + ToUtf8(plugin.path) + " or has the class " + clsid;
+    if (!passedOver.empty())
+        return passedOver;
+    return "no installed " + KindOf(plugin) + " plug-in is at " + ToUtf8(plugin.path);
+}
+
 } // namespace
 
 std::vector<std::string> PluginsLeftOut(IZDProfile* profile, const FileSource& source)
@@ -408,14 +490,7 @@ std::vector<std::string> PluginsLeftOut(IZDProfile* profile, const FileSource& s
     for (const ListedPlugin& plugin : listed) {
         if (IsLeftOut(plugin, installed))
             lines.push_back("the plug-in " + ToUtf8(plugin.name) + " of " + plugin.list +
-                            " is left out: no installed " +
-                            (plugin.clsid != GUID_NULL      ? ""
-                             : plugin.type == ZDPluginVideo ? "video "
-                                                            : "audio ") +
-                            "plug-in is at " + ToUtf8(plugin.path) +
-                            (plugin.clsid == GUID_NULL
-                                 ? ""
-                                 : " or has the class " + ToUtf8(GuidText(plugin.clsid))));
+                            " is left out: " + WhyLeftOut(plugin, installed));
     }
     return lines;
 }
@@ -541,6 +616,33 @@ std::string Apply(IZDProfile* profile, const Setting& setting)
         throw UsageError{failure.reason};
     }
     return warning;
+}
+
+std::vector<std::string> EntriesPastTheirCount(IZDProfile* profile,
+                                               std::span<const Setting> settings)
+{
+    std::vector<std::string> lines;
+    std::set<std::pair<std::string, std::string>> said;
+    for (const Setting& setting : settings) {
+        if (!said.emplace(setting.object, setting.key).second)
+            continue;
+        // The entry is in the object now, and has to be known as one by the rest of it.
+        std::vector<std::string> keys = ContentsOf(profile, setting.object).keys;
+        std::erase(keys, setting.key);
+        const std::optional<std::string> countKey = CountKeyOf(keys, setting.key);
+        if (!countKey || !IsListEntry(keys, setting.key))
+            continue;
+        const auto number = ParseNumber<std::uint64_t>(
+            std::string_view(setting.key).substr(setting.key.rfind('.') + 1));
+        Variant count = Read(profile, setting.object, *countKey);
+        if (!number || FAILED(count.ChangeType(VT_UI4)) || *number < count.ulVal)
+            continue;
+        const std::string object = setting.object + ":";
+        lines.push_back(object + setting.key + " takes no effect, as " + object + *countKey +
+                        " is " + std::to_string(count.ulVal) + ": set it to " +
+                        std::to_string(*number + 1) + " or more");
+    }
+    return lines;
 }
 
 // The least file size that the calculator plans for, found by trying sizes on copies of the

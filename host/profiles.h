@@ -41,9 +41,15 @@ std::string FitToMachine(IZDProfile* profile);
 /// cannot take and a key that the profile does not let be set are bad usage (UsageError).
 std::string Apply(IZDProfile* profile, const Setting& setting);
 
+/// Once every setting is in, a warning for each that is an entry of one of its object's lists
+/// whose number is not below the list's count, so that the list leaves it out; it names the count.
+std::vector<std::string> EntriesPastTheirCount(IZDProfile* profile,
+                                               std::span<const Setting> settings);
+
 /// A line for each plug-in that the profile names for one of the source's streams and that the
 /// builder will leave out, because no installed plug-in has its class or, for one named by its
-/// path alone, lies at that path.
+/// path alone, lies at that path; where a module is at the path, the line says why the loader
+/// passes it over.
 std::vector<std::string> PluginsLeftOut(IZDProfile* profile, const FileSource& source);
 
 /// The size of the file that a fit plans for, and why it is well below the size asked for, or

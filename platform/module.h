@@ -40,6 +40,14 @@ inline bool LeadToOneFile(const std::filesystem::path& first, const std::filesys
     return !error && one == ResolvedPath(second, otherError) && !otherError;
 }
 
+// Whether `file` lies within the folder `home`, at any depth, by their names alone: resolve both
+// first where links may lead elsewhere.
+inline bool LiesWithin(const std::filesystem::path& home, const std::filesystem::path& file)
+{
+    const std::filesystem::path relative = file.lexically_relative(home);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 // Keeps a module loaded. Empty when it could not be loaded; GetLastError then says why.
 class Library {
 public:

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cwctype>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -1206,35 +1207,70 @@ TEST_F(Host, APictureOnePixelWideOrHighIsEncoded)
     }
 }
 
-// An entry of one of the object's lists is no typo, and is added without a warning.
+// An entry of one of the object's lists is no typo, and is added without that warning; once every
+// setting is in, one whose number is not below its list's count is said to take no effect.
 TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists)
 {
     const fs::path clip = MakeClip(folder / "in.mkv", kPictures + "-t 0.2");
+    const std::string plugins = "video.plugingraph.0:plugingraph.";
+    const std::string module = ToUtf8(FromPath(ThisModulePath().parent_path() / "plug-ins" /
+                                               ModuleFileName(L"BrightnessPlugin")));
     const struct {
-        const char* setting;
+        std::vector<std::string> settings;
         const char* warning; // nullptr for none
     } cases[] = {
-        {"resizer.0:video.size.widht=640", "resizer.0 had no key video.size.widht, so it is added; "
-                                           "the closest are video.size.width, "},
-        {"video.plugingraph.0:plugingraph.name.0=bright", nullptr},
-        {"video.plugingraph.0:plugingraph.clsid.3={5B0E7C52-93A1-4D6E-8F27-C41D0A6B39E8}", nullptr},
-        {"video.plugingraph.0:plugingraph.path.12=/nowhere", nullptr},
-        {"video.plugingraph.0:plugingraph.nmae.0=bright",
+        {{"resizer.0:video.size.widht=640"},
+         "resizer.0 had no key video.size.widht, so it is added; the closest are "
+         "video.size.width, "},
+        {{plugins + "name.0=bright"},
+         "video.plugingraph.0:plugingraph.name.0 takes no effect, as "
+         "video.plugingraph.0:plugingraph.count is 0: set it to 1 or more"},
+        {{plugins + "clsid.3={5B0E7C52-93A1-4D6E-8F27-C41D0A6B39E8}"},
+         "plugingraph.clsid.3 takes no effect, as video.plugingraph.0:plugingraph.count is 0: set "
+         "it to 4 or more"},
+        {{plugins + "path.12=/nowhere"},
+         "plugingraph.path.12 takes no effect, as video.plugingraph.0:plugingraph.count is 0: set "
+         "it to 13 or more"},
+        {{plugins + "count=1", plugins + "name.0=bright", plugins + "name.1=dark"},
+         "plugingraph.name.1 takes no effect, as video.plugingraph.0:plugingraph.count is 1: set "
+         "it "
+         "to 2 or more"},
+        // As the documents give it, also with the count last.
+        {{plugins + "count=1", plugins + "name.0=bright", plugins + "path.0=" + module}, nullptr},
+        {{plugins + "name.0=bright", plugins + "path.0=" + module, plugins + "count=1"}, nullptr},
+        {{plugins + "nmae.0=bright"},
          "video.plugingraph.0 had no key plugingraph.nmae.0, so it is added"},
-        {"video.plugingraph.0:plugingraph.name.x=bright",
+        {{plugins + "name.x=bright"},
          "video.plugingraph.0 had no key plugingraph.name.x, so it is added"},
-        {"resizer.0:plugingraph.name.0=bright",
+        {{"resizer.0:plugingraph.name.0=bright"},
          "resizer.0 had no key plugingraph.name.0, so it is added"},
-        {"filtergraph:video.stream.codec.1=mpeg4", nullptr},
+        {{"filtergraph:audio.stream.codec.9=aac"},
+         "filtergraph:audio.stream.codec.9 takes no effect, as filtergraph:audio.stream.count is "},
+        {{"filtergraph:video.stream.codec.1=mpeg4"},
+         "filtergraph:video.stream.codec.1 takes no effect, as filtergraph:video.stream.count is "
+         "1: "
+         "set it to 2 or more"},
+        {{"filtergraph:audio.stream.codec.0=aac"}, nullptr},
+        {{"chapters:chapters.count=2", "chapters:chapter.text.1=End"}, nullptr},
+        {{"chapters:chapter.text.1=End"},
+         "chapters:chapter.text.1 takes no effect, as chapters:chapters.count is 1"},
     };
-    for (const auto& [setting, warning] : cases) {
-        const ToolResult result = Run(kSmall + Command{"--set", setting, clip, output});
-        EXPECT_EQ(result.status, 0) << setting << "\n" << result.errors;
-        if (warning)
-            EXPECT_THAT(result.errors, HasSubstr(warning)) << setting;
-        else
-            EXPECT_THAT(result.errors, Not(HasSubstr("had no key"))) << setting;
-        EXPECT_EQ(Probe(output).streams.at(0)["width"], "160") << setting;
+    for (const auto& [settings, warning] : cases) {
+        Command command = kSmall;
+        for (const std::string& setting : settings)
+            command = command + Command{"--set", setting};
+        const ToolResult result = Run(command + Command{clip, output});
+        const std::string row = settings.back();
+        EXPECT_EQ(result.status, 0) << row << "\n" << result.errors;
+        const std::string said = warning ? warning : "";
+        EXPECT_THAT(result.errors, HasSubstr(said)) << row;
+        // Nor any warning of the other kind.
+        for (const char* kind : {"had no key", "takes no effect"}) {
+            if (said.find(kind) == std::string::npos) {
+                EXPECT_THAT(result.errors, Not(HasSubstr(kind))) << row;
+            }
+        }
+        EXPECT_EQ(Probe(output).streams.at(0)["width"], "160") << row;
     }
 }
 
@@ -1244,30 +1280,55 @@ double MeanLuma(const fs::path& file)
     return luma.empty() ? 0 : std::accumulate(luma.begin(), luma.end(), 0.0) / double(luma.size());
 }
 
+// A module that the loader passes over is named with the reason.
 TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
 {
     const fs::path clip = MakeClip(folder / "in.mkv", kPictures + kSound + "-t 0.2");
     ToolOutput(Program() + kSmall + Command{clip, folder / "plain.mp4"});
-    const fs::path bin = ThisModulePath().parent_path();
-    const fs::path installed = bin / "plug-ins" / ModuleFileName(L"BrightnessPlugin");
+    const fs::path bin = ThisModulePath().parent_path(), plugins = bin / "plug-ins";
+    const fs::path installed = plugins / ModuleFileName(L"BrightnessPlugin");
+    const std::wstring tag = FromPath(folder.Path().filename());
     // A hard link has to stay on the module's own disk; it lies outside the plug-in folder.
-    const fs::path linked = bin / ModuleFileName(L"linked-" + FromPath(folder.Path().filename()));
+    const fs::path linked = bin / ModuleFileName(L"linked-" + tag);
     fs::create_hard_link(installed, linked);
-    const ScopeGuard unlink([&] { fs::remove(linked); });
+    std::wstring capitals(kModuleExtension);
+    std::ranges::transform(capitals, capitals.begin(), towupper);
+    const fs::path up = plugins / (L"Up-" + tag + capitals);
+    fs::copy_file(installed, up);
+    // Made by the machine's own tool, as Wine makes no symbolic link but follows one.
+    const fs::path outside = folder / ModuleFileName(L"Outside"),
+                   out = plugins / ModuleFileName(L"out-" + tag);
+    fs::copy_file(installed, outside);
+    ToolOutput({"ln", "-s", outside, out});
+    const ScopeGuard remove([&] {
+        fs::remove(linked);
+        fs::remove(up);
+        RunTool({"rm", "-f", out});
+    });
+    const auto named = [](const fs::path& file) { return ToUtf8(FromPath(file)); };
+    const std::string passed = " is passed over, as ";
+    std::error_code error;
     const struct {
         const char* list;
         fs::path module;
-        bool used;
-        const char* kind;
+        std::string said; // empty where it is used
     } cases[] = {
-        {"video.plugingraph.0", installed, true, "video"},
-        {"video.plugingraph.0", folder / ModuleFileName(L"BrightnessPlugin"), false, "video"},
-        {"video.plugingraph.0", linked, false, "video"},
+        {"video.plugingraph.0", installed, ""},
+        {"video.plugingraph.0", folder / ModuleFileName(L"BrightnessPlugin"),
+         "no installed video plug-in is at " + named(folder / ModuleFileName(L"BrightnessPlugin"))},
+        {"video.plugingraph.0", linked,
+         named(linked) + passed + "it lies outside the plug-in folder " + named(plugins)},
+        {"video.plugingraph.0", up,
+         named(up) + passed + "its name does not end in " + ToUtf8(kModuleExtension) +
+             ", in lower case"},
+        {"video.plugingraph.0", out,
+         named(out) + passed + "it leads out of the plug-in folder through a link, to " +
+             named(ResolvedPath(outside, error))},
         // The module has no audio plug-in.
-        {"audio.plugingraph.0", installed, false, "audio"},
+        {"audio.plugingraph.0", installed, named(installed) + " has no audio plug-in"},
     };
-    for (const auto& [list, module, used, kind] : cases) {
-        const std::string path = ToUtf8(FromPath(module));
+    for (const auto& [list, module, said] : cases) {
+        const std::string path = named(module);
         const std::string key = std::string(list) + ":plugingraph.";
         const ToolResult result =
             Run(kSmall + Command{"--set", key + "count=1", "--set", key + "name.0=bright", "--set",
@@ -1275,11 +1336,14 @@ TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
         ASSERT_EQ(result.status, 0) << result.errors;
         // The example adds 32 to the luma, which grey stretches to 37, and less where it is near
         // white.
-        EXPECT_NEAR(MeanLuma(output) - MeanLuma(folder / "plain.mp4"), used ? 36 : 0, 2) << path;
-        const std::string said = "the plug-in bright of " + std::string(list) +
-                                 " is left out: no installed " + kind + " plug-in is at " + path;
-        EXPECT_EQ(result.errors.find(said) != std::string::npos, !used) << path << "\n"
-                                                                        << result.errors;
+        EXPECT_NEAR(MeanLuma(output) - MeanLuma(folder / "plain.mp4"), said.empty() ? 36 : 0, 2)
+            << path;
+        if (said.empty())
+            EXPECT_THAT(result.errors, Not(HasSubstr("left out"))) << path;
+        else
+            EXPECT_THAT(result.errors, HasSubstr("the plug-in bright of " + std::string(list) +
+                                                 " is left out: " + said))
+                << path;
     }
 }
 

@@ -50,5 +50,28 @@ extern "C" HRESULT EncodeWithTheInstall(LPCWSTR folder, IGraphBuilder* graph, IP
     EXPECT_EQ(report.streams.at(1)["codec_name"], "aac");
 }
 
+// A whole Linux host, with a source filter of its own in plain COM, builds against the install
+// alone by the README's Linux line, run by a shell in the folder that holds the install, and
+// encodes in a process of its own through the platform's graph manager.
+TEST(Readme, AHostWithASourceOfItsOwnBuildsByTheReadmesLineAndEncodes)
+{
+    const TempFolder folder;
+    InstallThisBuild(folder / "zelto");
+    WriteText(folder / "host.cpp", ReadmeCode() + ToolOutput({"cat", ZELTO_SOURCE_HOST}));
+    const std::vector<std::string> words = ReadmeCommand("c++");
+    ASSERT_FALSE(words.empty()) << "the README gives no Linux command";
+    std::string line = "cd '" + folder.Path().string() + "' &&";
+    for (const std::string& word : words)
+        line += " " + word;
+    const ToolResult built =
+        RunTool({"sh", "-c", line + " -Wall -Wextra -Werror " + ZELTO_HOST_FLAGS});
+    ASSERT_EQ(built.status, 0) << line << "\n" << built.errors;
+
+    const std::filesystem::path file = folder / "out.mp4";
+    const ToolResult run = RunTool({folder / "host", file});
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    ExpectTwoSecondsEncoded(file);
+}
+
 } // namespace
 } // namespace zelto::test

@@ -5,6 +5,10 @@
 #include "tests/host/clips.h"
 #include "tests/system/readme_install.h"
 
+#include <gmock/gmock.h>
+
+#include <span>
+
 namespace zelto::test {
 namespace {
 
@@ -75,19 +79,39 @@ int wmain(int count, wchar_t** arguments)
 }
 )";
 
-// The host is built by the README's command for Windows, with this build's compiler and every
-// warning, and lies beside the installed modules, which the prefix then has registered.
+// The README's command for this width, with this build's compiler and every warning, the install
+// for its headers and the files of this test for its own.
+Command ReadmeBuild(const std::filesystem::path& include, const std::filesystem::path& source,
+                    const std::filesystem::path& program)
+{
+    const std::string compiler = std::filesystem::path(ZELTO_HOST_COMPILER).filename().string();
+    const std::vector<std::string> words = ReadmeCommand(compiler);
+    if (words.empty())
+        throw std::runtime_error("the README gives no command for " + compiler);
+    Command command{ZELTO_HOST_COMPILER, "-Wall", "-Wextra", "-Werror"};
+    for (const std::string& word : std::span(words).subspan(1)) {
+        if (word == "-Izelto/include")
+            command.insert(command.end(), {"-I", include});
+        else if (word == "host.cpp" || word == "host.exe")
+            command.push_back(word == "host.cpp" ? source : program);
+        else
+            command.push_back(word);
+    }
+    return command;
+}
+
+// The host is built by the README's command for Windows, and lies beside the installed modules,
+// which the prefix then has registered. A 32-bit one is large-address-aware, as a 64-bit one is
+// anyway.
 TEST(Readme, ItsExampleBuildsWithMinGWAgainstTheInstallAndEncodesUnderWine)
 {
     const TempFolder folder;
     const std::filesystem::path prefix = folder / "zelto", host = prefix / "bin" / "host.exe";
     InstallThisBuild(prefix);
     WriteText(folder / "host.cpp", ReadmeCode() + kHost);
-    const ToolResult built =
-        RunTool({ZELTO_HOST_COMPILER, "-std=c++17", "-Wall", "-Wextra", "-Werror", "-municode",
-                 "-I", prefix / "include", folder / "host.cpp", "-o", host, "-static", "-lole32",
-                 "-loleaut32", "-luuid", "-lstrmiids"});
+    const ToolResult built = RunTool(ReadmeBuild(prefix / "include", folder / "host.cpp", host));
     ASSERT_EQ(built.status, 0) << built.errors;
+    EXPECT_THAT(ToolOutput({ZELTO_OBJDUMP, "-p", host}), testing::HasSubstr("large address aware"));
 
     const auto clip = MakeClip(folder / "in.avi",
                                "-f lavfi -i testsrc2=320x240:25 -f lavfi -i sine=440:r=44100 -t 2 "
@@ -96,12 +120,7 @@ TEST(Readme, ItsExampleBuildsWithMinGWAgainstTheInstallAndEncodesUnderWine)
     const ToolResult run = RunTool({"sh", ZELTO_FOREIGN_WINE, "--alone", "readme",
                                     sizeof(void*) == 4 ? "win32" : "win64", host, clip, file});
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
-
-    const ProbeReport report = Probe(file);
-    ASSERT_EQ(report.streams.size(), 2u);
-    EXPECT_EQ(report.PacketsOf(0).size(), 50u);
-    EXPECT_EQ(report.streams.at(1)["codec_name"], "aac");
-    EXPECT_EQ(DecodeErrors(file), "");
+    ExpectTwoSecondsEncoded(file);
 }
 
 } // namespace

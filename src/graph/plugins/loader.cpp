@@ -56,12 +56,6 @@ void AddPluginsOf(const Library& module, const fs::path& listed, PluginList& lis
     }
 }
 
-bool LiesWithin(const fs::path& home, const fs::path& file)
-{
-    const fs::path relative = file.lexically_relative(home);
-    return !relative.empty() && *relative.begin() != "..";
-}
-
 // `folder` lies within `home`, and both are resolved; `named` is `folder` by the name that the
 // records give. Only a folder that is no link is entered, so that no link can lead in a circle, and
 // only a regular file that really lies within `home` is loaded: loading one runs its code. Not

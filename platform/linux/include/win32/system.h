@@ -19,6 +19,18 @@ struct SYSTEMTIME {
 
 WINBASEAPI void GetLocalTime(SYSTEMTIME* time);
 
+// Counts that several threads change, such as a COM object's references.
+
+inline LONG InterlockedIncrement(LONG volatile* count)
+{
+    return __atomic_add_fetch(count, 1, __ATOMIC_SEQ_CST);
+}
+
+inline LONG InterlockedDecrement(LONG volatile* count)
+{
+    return __atomic_sub_fetch(count, 1, __ATOMIC_SEQ_CST);
+}
+
 // Modules.
 
 using FARPROC = void (*)();

@@ -4,6 +4,7 @@
 #include "baseclasses/pin_lookup.h"
 #include "baseclasses/scope_guard.h"
 #include "host/modules.h"
+#include "host/movie_header.h"
 #include "host/profiles.h"
 #include "host/reader.h"
 #include "host/subtitles.h"
@@ -159,13 +160,9 @@ std::string Lacking(const FileSource& source, const Reader& written)
     return words;
 }
 
-// Removes a file that holds no stream, and says so.
 std::string NothingEncoded(const std::wstring& output)
 {
-    std::error_code error;
-    std::filesystem::remove(ToPath(output), error);
-    return "interrupted before anything was encoded, so " + ToUtf8(output) +
-           (error ? " holds no stream" : " is not kept");
+    return "interrupted before anything was encoded, " + NotKept(output);
 }
 
 // "2.87 s of video and audio", as the file states its length; nothing where it states none. A
@@ -242,10 +239,38 @@ std::string Interrupted(const FileSource& source, const std::wstring& output, HR
     return "interrupted, so " + file + kept;
 }
 
-} // namespace
+// When the file was last written, or nothing if there is none.
+std::optional<std::filesystem::file_time_type> WrittenAt(const std::wstring& output)
+{
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(ToPath(output), error);
+    return error ? std::nullopt : std::optional(time);
+}
 
-Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
-               const std::wstring& output, Road road, const Progress& progress)
+// Whether a file that a run has written holds nothing of the source: it was given nothing, or it
+// names no stream, or it cannot be read at all, as every muxer writes its header before the media.
+// Only a movie's header follows them, and one that holds media without it holds what was taken.
+bool HoldsNoStream(const FileSource& source, const std::wstring& output)
+{
+    const auto isEmpty = [](const FilePin* pin) { return pin->Position() == 0; };
+    if (std::ranges::all_of(source.Streams(), isEmpty))
+        return true;
+    const std::string file = ToUtf8(output);
+    if (ReadMovieLayout(file).mediaFirst)
+        return false;
+    try {
+        Reader written(file, Reader::Depth::Header);
+        // Only the header of a movie names every stream that it holds.
+        if (!written.HeaderTimesAll())
+            written.Probe();
+        return written.Streams().empty();
+    } catch (const Failure&) {
+        return true;
+    }
+}
+
+Outcome EncodeInGraph(FileSource& source, const std::string& subtitles, IZDProfile* profile,
+                      const std::wstring& output, Road road, const Progress& progress)
 {
     const auto graph = Create<IGraphBuilder>(CLSID_FilterGraph);
     Check(graph->AddFilter(&source, L"Source"), kCannotBuild);
@@ -289,6 +314,30 @@ Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* pro
                       stopped);
     Check(stopped, cannotFinish);
     return outcome;
+}
+
+} // namespace
+
+std::string NotKept(const std::wstring& output)
+{
+    std::error_code error;
+    std::filesystem::remove(ToPath(output), error);
+    return "so " + ToUtf8(output) + (error ? " holds no stream" : " is not kept");
+}
+
+Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
+               const std::wstring& output, Road road, const Progress& progress)
+{
+    const auto before = WrittenAt(output);
+    try {
+        return EncodeInGraph(source, subtitles, profile, output, road, progress);
+    } catch (...) {
+        // A failure before any stream reached the file leaves none; one that the run has not
+        // written to is not its own.
+        if (WrittenAt(output) != before && HoldsNoStream(source, output))
+            NotKept(output);
+        throw;
+    }
 }
 
 } // namespace zelto::host

@@ -23,9 +23,14 @@ struct Outcome {
     std::string interruption;
 };
 
-/// Either way the file is finished; a failure throws. An interrupted run's file may lack the
-/// streams that had not begun, and one that holds no stream is removed: `interruption` says which.
-/// `subtitles` names a file, or is empty.
+/// Removes a file that holds no stream, and says so: "so out.mp4 is not kept", or where it cannot
+/// be removed, "so out.mp4 holds no stream".
+std::string NotKept(const std::wstring& output);
+
+/// Either way the file is finished; a failure throws, and leaves no file that the run has written
+/// without a stream. An interrupted run's file may lack the streams that had not begun, and one
+/// that holds no stream is removed: `interruption` says which. `subtitles` names a file, or is
+/// empty.
 Outcome Encode(FileSource& source, const std::string& subtitles, IZDProfile* profile,
                const std::wstring& output, Road road, const Progress& progress);
 

@@ -102,6 +102,39 @@ EarlyPictures DecodeEarly(const std::string& path)
     return early;
 }
 
+// The sound streams that may be encoded, in the order in which they are: those that the file marks
+// as its own first, as a player takes them, and then the others, each in the file's order.
+std::vector<const AVStream*> SoundInTurn(const Reader& reader)
+{
+    std::vector<const AVStream*> sound;
+    std::ranges::copy_if(reader.Streams(), std::back_inserter(sound), [&](const AVStream* stream) {
+        return stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !reader.CutOff(*stream);
+    });
+    std::ranges::stable_partition(
+        sound, [](const AVStream* stream) { return stream->disposition & AV_DISPOSITION_DEFAULT; });
+    return sound;
+}
+
+// Text of the file's own goes to a terminal without the bytes that would control it.
+std::string Printable(std::string text)
+{
+    std::ranges::replace_if(
+        text, [](char c) { return static_cast<unsigned char>(c) < ' ' || c == '\x7f'; }, '?');
+    return text;
+}
+
+// "audio stream 2 (eng, "Commentary")": its number in the file, and what the file calls it.
+std::string NameOf(const AVStream& stream)
+{
+    const std::string language = Printable(TagOf(stream, "language"));
+    const std::string title = Printable(TagOf(stream, "title"));
+    std::string labels = language == "und" ? "" : language;
+    if (!title.empty())
+        labels += (labels.empty() ? "\"" : ", \"") + title + '"';
+    const std::string name = "audio stream " + std::to_string(stream.index);
+    return labels.empty() ? name : name + " (" + labels + ')';
+}
+
 } // namespace
 
 FilePin::FilePin(CSource& source, Pacer& pacer, std::string path, StreamPlan plan,
@@ -372,12 +405,9 @@ FileSource::FileSource(const std::string& path, std::span<const AudioSubtypes> a
     std::vector<StreamPlan> plans;
     if (AVStream* video = reader->MainVideo())
         plans.push_back(PlanVideo(*reader, *video));
-    for (auto subtypes = audio.begin(); const AVStream* stream : reader->Streams()) {
-        m_subtitlesLeftOut += stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
-        if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || reader->CutOff(*stream))
-            continue;
+    for (auto subtypes = audio.begin(); const AVStream* stream : SoundInTurn(*reader)) {
         if (subtypes == audio.end())
-            ++m_leftOut;
+            m_leftOut.push_back(NameOf(*stream));
         else if (std::optional<StreamPlan> plan = PlanAudio(*stream, *subtypes++))
             plans.push_back(std::move(*plan));
         else
@@ -385,11 +415,17 @@ FileSource::FileSource(const std::string& path, std::span<const AudioSubtypes> a
                               avcodec_get_name(stream->codecpar->codec_id),
                           VFW_E_TYPE_NOT_ACCEPTED);
     }
+    m_subtitlesLeftOut = int(std::ranges::count_if(reader->Streams(), [](const AVStream* stream) {
+        return stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+    }));
     if (plans.empty())
         throw reader->IsShorterThanStated()
             ? CutShort(path, reader->WhatIsCut())
             : Failure(path + " has neither video nor audio", VFW_E_INVALID_FILE_FORMAT);
     m_cutSaid = reader->WhatIsCut();
+    m_statesFrames = std::ranges::any_of(plans, [&](const StreamPlan& plan) {
+        return reader->Streams()[plan.stream]->nb_frames > 0;
+    });
     // The first pin takes over the reader, and the others open their own; where the main video is
     // decoding already, it keeps its reader, and the first audio stream takes this one.
     const Reader& file = *reader;
@@ -422,6 +458,11 @@ STDMETHODIMP FileSource::Pause()
         }
     }
     return CSource::Pause();
+}
+
+bool FileSource::LacksWhatItStates() const
+{
+    return (Duration() > 0 || m_statesFrames) && std::ranges::none_of(m_pins, &FilePin::ReadAny);
 }
 
 Damage FileSource::Found() const

@@ -64,6 +64,8 @@ public:
     /// Where the stream's last samples, which could not be decoded, were never written, or where
     /// the file could not be read to its end, in words; asked once the stream has ended.
     const std::string& Unwritten() const { return m_unwritten; }
+    /// Whether the stream's reader has given a packet since it last started.
+    bool ReadAny() const { return m_reader && m_reader->GaveAny(); }
 
     HRESULT GetMediaType(int position, CMediaType& type) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES& request) override;
@@ -137,16 +139,22 @@ public:
     /// The subtypes that one audio stream may have.
     using AudioSubtypes = std::vector<GUID>;
 
-    /// Offers the main video stream, and the first audio streams, one for each entry of `audio`.
+    /// Offers the main video stream, and an audio stream for each entry of `audio`: first those
+    /// that the file marks as its default, then the others, each in the file's order.
     /// Throws Failure if the file cannot be read or has nothing to offer.
     FileSource(const std::string& path, std::span<const AudioSubtypes> audio);
 
     const std::vector<FilePin*>& Streams() const { return m_pins; }
-    int AudioStreamsLeftOut() const { return m_leftOut; }
+    /// Those of the file beyond the profile's, by number, language and title, as in
+    /// "audio stream 2 (eng, "Commentary")".
+    const std::vector<std::string>& AudioStreamsLeftOut() const { return m_leftOut; }
     /// Those of the file, which is read for pictures and sound alone.
     int SubtitleStreamsLeftOut() const { return m_subtitlesLeftOut; }
     /// 0 if the file does not say.
     REFERENCE_TIME Duration() const { return m_pins.front()->CurrentSegment().duration; }
+    /// Once the streams have ended: whether the file states that they hold anything, a length or
+    /// frames, of which not a packet could be read.
+    bool LacksWhatItStates() const;
     Damage Found() const;
     /// What a cut in the file's header has taken, in words; empty if it shows none. The streams
     /// whose description it took are not offered. Once the streams have ended, it also tells of
@@ -162,9 +170,10 @@ public:
 private:
     Pacer m_pacer;
     std::vector<FilePin*> m_pins;
-    int m_leftOut = 0;
+    std::vector<std::string> m_leftOut;
     int m_subtitlesLeftOut = 0;
     std::string m_cutSaid;
+    bool m_statesFrames = false;
 };
 
 } // namespace zelto::host

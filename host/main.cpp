@@ -225,8 +225,8 @@ void EncodeFile(const Options& options)
     std::printf("Profile: %s\nVideo encoder: %s\n", NameOf(profile).c_str(),
                 VideoEncoderOf(profile).c_str());
     std::fflush(stdout);
-    if (const int count = source->AudioStreamsLeftOut())
-        Say("audio streams left out, as the profile has no more: " + std::to_string(count));
+    for (const std::string& stream : source->AudioStreamsLeftOut())
+        Say(stream + " left out, as the profile has no more");
     if (const int count = source->SubtitleStreamsLeftOut())
         Say("subtitle streams left out, as only those of --subtitles are encoded: " +
             std::to_string(count));
@@ -250,19 +250,19 @@ void EncodeFile(const Options& options)
 
     const bool nothing = std::ranges::all_of(
         source->Streams(), [](const FilePin* pin) { return pin->Position() == 0; });
-    if (source->Found() == Damage::EndedEarly && nothing) {
-        // The muxer has finished a file without a stream.
-        std::error_code error;
-        std::filesystem::remove(ToPath(FromUtf8(options.output)), error);
-        throw Failure(CutShortOrDamaged(options, *source) + "; nothing of it could be read, so " +
-                          options.output + (error ? " holds no stream" : " is not kept"),
+    // The muxer has finished a file without a stream. A file that states what its streams hold,
+    // or that has parts that could not be read, is damaged where nothing of it could be read.
+    if (nothing && (source->Found() != Damage::None || source->LacksWhatItStates()))
+        throw Failure(CutShortOrDamaged(options, *source) + "; nothing of it could be read, " +
+                          NotKept(FromUtf8(options.output)),
                       VFW_E_FILE_TOO_SHORT);
-    }
+    if (nothing)
+        throw Failure(options.input + " is empty: its streams hold nothing to encode, " +
+                          NotKept(FromUtf8(options.output)),
+                      E_FAIL);
     if (source->Found() == Damage::EndedEarly)
         throw Failure(CutShortOrDamaged(options, *source) + "; the output has what could be read",
                       VFW_E_FILE_TOO_SHORT);
-    if (nothing)
-        throw Failure(options.input + " has nothing to encode", VFW_E_INVALID_FILE_FORMAT);
     if (source->Found() == Damage::PartsSkipped)
         Say("parts of " + options.input + " could not be decoded");
     if (options.targetSize != 0)

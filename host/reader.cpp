@@ -319,6 +319,7 @@ bool Reader::Read(int stream, AVPacket& packet)
             }
         }
     } while (packet.stream_index != stream);
+    m_gaveAny = true;
     return true;
 }
 

@@ -76,6 +76,8 @@ public:
     bool Read(int stream, AVPacket& packet);
     /// Once Read has given false: whether that came before the end of the content.
     bool EndedEarly() const;
+    /// Whether Read has given a packet.
+    bool GaveAny() const { return m_gaveAny; }
     /// Whether the file held bytes that could not be read, with more that could after them.
     bool PassedOver() const { return m_passedOver; }
     /// Where the file ended early, what Read found of that, in words; empty where it found nothing
@@ -108,6 +110,7 @@ private:
     bool m_broken = false;
     bool m_shorterThanStated = false;
     bool m_passedOver = false;
+    bool m_gaveAny = false;
     // Where the demuxer last said that it could not read the bytes before it, until a packet after
     // them is read; -1 where it has not.
     int64_t m_unreadFrom = -1;

@@ -284,9 +284,15 @@ void Container::AddStream(Track& track)
     codec.extradata = track.extradata.empty() ? nullptr : track.extradata.data();
     codec.extradata_size = static_cast<int>(track.extradata.size());
     codec.codec_tag = track.codecTag;
+    // The first track of each kind is the file's own, which a player takes, as the MP4 muxer
+    // leaves it enabled and the others of its kind not; Matroska marks it as the default.
+    const bool first = std::none_of(
+        m_format->streams, m_format->streams + m_format->nb_streams,
+        [&](const AVStream* other) { return other->codecpar->codec_type == codec.codec_type; });
     AVStream& stream = *Allocated(avformat_new_stream(m_format.get(), nullptr));
     Check(avcodec_parameters_copy(stream.codecpar, &codec), "adding a track");
     Label(stream, track.label);
+    stream.disposition = first ? AV_DISPOSITION_DEFAULT : 0;
     stream.time_base = track.period;
     if (codec.codec_type == AVMEDIA_TYPE_VIDEO) {
         stream.avg_frame_rate = av_inv_q(track.period);

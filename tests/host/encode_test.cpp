@@ -468,6 +468,84 @@ TEST_P(Road, AStreamWithoutPacketsIsNamed)
                                          " has nothing to encode (0x80004005)"));
 }
 
+// How loud a stream is, in decibels below full scale, as ffmpeg measures it: about -91 for
+// silence.
+double MeanVolume(const fs::path& file, int stream)
+{
+    const std::string said =
+        RunTool(Command{"ffmpeg", "-i", file, "-map", "0:" + std::to_string(stream)} +
+                Words("-af volumedetect -f null -"))
+            .errors;
+    const std::size_t at = said.find("mean_volume: ");
+    return at == std::string::npos ? 0 : std::stod(said.substr(at + 13));
+}
+
+// Silence in the first sound stream, which the file marks as no default, and a tone in the second,
+// which it marks as its own, in Matroska as mkvmerge writes it and in MP4, whose first sound track
+// is disabled.
+TEST_F(Host, TheSoundThatTheFileMarksAsItsOwnIsEncodedAndMarkedSo)
+{
+    const auto silence = MakeClip(folder / "silence.mka", "-f lavfi -i anullsrc=r=48000 -t 1");
+    const auto tone = MakeClip(folder / "tone.mkv", kPictures + kSound + "-t 1 -c:v ffv1");
+    const fs::path matroska = folder / "in.mkv", movie = folder / "in.mp4";
+    ToolOutput(Command{"mkvmerge", "-q", "-o", matroska} +
+               Words("--language 0:eng --track-name 0:Commentary --default-track-flag 0:no") +
+               Command{silence} + Words("--default-track-flag 1:yes") + Command{tone});
+    ToolOutput(Command{"ffmpeg", "-v", "error", "-i", tone, "-i", silence} +
+               Words("-map 0:v -map 1:a -map 0:a -c:v mpeg4 -c:a aac -metadata:s:a:0 language=eng "
+                     "-disposition:a:0 0 -disposition:a:1 default") +
+               Command{movie});
+    for (const fs::path& input : {matroska, movie}) {
+        std::string marks;
+        for (const ProbeSection& stream : Probe(input).streams)
+            marks += stream["codec_type"] == "audio" ? stream["DISPOSITION:default"] : "";
+        ASSERT_EQ(marks, "01") << input;
+    }
+    const struct {
+        fs::path input;
+        const char* profile;
+        const char* name;
+        std::size_t sound;
+        std::string leftOut;
+    } cases[] = {
+        {matroska, "Mobile", "out.mp4", 1,
+         "audio stream 0 (eng, \"Commentary\") left out, as the profile has no more"},
+        {movie, "Mobile", "out.mp4", 1,
+         "audio stream 1 (eng) left out, as the profile has no more"},
+        {matroska, "Standard", "out.mp4", 2, ""},
+        {movie, "Standard", "out.mp4", 2, ""},
+        {matroska, "90000005", "out.mkv", 2, ""},
+        {movie, "90000005", "out.mkv", 2, ""},
+    };
+    for (const auto& [input, profile, name, sound, leftOut] : cases) {
+        SCOPED_TRACE(ToolArgument(input).text + " by " + profile);
+        const fs::path file = folder / name;
+        const ToolResult result = Run(kSmall + Command{"--profile", profile, input, file});
+        ASSERT_EQ(result.status, 0) << result.errors;
+        if (leftOut.empty()) {
+            EXPECT_THAT(result.errors, Not(HasSubstr("left out")));
+        } else {
+            EXPECT_THAT(result.errors, HasSubstr(leftOut));
+        }
+        const ProbeReport report = Probe(file);
+        std::size_t marked = 0, streams = 0;
+        for (const ProbeSection& stream : report.streams) {
+            if (stream["codec_type"] != "audio")
+                continue;
+            ++streams;
+            const bool isDefault = stream["DISPOSITION:default"] == "1";
+            marked += isDefault;
+            // The tone is marked as the default, and the silence is not.
+            const double volume = MeanVolume(file, int(stream.Int("index")));
+            EXPECT_TRUE(isDefault ? volume > -40 : volume < -80)
+                << "stream " << stream["index"] << ", default " << isDefault << ", at " << volume
+                << " dB";
+        }
+        EXPECT_EQ(streams, sound);
+        EXPECT_EQ(marked, 1u);
+    }
+}
+
 // Each input is long enough for the faster streams to run further ahead than the muxer's queues
 // hold: small pictures beside silence, whose sound codes faster, and a slide a second beside six
 // sound streams, which code slower. A test each, as each takes minutes. Under a sanitizer, and for
@@ -2029,6 +2107,69 @@ Box FindBox(const Bytes& movie, std::string_view type)
     if (box == boxes.end())
         throw std::runtime_error("no " + std::string(type) + " box");
     return *box;
+}
+
+// A file of no samples, as sox writes it, as ffmpeg writes RF64 into a pipe, as oggenc codes it
+// (a packet that decodes to nothing, in a file of some milliseconds), and an MP4 whose tracks list
+// none, is said to be empty, and the file that the muxer began is not kept.
+TEST_F(Host, AnInputWithoutSamplesIsEmptyAndLeavesNoFile)
+{
+    const fs::path wave = folder / "empty.wav", piped = folder / "piped.wav";
+    ToolOutput(Command{"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "trim", "0", "0"});
+    const fs::path vorbis = folder / "empty.ogg";
+    ToolOutput(Command{"oggenc", "-Q", wave, "-o", vorbis});
+    const Bytes rf64 = Ffmpeg(Words("-f lavfi -i anullsrc -t 0 -f wav -rf64 always"));
+    WriteBytes(piped, rf64);
+    // A header first, whose sample tables are then emptied, and its lengths with them.
+    Bytes content =
+        ReadBytes(MakeClip(folder / "in.mp4", kPictures + kSound +
+                                                  "-t 1 -c:v mpeg4 -c:a aac "
+                                                  "-use_editlist 0 -movflags faststart"));
+    const std::function<void(std::size_t, std::size_t)> empty = [&](std::size_t at,
+                                                                    std::size_t end) {
+        const std::map<std::string, std::size_t> counts = {
+            {"stts", 12}, {"stss", 12}, {"ctts", 12}, {"stsc", 12}, {"stco", 12},
+            {"stsz", 16}, {"mvhd", 24}, {"tkhd", 28}, {"mdhd", 24}};
+        for (const Box& box : Boxes(content, at, end)) {
+            if (const auto count = counts.find(box.type); count != counts.end())
+                std::fill_n(content.begin() + std::ptrdiff_t(box.at + count->second), 4, 0);
+            else if (std::set<std::string>{"moov", "trak", "mdia", "minf", "stbl"}.contains(
+                         box.type))
+                empty(box.at + 8, box.at + box.size);
+        }
+    };
+    empty(0, content.size());
+    const fs::path movie = folder / "empty.mp4";
+    WriteBytes(movie, content);
+    ASSERT_THAT(Probe(movie).streams, SizeIs(2));
+
+    for (const fs::path& input : {wave, piped, vorbis, movie}) {
+        SCOPED_TRACE(input);
+        const ToolResult result = Run(Command{input, output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.errors, HasSubstr(ToolArgument(input).text + " is empty"));
+        EXPECT_THAT(result.errors, HasSubstr("so " + ToolArgument(output).text + " is not kept"));
+        for (const char* invented : {"cut short", "not valid"})
+            EXPECT_THAT(result.errors, Not(HasSubstr(invented)));
+        EXPECT_FALSE(exists(output));
+    }
+}
+
+// Files that state how much sound they hold, cut where it would begin: nothing of them can be
+// read, and they are cut short rather than empty.
+TEST_F(Host, ASoundFileCutWhereItsSamplesBeginIsCutShortAndLeavesNoFile)
+{
+    constexpr std::size_t kSampleBytes = 8000 * 2; // a second of 16-bit samples at 8 kHz
+    for (const char* name : {"in.caf", "in.aiff", "in.au"}) {
+        SCOPED_TRACE(name);
+        const Bytes content = ReadBytes(
+            MakeClip(folder / name, "-f lavfi -i sine=r=8000 -t 1 -c:a pcm_s16be -bitexact"));
+        const ToolResult result =
+            RunCut(content, content.size() - kSampleBytes, folder / (std::string("cut.") + name));
+        EXPECT_THAT(result.errors, HasSubstr("nothing of it could be read, so " +
+                                             ToolArgument(output).text + " is not kept"));
+        EXPECT_FALSE(exists(output));
+    }
 }
 
 class MovieCut : public Host, public testing::WithParamInterface<const char*> {};

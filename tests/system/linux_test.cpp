@@ -21,13 +21,21 @@ TEST(FullDisk, InMidStreamOrInTheLastBytesIsAnErrorInEveryContainer)
             Program() + kSmall + Command{"--profile", profile, input, folder / "out"};
         ToolOutput(encode);
         const int size = static_cast<int>(fs::file_size(folder / "out"));
-        for (const int room : {size / 2, size - 300}) {
+        // Within the header that the other muxers write before the media, the file would hold no
+        // stream, and is not kept; the MP4 muxer's media follow its first box. Past that, the file
+        // holds what was taken.
+        constexpr int kWithinHeader = 200;
+        const bool mediaFirst = std::string_view(profile) == "Portable";
+        for (const int room : {kWithinHeader, size / 2, size - 300}) {
+            fs::remove(folder / "out");
             // Past its limit on file sizes a process's writes fail as on a full disk.
             const ToolResult result = RunTool(Command{"env", "--ignore-signal=XFSZ", "prlimit",
                                                       "--fsize=" + std::to_string(room)} +
                                               encode);
             EXPECT_EQ(result.status, 1) << profile << " with room for " << room << " of " << size;
             EXPECT_THAT(result.errors, testing::HasSubstr(": the disk is full (0x80030070)"))
+                << profile << " with room for " << room;
+            EXPECT_EQ(fs::exists(folder / "out"), room != kWithinHeader || mediaFirst)
                 << profile << " with room for " << room;
         }
     }
@@ -46,13 +54,21 @@ TEST(BrokenDisk, AWriteThatFailsIsNamedAnErrorOfTheDevice)
         "env", "LD_PRELOAD=" ZELTO_BROKEN_DISK, "ZELTO_BROKEN_FILE=" + output.string(),
         // The sanitizer's library would otherwise have to come first.
         std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":verify_asan_link_order=0"};
-    // From the first bytes, in mid-stream, and in the movie header at the end.
+    const Bytes written = ReadBytes(output);
+    const std::uintmax_t fileType = std::uintmax_t(written.at(2)) << 8 | written.at(3);
+    // From the first bytes, from the end of the box that names the file's type, where the media
+    // would begin, in mid-stream, and in the movie header at the end. A file that holds nothing of
+    // the streams is not kept; one that holds what was taken is.
     const struct {
         std::uintmax_t from;
         const char* reason;
-    } kCases[] = {
-        {0, "cannot start to write"}, {size / 2, "encoding failed"}, {size - 300, "cannot finish"}};
-    for (const auto& [from, reason] : kCases) {
+        bool kept;
+    } kCases[] = {{0, "cannot start to write", false},
+                  {fileType, "encoding failed", false},
+                  {size / 2, "encoding failed", true},
+                  {size - 300, "cannot finish", true}};
+    for (const auto& [from, reason, kept] : kCases) {
+        fs::remove(output);
         const ToolResult result =
             RunTool(broken + Command{"ZELTO_BROKEN_FROM=" + std::to_string(from)} + encode);
         EXPECT_EQ(result.status, 1) << from << " of " << size;
@@ -61,6 +77,7 @@ TEST(BrokenDisk, AWriteThatFailsIsNamedAnErrorOfTheDevice)
                                    testing::HasSubstr(
                                        ": an input or output error of the device (0x8007045D)")))
             << from << " of " << size;
+        EXPECT_EQ(fs::exists(output), kept) << from << " of " << size;
     }
 }
 

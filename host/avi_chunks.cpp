@@ -1,6 +1,7 @@
 #include "host/avi_chunks.h"
 
 #include "host/sized_file.h"
+#include "host/stated_size.h"
 
 #include <algorithm>
 #include <functional>
@@ -15,6 +16,11 @@ constexpr std::uint64_t kListHeaderSize = 12; // and then the list's type
 constexpr std::size_t kMostStreams = 100;     // the two decimal digits of a chunk's id
 // The size of a chunk or list that its writer did not go back to, as into a pipe.
 constexpr std::uint64_t kUnstated = 0xFFFF'FFFF;
+// Where a media list ends that a recording, mencoder's, sized as large as a RIFF file can be
+// before it knew its size, and never went back to.
+constexpr std::uint64_t kLargestRiff = 0x1'0000'0000;
+// As copies pad a file to a sector; a longer run of zeros or 0xFF was written over the media.
+constexpr std::uint64_t kLongestPadding = 512;
 
 struct Chunk {
     std::string id;
@@ -24,6 +30,12 @@ struct Chunk {
 
     // Chunks start on even bytes.
     std::uint64_t End() const { return at + kChunkHeaderSize + size + size % 2; }
+    // Of a media list: VLC, writing into a pipe, leaves it as it began it, its type alone.
+    bool SizeUnstated() const
+    {
+        return size == kUnstated || at + kChunkHeaderSize + size == kLargestRiff ||
+               size == kListHeaderSize - kChunkHeaderSize;
+    }
 };
 
 // Reads through a window of the file, so that a walk over many small chunks takes few reads.
@@ -88,24 +100,60 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Counts the chunks of a media list, those within its record lists too; false where one runs past
-// the end of the file. A list that states no size goes on to the end of the file, or to the next
-// RIFF chunk. Record lists are stepped into rather than recursed into, since a forged file may nest
-// them as deep as its bytes allow; each step passes at least a chunk's header, so the walk ends.
-bool CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>& counts)
+// Whether the chunk's id is one that a media list holds: a stream's ("00dc", "01wb"), its index
+// ("ix00"), a record list, or padding; or that of the RIFF chunk that goes on after the list.
+bool HoldsChunk(const Chunk& chunk)
 {
-    const bool unstated = list.size == kUnstated;
+    const std::string_view id = chunk.id;
+    return (IsDigit(id[0]) && IsDigit(id[1])) || (id.starts_with("ix") && IsDigit(id[2])) ||
+           id == "LIST" || id == "JUNK" || id == "RIFF" || id == "idx1";
+}
+
+// How a walk over a media list ends: within the file, or within a chunk there, or in zeros.
+struct MediaWalk {
+    enum class End { Whole, InChunk, InZeros };
+    End end = End::Whole;
+    std::uint64_t at = 0;        // of the chunk, or of the zeros
+    std::uint64_t statedEnd = 0; // of the chunk
+};
+
+constexpr char kOnes = '\xFF';
+
+// Whether the bytes at `at` begin a run of zeros or 0xFF longer than padding.
+bool ZerosFrom(ChunkReader& file, std::uint64_t at)
+{
+    const std::string_view bytes = file.Bytes(at, kLongestPadding + 1);
+    return bytes.size() > kLongestPadding && (bytes[0] == 0 || bytes[0] == kOnes) &&
+           bytes.find_first_not_of(bytes[0]) == bytes.npos;
+}
+
+// Counts the chunks of a media list, those within its record lists too. A list that states no
+// size goes on to the end of the file, to the next RIFF chunk, or to bytes that hold no chunk.
+// Record lists are stepped into rather than recursed into, since a forged file may nest them as
+// deep as its bytes allow; each step passes at least a chunk's header, so the walk ends.
+MediaWalk CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>& counts)
+{
+    const bool unstated = list.SizeUnstated();
     const std::uint64_t end = unstated ? file.Length() : list.End();
     for (std::uint64_t at = list.at + kListHeaderSize; at < end;) {
         if (at >= file.Length())
-            return true;
+            return {};
         Chunk chunk;
-        if (!file.Read(at, chunk))
-            return false;
+        const bool read = file.Read(at, chunk);
+        // Fewer bytes than a chunk's header that begin one are what a cut left of it.
+        const std::string_view left = file.Bytes(at, 2);
+        const bool begun = left.size() == 2 && IsDigit(left[0]) && IsDigit(left[1]);
+        if (unstated && ((!read && !begun) || (read && !HoldsChunk(chunk))))
+            return ZerosFrom(file, at) ? MediaWalk{MediaWalk::End::InZeros, at} : MediaWalk{};
+        if (!read)
+            return {MediaWalk::End::InChunk, at, at + kChunkHeaderSize};
         if (unstated && chunk.id == "RIFF")
-            return true;
+            return {};
+        // An index that follows the media, as VLC writes one into a pipe, loses none of them.
         if (at + kChunkHeaderSize + chunk.size > file.Length())
-            return false;
+            return unstated && chunk.id == "idx1"
+                       ? MediaWalk{}
+                       : MediaWalk{MediaWalk::End::InChunk, at, at + kChunkHeaderSize + chunk.size};
         if (chunk.id == "LIST" && chunk.type == "rec ") {
             at += kListHeaderSize;
             continue;
@@ -114,7 +162,7 @@ bool CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>&
             ++counts[std::size_t((chunk.id[0] - '0') * 10 + (chunk.id[1] - '0'))];
         at = chunk.End();
     }
-    return true;
+    return {};
 }
 
 // Counts the entries of an index (idx1), each an id, flags, an offset and a size; false where
@@ -132,11 +180,6 @@ bool CountIndex(ChunkReader& file, const Chunk& index, std::vector<std::int64_t>
             ++counts[std::size_t((entries[at] - '0') * 10 + (entries[at + 1] - '0'))];
     }
     return true;
-}
-
-bool ReadFirstRiff(ChunkReader& file, Chunk& riff)
-{
-    return file.Read(0, riff) && riff.id == "RIFF" && riff.type == "AVI ";
 }
 
 // What a RIFF chunk of an AVI file holds: its media list, and the index that follows it.
@@ -184,7 +227,8 @@ std::vector<std::int64_t> CountAviChunks(const std::string& path, ChunkSource so
         const bool indexed = source == ChunkSource::Index && content.index &&
                              content.riff.End() >= file.Length() &&
                              CountIndex(file, *content.index, counts);
-        return !content.media || indexed || CountMedia(file, *content.media, counts);
+        return !content.media || indexed ||
+               CountMedia(file, *content.media, counts).end == MediaWalk::End::Whole;
     });
     return counts;
 }
@@ -198,30 +242,39 @@ bool RiffEndsEarly(const std::string& path)
     return !file.Read(0, riff) || riff.type.empty() || kChunkHeaderSize + riff.size > file.Length();
 }
 
-bool AviSizeUnstated(const std::string& path)
+std::string AviMediaEndEarly(const std::string& path)
 {
     ChunkReader file(path);
-    Chunk riff;
-    return ReadFirstRiff(file, riff) && riff.size == kUnstated;
-}
-
-bool AviMediaEndEarly(const std::string& path)
-{
-    ChunkReader file(path);
-    bool early = false;
+    std::string said;
     VisitRiffs(file, [&](const RiffContent& content) {
         if (!content.media)
             return true;
         const Chunk& media = *content.media;
-        std::vector<std::int64_t> counts(kMostStreams);
+        if (!media.SizeUnstated()) {
+            const std::uint64_t end = media.at + kChunkHeaderSize + media.size;
+            if (end > file.Length())
+                said = EndsBeforeStated(file.Length(), end);
+            return said.empty();
+        }
         // A list that states no size holds at least one chunk: a recording killed before its first
         // leaves none.
-        early = media.size == kUnstated ? media.at + kListHeaderSize >= file.Length() ||
-                                              !CountMedia(file, media, counts)
-                                        : media.at + kChunkHeaderSize + media.size > file.Length();
-        return !early;
+        if (media.at + kListHeaderSize >= file.Length()) {
+            said = "it ends at byte " + std::to_string(file.Length()) +
+                   ", before its first chunk of media";
+            return false;
+        }
+        std::vector<std::int64_t> counts(kMostStreams);
+        const MediaWalk walk = CountMedia(file, media, counts);
+        if (walk.end == MediaWalk::End::InChunk)
+            said = EndsBeforeStated(file.Length(), walk.statedEnd,
+                                    "its chunk at byte " + std::to_string(walk.at));
+        else if (walk.end == MediaWalk::End::InZeros)
+            said = std::string("it holds nothing but ") +
+                   (file.Bytes(walk.at, 1) == std::string_view(&kOnes, 1) ? "0xFF" : "zeros") +
+                   " from byte " + std::to_string(walk.at) + " to its end";
+        return said.empty();
     });
-    return early;
+    return said;
 }
 
 } // namespace zelto::host

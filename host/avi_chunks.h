@@ -22,14 +22,11 @@ std::vector<std::int64_t> CountAviChunks(const std::string& path, ChunkSource so
 /// does, or within that chunk's header, before it tells which kind it is.
 bool RiffEndsEarly(const std::string& path);
 
-/// Whether the file is an AVI whose first RIFF chunk states no size, as a writer leaves it that
-/// cannot go back to its header, writing into a pipe. Its header's lengths are then what the writer
-/// put there before it knew them.
-bool AviSizeUnstated(const std::string& path);
-
-/// Whether the file is an AVI whose media lists, as their sizes state them, run past its end; or,
-/// where they state none, as a recording leaves them that never finished, end within a chunk or
-/// hold none.
-bool AviMediaEndEarly(const std::string& path);
+/// Of an AVI file: where its media lists, as their sizes state them, run past its end; or, where
+/// they state none, as a recording leaves them that never finished or a writer into a pipe, where
+/// the file ends within a chunk, or holds none, or turns to zeros. In words; empty where they end
+/// within the file. Bytes after the last whole chunk of a list that states no size that begin no
+/// chunk, as text or a tag, are no part of the media.
+std::string AviMediaEndEarly(const std::string& path);
 
 } // namespace zelto::host

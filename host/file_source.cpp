@@ -477,7 +477,9 @@ std::string FileSource::WhatIsCut() const
     // Streams that lie side by side in the file lose their ends together.
     std::string said;
     for (const FilePin* pin : m_pins) {
-        if (pin->Found() == Damage::EndedEarly && !pin->Unwritten().empty())
+        // Where the file itself ends early, each stream's reader says so alike.
+        if (pin->Found() == Damage::EndedEarly && !pin->Unwritten().empty() &&
+            said.find(pin->Unwritten()) == said.npos)
             said += (said.empty() ? "" : ", and ") + pin->Unwritten();
     }
     return said.empty() ? said : said + ", as a file that was never wholly written";

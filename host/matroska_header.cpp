@@ -160,7 +160,9 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> SeekEntries(std::span<const
         children(seek, [&](std::uint64_t field, std::span<const std::uint8_t> value) {
             if (field == kSeekId && !value.empty() && value.size() <= kLongestNumber)
                 named = number(value);
-            else if (field == kSeekPosition)
+            // All ones is a writer's place for a position that it never came back to give.
+            else if (field == kSeekPosition &&
+                     !std::ranges::all_of(value, [](std::uint8_t byte) { return byte == 0xFF; }))
                 position = number(value);
         });
         if (named && position)
@@ -223,10 +225,10 @@ std::string MatroskaIndexLost(const std::string& path, std::optional<std::uint64
     if (lastCluster && lost(*lastCluster, kCluster))
         return "it lacks the cluster that its cues place at byte " + std::to_string(*lastCluster);
     for (const auto& [id, position] : entries) {
-        const std::uint64_t at = std::min(position, file.Length()) + segment.body;
+        const std::uint64_t at = position + std::min(segment.body, UINT64_MAX - position);
         if (at >= file.Length())
-            return "its header places its " + NameOf(id) + " at byte " +
-                   std::to_string(position + segment.body) + ", past its end";
+            return "its header places its " + NameOf(id) + " at byte " + std::to_string(at) +
+                   ", past its end";
         if (lost(at, id))
             return "it lacks the " + NameOf(id) + " that its header places at byte " +
                    std::to_string(at);

@@ -6,10 +6,12 @@
 #include "host/failure.h"
 #include "host/matroska_header.h"
 #include "host/movie_header.h"
+#include "host/stated_size.h"
 #include "host/trimmed_movie.h"
 #include "platform/text.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -80,6 +82,9 @@ void Reader::Open(AVIOContext* io)
     CheckAv(avformat_open_input(&file, ("file:" + m_path).c_str(), nullptr, nullptr),
             "cannot read " + m_path);
     m_file.reset(file);
+    // A manifest's packets lie in other files: where its reader stands, at its end once it has
+    // read it, tells nothing of them.
+    m_ownBytes = !(file->iformat->flags & AVFMT_NO_BYTE_SEEK);
     file->opaque = this;
     // What the header and the index place, before the packets read add their own places.
     if (const std::string_view format = file->iformat->name;
@@ -140,6 +145,8 @@ void Reader::TakeTimesOf(const Reader& probed)
     m_shorterThanStated = probed.m_shorterThanStated;
     m_describedStreams = probed.m_describedStreams;
     m_cutSaid = probed.m_cutSaid;
+    m_lengthUnstated = probed.m_lengthUnstated;
+    m_trailingFrom = probed.m_trailingFrom;
     m_zeroed = probed.m_zeroed;
     m_statedLengths = probed.m_statedLengths;
     m_firstStamps.assign(m_statedLengths.size(), INT64_MAX);
@@ -150,12 +157,43 @@ void Reader::TakeTimesOf(const Reader& probed)
 void Reader::ReadStatement(const std::string& path)
 {
     const std::string_view format = m_file->iformat->name;
+    if (m_ownBytes)
+        m_trailingFrom = static_cast<int64_t>(TrailingTagsFrom(path));
+    const SizeStatement size = ReadSizeStatement(path);
+    // An FLV file written into a pipe states no length, and GStreamer's flvmux states a day until
+    // it goes back to give it, which a recording that was killed never does.
+    constexpr int64_t kFlvmuxLength = int64_t{86'400} * AV_TIME_BASE;
+    const bool flvUnstated =
+        format == "flv" && (m_file->duration == kFlvmuxLength ||
+                            m_file->duration_estimation_method != AVFMT_DURATION_FROM_STREAM);
+    if (size.kind == SizeStatement::Kind::Unstated || flvUnstated) {
+        // A writer that did not go back to its header left guesses for its lengths there, and so
+        // for the length that FFmpeg makes of them; one made of the file's size stands. What can
+        // be read of it is all that it holds, its last read, short, included. FFmpeg passes over an
+        // AVI chunk that a cut ran through without a word; the file's end in mid-chunk, or before
+        // any chunk, tells it.
+        m_lengthUnstated = true;
+        if (format == "avi" || m_file->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
+            m_duration = 0;
+        if (format == "avi")
+            Judge(AviMediaEndEarly(path));
+        else if (format == "flv")
+            Judge(FlvEndsWithinTag(path, uint64_t(std::min(m_trailingFrom, FileEnd()))));
+        return;
+    }
+    if (const int64_t end = FileEnd();
+        size.mediaEnd > 0 && end >= 0 && size.mediaEnd > uint64_t(end))
+        Judge(EndsBeforeStated(uint64_t(end), size.mediaEnd));
     if (format == "asf" || format == "asf_o") {
         const AsfStatement asf = ReadAsfStatement(path);
         m_statedLength = asf.length;
-        const int64_t size = avio_size(m_file->pb);
-        m_shorterThanStated = size >= 0 && asf.IsCut(static_cast<uint64_t>(size));
-        m_cutSaid = asf.Said();
+        const int64_t end = FileEnd();
+        m_shorterThanStated = end >= 0 && asf.IsCut(static_cast<uint64_t>(end));
+        m_cutSaid = !asf.Said().empty() || !m_shorterThanStated || end >= int64_t(asf.bytes)
+                        ? asf.Said()
+                        : EndsBeforeStated(uint64_t(end), asf.bytes);
+    } else if (format == "flv") {
+        Judge(FlvEndsWithinTag(path, uint64_t(std::min(m_trailingFrom, FileEnd()))));
     } else if (format == kMovieFormat) {
         ReadMovieStatement(path);
         return;
@@ -164,24 +202,15 @@ void Reader::ReadStatement(const std::string& path)
         m_cutSaid = MatroskaIndexLost(
             path, m_indexed.start >= 0 ? std::optional<uint64_t>(m_indexed.start) : std::nullopt);
         m_shorterThanStated = !m_cutSaid.empty();
-    } else if (format == "avi" && AviSizeUnstated(path)) {
-        // A writer that did not go back to its header left guesses for its lengths there, and so
-        // for the length that FFmpeg makes of them. FFmpeg passes over a chunk that a cut ran
-        // through without a word; the file's end in mid-chunk, or before any chunk, tells it.
-        m_duration = 0;
-        m_shorterThanStated = AviMediaEndEarly(path);
-        return;
     } else if (format == "avi") {
         // Each stream header counts the stream's frames, in the units of its time base. Those of
         // sound are not to be trusted: FFmpeg's own files state some tenths of a second more sound
         // than they hold when their pictures are reordered. The media lists state their size,
         // which tells a cut that takes sound alone.
-        m_shorterThanStated = AviMediaEndEarly(path);
+        Judge(AviMediaEndEarly(path));
         // Where the index lies whole, FFmpeg has taken every sample's place from it.
-        if (m_indexed.end > avio_size(m_file->pb)) {
-            m_shorterThanStated = true;
-            m_cutSaid = "its index places samples past the end of the file";
-        }
+        if (m_indexed.end > FileEnd() && !m_shorterThanStated)
+            Judge("its index places samples past the end of the file");
         m_statedLengths.assign(Streams().size(), 0);
         m_firstStamps.assign(Streams().size(), INT64_MAX);
         m_reachedEnds.assign(Streams().size(), 0);
@@ -192,6 +221,19 @@ void Reader::ReadStatement(const std::string& path)
     }
     if (m_file->duration_estimation_method == AVFMT_DURATION_FROM_STREAM)
         m_statedLength = std::max(m_statedLength, Duration());
+}
+
+void Reader::Judge(const std::string& cut)
+{
+    if (cut.empty() || m_shorterThanStated)
+        return;
+    m_shorterThanStated = true;
+    m_cutSaid = cut;
+}
+
+int64_t Reader::FileEnd() const
+{
+    return m_file->pb ? avio_size(m_file->pb) : -1;
 }
 
 // FFmpeg reads what a cut has left of a movie's header without a word, and takes no box that runs
@@ -232,7 +274,9 @@ void Reader::OnLogMessage(void* sender, int level, const char*, va_list)
     if (!file->iformat || !file->opaque || !file->pb)
         return;
     auto* reader = static_cast<Reader*>(file->opaque);
-    reader->m_broken |= file->pb->eof_reached != 0;
+    if (!reader->m_ownBytes)
+        return;
+    reader->m_brokenAtEnd |= file->pb->eof_reached != 0;
     reader->m_unreadFrom = std::max<int64_t>(avio_tell(file->pb), 0);
 }
 
@@ -285,19 +329,10 @@ void Reader::Seek(REFERENCE_TIME time)
 
 bool Reader::Read(int stream, AVPacket& packet)
 {
-    do {
+    for (;;) {
         av_packet_unref(&packet);
         if (const int status = av_read_frame(m_file.get(), &packet); status < 0) {
-            // What the demuxer could not read runs to the end of the file, as a cut leaves it,
-            // unless it is no more than padding after a whole file.
-            const bool unreadTail = m_readsAll && m_unreadFrom >= 0 &&
-                                    !(m_file->iformat->name == kMatroskaFormat &&
-                                      MatroskaPaddedFrom(m_path, uint64_t(m_unreadFrom)));
-            if (unreadTail)
-                m_endSaid =
-                    "nothing can be read from byte " + std::to_string(m_unreadFrom) + " to its end";
-            m_broken |=
-                status != AVERROR_EOF || (m_file->pb && m_file->pb->error < 0) || unreadTail;
+            EndReading(status);
             return false;
         }
         // A packet from before the damage may have waited in FFmpeg's buffer since the probe.
@@ -305,7 +340,15 @@ bool Reader::Read(int stream, AVPacket& packet)
             m_passedOver = true;
             m_unreadFrom = -1;
         }
-        m_broken |= packet.flags & AV_PKT_FLAG_CORRUPT && m_file->pb && m_file->pb->eof_reached;
+        // What a demuxer makes of the tags after the media is none of them.
+        if (packet.pos >= m_trailingFrom)
+            continue;
+        if (m_lengthUnstated)
+            KeepToMedia(packet);
+        m_brokenAtEnd |=
+            packet.flags & AV_PKT_FLAG_CORRUPT && m_file->pb && m_file->pb->eof_reached;
+        if (packet.pos >= 0)
+            m_lastPacketEnd = std::max(m_lastPacketEnd, av_sat_add64(packet.pos, packet.size));
         if (const int64_t stamp = std::max(packet.pts, packet.dts); stamp != AV_NOPTS_VALUE) {
             const int64_t end = av_sat_add64(stamp, packet.duration);
             m_furthest = std::max<REFERENCE_TIME>(
@@ -318,18 +361,83 @@ bool Reader::Read(int stream, AVPacket& packet)
                     std::max(m_reachedEnds[index], std::max(end, av_sat_add64(stamp, 1)));
             }
         }
-    } while (packet.stream_index != stream);
-    m_gaveAny = true;
-    return true;
+        if (packet.stream_index == stream) {
+            m_gaveAny = true;
+            return true;
+        }
+    }
+}
+
+// A demuxer of sound that states no length reads on into the tags after it, and its last read
+// may end within a sample.
+void Reader::KeepToMedia(AVPacket& packet) const
+{
+    const AVCodecParameters& format = *Streams()[packet.stream_index]->codecpar;
+    int64_t size = packet.size;
+    if (packet.pos >= 0 && m_trailingFrom - packet.pos < size)
+        size = m_trailingFrom - packet.pos;
+    if (format.block_align > 0 && av_get_bits_per_sample(format.codec_id) > 0)
+        size -= size % format.block_align;
+    if (size < packet.size)
+        av_shrink_packet(&packet, static_cast<int>(size));
+}
+
+void Reader::EndReading(int status)
+{
+    const int64_t fileEnd = FileEnd();
+    // What the demuxer could not read runs to the end of the file, as a cut leaves it, unless it
+    // is no more than padding after a whole file.
+    const bool unreadTail = m_readsAll && m_unreadFrom >= 0 && !AtEndOfMedia() &&
+                            !(m_file->iformat->name == kMatroskaFormat &&
+                              MatroskaPaddedFrom(m_path, uint64_t(m_unreadFrom)));
+    const bool cutInMedia = m_brokenAtEnd && !AtEndOfMedia();
+    if (unreadTail && (fileEnd < 0 || m_unreadFrom < fileEnd))
+        m_endSaid = "nothing can be read from byte " + std::to_string(m_unreadFrom) + " to its end";
+    else if ((unreadTail || cutInMedia) && fileEnd >= 0)
+        m_endSaid = "it ends at byte " + std::to_string(fileEnd) + ", within its media";
+    m_broken |=
+        status != AVERROR_EOF || (m_file->pb && m_file->pb->error < 0) || unreadTail || cutInMedia;
+}
+
+// A length that the header states and the packets reach leaves nothing of the media after them,
+// whatever bytes follow; but zeros or 0xFF that run to the end from within the last packet were
+// written over it, as a file allocated ahead and never wholly written leaves it. A Matroska file
+// is never read past a segment that states its size, and FFmpeg makes a length of the packets of
+// one written live, which states none: its padding is judged on its own.
+bool Reader::AtEndOfMedia() const
+{
+    constexpr REFERENCE_TIME kRounding = kUnitsPerSecond / 1000;
+    return m_lengthUnstated ||
+           (m_readsAll && m_statedLength > 0 && m_furthest >= m_statedLength - kRounding &&
+            m_file->iformat->name != kMatroskaFormat &&
+            !(m_ownBytes &&
+              OneByteFrom(m_path, uint64_t(std::max<int64_t>(m_lastPacketEnd - 1, 0)))));
 }
 
 // Many formats take a cut for their end; only what their header states gives it away.
 bool Reader::EndedEarly() const
 {
-    constexpr REFERENCE_TIME kSlack = kUnitsPerSecond / 2;
-    return m_broken || m_shorterThanStated ||
-           (m_readsAll && m_furthest > 0 && m_furthest < m_statedLength - kSlack) ||
+    return m_broken || m_shorterThanStated || ShorterThanStatedLength() ||
            (m_readsAll && LacksStatedFrames());
+}
+
+bool Reader::ShorterThanStatedLength() const
+{
+    constexpr REFERENCE_TIME kSlack = kUnitsPerSecond / 2;
+    return m_readsAll && m_furthest > 0 && m_furthest < m_statedLength - kSlack;
+}
+
+std::string Reader::EndSaid() const
+{
+    if (!m_endSaid.empty() || !ShorterThanStatedLength() || FileEnd() < 0)
+        return m_endSaid;
+    const auto seconds = [](REFERENCE_TIME time) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", double(time) / kUnitsPerSecond);
+        return std::string(text);
+    };
+    return "it ends at byte " + std::to_string(FileEnd()) + ", after " + seconds(m_furthest) +
+           " s of the " + seconds(m_statedLength) + " s that its header states";
 }
 
 // A header that counts each stream's frames exactly tells even one that is missing. Where the

@@ -82,7 +82,7 @@ public:
     bool PassedOver() const { return m_passedOver; }
     /// Where the file ended early, what Read found of that, in words; empty where it found nothing
     /// to say.
-    const std::string& EndSaid() const { return m_endSaid; }
+    std::string EndSaid() const;
 
     /// Of the pictures and sound, what FFmpeg's index places furthest into the file: where the
     /// last entry starts and where the furthest ends, as bytes of the file; -1 where it has none.
@@ -96,6 +96,18 @@ private:
     void ReadStatement(const std::string& path);
     void ReadMovieStatement(const std::string& path);
     bool LacksStatedFrames() const;
+    bool ShorterThanStatedLength() const;
+    /// Of a file that states no length: leaves out of the packet what lies past the media.
+    void KeepToMedia(AVPacket& packet) const;
+    /// Where Read has met the end, or a failure: what that says of the file.
+    void EndReading(int status);
+    /// Takes the file for cut short, saying so, unless a cause is already known.
+    void Judge(const std::string& cut);
+    /// The file's length in bytes, or -1 where it is not known.
+    int64_t FileEnd() const;
+    /// Whether what the demuxer met where it stopped lies past the end of the file's media: what
+    /// its header states is all read, or it states none.
+    bool AtEndOfMedia() const;
     /// Runs a step of reading the description, telling a cut ASF file by its failure.
     void Reading(const std::function<void()>& step) const;
 
@@ -111,6 +123,15 @@ private:
     bool m_shorterThanStated = false;
     bool m_passedOver = false;
     bool m_gaveAny = false;
+    // Whether the demuxer's last read fell short, or it could not read on, at the end of the file.
+    bool m_brokenAtEnd = false;
+    // Whether the header holds what a writer leaves that cannot go back to it: its sizes and
+    // lengths tell nothing.
+    bool m_lengthUnstated = false;
+    // Where the tags that end the file begin: no packet from there on holds media.
+    int64_t m_trailingFrom = INT64_MAX;
+    int64_t m_lastPacketEnd = 0; // the furthest byte after a packet read
+    bool m_ownBytes = true;      // whether the packets' places are bytes of the file
     // Where the demuxer last said that it could not read the bytes before it, until a packet after
     // them is read; -1 where it has not.
     int64_t m_unreadFrom = -1;

@@ -101,6 +101,16 @@ std::vector<double> StreamEnds(const ProbeReport& report)
     return ends;
 }
 
+// The packets of each stream of a file, by stream index.
+std::vector<std::size_t> PacketCounts(const fs::path& file)
+{
+    const ProbeReport report = Probe(file);
+    std::vector<std::size_t> counts;
+    for (const ProbeSection& stream : report.streams)
+        counts.push_back(report.PacketsOf(int(stream.Int("index"))).size());
+    return counts;
+}
+
 class Host : public testing::Test {
 protected:
     ToolResult Run(const Command& arguments) { return RunTool(Program() + arguments); }
@@ -118,6 +128,19 @@ protected:
         for (const char* invented : {"0x0", "usable format", "not valid"})
             EXPECT_THAT(result.errors, Not(HasSubstr(invented)));
         return result;
+    }
+
+    // Encodes `content` with `tail` after it, put into `input`, and expects it to be whole: the
+    // streams of `kept`, each with as many packets, and no warning.
+    void ExpectWhole(const fs::path& input, Bytes content, std::span<const std::uint8_t> tail,
+                     const std::vector<std::size_t>& kept)
+    {
+        content.insert(content.end(), tail.begin(), tail.end());
+        WriteBytes(input, content);
+        const ToolResult result = Run(kSmall + Command{input, output});
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_THAT(result.errors, Not(HasSubstr("could not be decoded")));
+        EXPECT_EQ(PacketCounts(output), kept);
     }
 
     const TempFolder folder;
@@ -1542,6 +1565,14 @@ TEST_F(Host, AnInputThatIsCutShortIsNotCalledComplete)
     }
 }
 
+// The message of a file that is cut short at `length` bytes and still gives an output.
+testing::Matcher<std::string> SaysItEndsAt(std::size_t length)
+{
+    return AllOf(
+        HasSubstr(" is cut short or damaged (it ends at byte " + std::to_string(length) + ", "),
+        HasSubstr("); the output has what could be read"));
+}
+
 // Whether an AVI chunk's id is that of a picture or a sound ("00dc", "01wb").
 bool IsMediaChunk(const std::string& id)
 {
@@ -1600,20 +1631,9 @@ TEST_F(Host, AnAviThatLostEvenItsLastPictureIsCutShort)
                    {content.begin(), content.begin() + std::ptrdiff_t(pictures.end()[-lost])});
         const ToolResult result = Run(kSmall + Command{clip, output});
         EXPECT_EQ(result.status, 1);
-        EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged; the output has what could "
-                                             "be read"));
+        EXPECT_THAT(result.errors, SaysItEndsAt(pictures.end()[-lost]));
         EXPECT_EQ(DecodeErrors(output), "");
     }
-}
-
-// The pictures of each stream of a file, by stream index.
-std::vector<std::size_t> PacketCounts(const fs::path& file)
-{
-    const ProbeReport report = Probe(file);
-    std::vector<std::size_t> counts;
-    for (const ProbeSection& stream : report.streams)
-        counts.push_back(report.PacketsOf(int(stream.Int("index"))).size());
-    return counts;
 }
 
 TEST_F(Host, AnAviThatFFmpegCopiedIsWholeAndOneThatLacksItsLastPictureIsCut)
@@ -1689,8 +1709,7 @@ TEST_F(Host, AnAviThatFFmpegCopiedIsWholeAndOneThatLacksItsLastPictureIsCut)
         WriteBytes(avi, {content.begin(), content.begin() + std::ptrdiff_t(last)});
         const ToolResult cut = Run(kSmall + Command{avi, output});
         EXPECT_EQ(cut.status, 1);
-        EXPECT_THAT(cut.errors, HasSubstr(" is cut short or damaged; the output has what could "
-                                          "be read"));
+        EXPECT_THAT(cut.errors, SaysItEndsAt(last));
         EXPECT_EQ(DecodeErrors(output), "");
     }
 }
@@ -1760,8 +1779,7 @@ TEST_F(Host, AnAviWhosePicturesNestInRecordListsIsCountedWholeAndCutWhenItLacksT
     WriteBytes(avi, {nested.begin(), nested.begin() + std::ptrdiff_t(last + 12 * kLevels)});
     const ToolResult cut = Run(kSmall + Command{avi, output});
     EXPECT_EQ(cut.status, 1);
-    EXPECT_THAT(cut.errors,
-                HasSubstr(" is cut short or damaged; the output has what could be read"));
+    EXPECT_THAT(cut.errors, SaysItEndsAt(last + 12 * kLevels));
 }
 
 TEST_F(Host, AnAviWrittenIntoAPipeIsWholeAndOneEndingWithinAChunkIsCut)
@@ -1792,8 +1810,7 @@ TEST_F(Host, AnAviWrittenIntoAPipeIsWholeAndOneEndingWithinAChunkIsCut)
         WriteBytes(avi, {content.begin(), content.begin() + std::ptrdiff_t(at + 10)});
         const ToolResult cut = Run(kSmall + Command{avi, output});
         EXPECT_EQ(cut.status, 1);
-        EXPECT_THAT(cut.errors,
-                    HasSubstr(" is cut short or damaged; the output has what could be read"));
+        EXPECT_THAT(cut.errors, SaysItEndsAt(at + 10));
         EXPECT_EQ(DecodeErrors(output), "");
     }
     // As a recording leaves it that was killed before its first packet.
@@ -2703,8 +2720,8 @@ TEST_F(Host, AnAsfFileWhoseHeaderStatesAWrongSizeIsJudgedByItsObjects)
         for (const double share : {1.0, 0.5, 0.9}) {
             SCOPED_TRACE("a header of " + std::to_string(size) + " bytes, " +
                          std::to_string(share) + " left");
-            WriteBytes(clip, {forged.begin(),
-                              forged.begin() + std::ptrdiff_t(share * double(forged.size()))});
+            const auto left = std::size_t(share * double(forged.size()));
+            WriteBytes(clip, {forged.begin(), forged.begin() + std::ptrdiff_t(left)});
             const ToolResult result = Run(kSmall + Command{clip, output});
             if (share == 1.0) {
                 EXPECT_EQ(result.status, 0) << result.errors;
@@ -2712,8 +2729,7 @@ TEST_F(Host, AnAsfFileWhoseHeaderStatesAWrongSizeIsJudgedByItsObjects)
                 continue;
             }
             EXPECT_EQ(result.status, 1);
-            EXPECT_THAT(result.errors,
-                        HasSubstr(" is cut short or damaged; the output has what could be read"));
+            EXPECT_THAT(result.errors, SaysItEndsAt(left));
             EXPECT_EQ(DecodeErrors(output), "");
         }
     }
@@ -2787,6 +2803,285 @@ TEST_F(Host, AForgedAsfHeaderNeitherCrashesNorCallsACutFileWhole)
         EXPECT_EQ(result.status, 1) << result.errors;
         EXPECT_THAT(result.errors, AnyOf(HasSubstr("cut short"), HasSubstr("not valid")));
     }
+}
+
+// Writes a 32-bit size into `bytes` at `at`, as a header holds it.
+void PutSize(Bytes& bytes, std::size_t at, std::uint32_t value, std::endian order)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes.at(order == std::endian::little ? at + i : at + 3 - i) =
+            std::uint8_t(value >> (8 * i));
+}
+
+// Where the first chunk with this id starts, after the 12 bytes that begin a RIFF or AIFF file.
+std::size_t FindChunk(const Bytes& file, std::string_view id)
+{
+    const auto found = std::search(file.begin() + 12, file.end(), id.begin(), id.end());
+    EXPECT_NE(found, file.end()) << id;
+    return std::size_t(found - file.begin());
+}
+
+// As VLC leaves an AVI that it writes into a pipe: its media list as it began it, its type alone,
+// and its RIFF chunk ending there.
+void AsVlcLeavesIt(Bytes& avi)
+{
+    const std::size_t movi = FindChunk(avi, "movi") - 8;
+    PutSize(avi, 4, std::uint32_t(movi + 4), std::endian::little);
+    PutSize(avi, movi + 4, 4, std::endian::little);
+}
+
+TEST_F(Host, AFileWrittenIntoAPipeIsWholeWhateverFollowsItsLastChunk)
+{
+    // 132,301 samples: the last read of its sound falls short.
+    const std::string sound = "-f lavfi -i sine=d=4 -af atrim=end_sample=132301 ";
+    const std::string avi = kPictures + kSound + "-t 2 -c:v mpeg4 ";
+    // What a writer that cannot go back leaves in the sizes of a seekable file's header, as sox
+    // and GStreamer's wavenc do into a pipe.
+    const auto wav = [](std::uint32_t size) {
+        return [size](Bytes& file) {
+            PutSize(file, 4, size + 36, std::endian::little);
+            PutSize(file, FindChunk(file, "data") + 4, size, std::endian::little);
+        };
+    };
+    const auto soxAiff = [](Bytes& file) {
+        constexpr std::uint32_t kSound = 0x7F00'0000;
+        PutSize(file, 4, kSound + 0x50, std::endian::big);
+        PutSize(file, FindChunk(file, "COMM") + 10, kSound / 2, std::endian::big);
+        PutSize(file, FindChunk(file, "SSND") + 4, kSound + 8, std::endian::big);
+    };
+    const struct {
+        const char* name;
+        std::string recipe;
+        bool piped; // else written seekable, then its header as `unstate` changes it
+        std::function<void(Bytes&)> unstate = {};
+    } kFiles[] = {
+        {"ffmpeg.wav", sound + "-f wav", true},
+        {"ffmpeg.caf", sound + "-f caf", true},
+        {"ffmpeg.avi", avi + "-f avi", true},
+        {"vlc.avi", avi + "-f avi", false, AsVlcLeavesIt},
+        {"sox.wav", sound + "-f wav", false, wav(0x7FFF'F000)},
+        {"wavenc.wav", sound + "-f wav", false, wav(0x7FFF'0000)},
+        {"sox.aiff", sound + "-f aiff", false, soxAiff},
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } kTails[] = {
+        {"nothing", {}},
+        {"text", {'A', ' ', 'n', 'o', 't', 'e', '\n'}},
+        {"an ID3v1 tag", Id3v1Tag()},
+        {"an APEv2 tag", ApeTag()},
+        {"300 zeros", Bytes(300)},
+    };
+    for (const auto& [name, recipe, piped, unstate] : kFiles) {
+        const fs::path seekable = folder / ("seekable-" + std::string(name));
+        ToolOutput(Words("ffmpeg -v error " + recipe) + Command{seekable});
+        ASSERT_EQ(Run(kSmall + Command{seekable, output}).status, 0) << name;
+        const std::vector<std::size_t> kept = PacketCounts(output);
+        Bytes content = piped ? Ffmpeg(Words(recipe)) : ReadBytes(seekable);
+        if (unstate)
+            unstate(content);
+        for (const auto& [what, tail] : kTails) {
+            SCOPED_TRACE(std::string(name) + " followed by " + what);
+            ExpectWhole(folder / name, content, tail, kept);
+        }
+    }
+}
+
+// As GStreamer's flvmux states the length of a recording until it goes back to give it: a day.
+void StateADay(Bytes& flv)
+{
+    constexpr std::string_view kKey = "duration";
+    const auto key = std::search(flv.begin(), flv.end(), kKey.begin(), kKey.end());
+    ASSERT_NE(key, flv.end());
+    const auto day = std::bit_cast<std::uint64_t>(86'400.0);
+    // A number of AMF0: its marker, then 8 bytes.
+    for (std::size_t i = 0; i < 8; ++i)
+        key[std::ptrdiff_t(kKey.size() + 1 + i)] = std::uint8_t(day >> (56 - 8 * i));
+}
+
+TEST_F(Host, AnFlvFileWhoseLastTagIsWholeIsWholeWhateverPadsIt)
+{
+    const std::string recipe = kPictures + kSound + "-t 2 -c:v flv1 -f flv";
+    const fs::path clip = folder / "in.flv";
+    ToolOutput(Words("ffmpeg -v error " + recipe) + Command{clip});
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> kept = PacketCounts(output);
+    ASSERT_THAT(kept, SizeIs(2));
+    Bytes day = ReadBytes(clip);
+    StateADay(day);
+    const struct {
+        const char* name;
+        Bytes content;
+    } kFiles[] = {
+        {"as written", ReadBytes(clip)},
+        {"written into a pipe", Ffmpeg(Words(recipe))},
+        {"stating a day", day},
+    };
+    for (const auto& [name, content] : kFiles) {
+        for (const std::size_t zeros : {0, 100, 600}) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(zeros) + " zeros after it");
+            ExpectWhole(clip, content, Bytes(zeros), kept);
+        }
+    }
+}
+
+// A 7-bit size of an ID3v2 tag.
+void AppendSyncSafe(Bytes& bytes, std::uint32_t value)
+{
+    for (int shift = 21; shift >= 0; shift -= 7)
+        bytes.push_back(std::uint8_t(value >> shift & 0x7F));
+}
+
+TEST_F(Host, AnMp3FileWithTagsAfterItsFramesIsWholeAndWarnsOfNothing)
+{
+    // Lyrics3v2: its fields, their size in six digits, and its mark, before an ID3v1 tag.
+    Bytes lyrics;
+    Append(lyrics, "LYRICSBEGININD0000210LYR00011[00:00]Hey!");
+    const std::string size = std::to_string(lyrics.size());
+    Append(lyrics, std::string(6 - size.size(), '0') + size + "LYRICS200");
+    const Bytes id3v1 = Id3v1Tag();
+    lyrics.insert(lyrics.end(), id3v1.begin(), id3v1.end());
+    // ID3v2.4 with a footer, which lets it stand at the end of a file.
+    Bytes frame;
+    Append(frame, "TIT2");
+    AppendSyncSafe(frame, 8);
+    frame.insert(frame.end(), {0, 0, 3});
+    Append(frame, "A title");
+    const auto id3v2 = [&](std::string_view mark) {
+        Bytes bytes;
+        Append(bytes, mark);
+        bytes.insert(bytes.end(), {4, 0, 0x10});
+        AppendSyncSafe(bytes, std::uint32_t(frame.size()));
+        return bytes;
+    };
+    Bytes footed = id3v2("ID3");
+    footed.insert(footed.end(), frame.begin(), frame.end());
+    const Bytes footer = id3v2("3DI");
+    footed.insert(footed.end(), footer.begin(), footer.end());
+
+    const fs::path clip = MakeClip(folder / "in.mp3", kSound + "-t 3 -c:a libmp3lame");
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> kept = PacketCounts(output);
+    const Bytes content = ReadBytes(clip);
+    for (const auto& [name, tag] :
+         {std::pair{"Lyrics3v2 and ID3v1", lyrics}, std::pair{"ID3v2.4 with a footer", footed}}) {
+        SCOPED_TRACE(name);
+        ExpectWhole(clip, content, tag, kept);
+    }
+}
+
+TEST_F(Host, AFileCutShortSaysFromWhichByteItIsCut)
+{
+    // Killed recordings: one whose media list mencoder sized to run to 4 GiB, and one whose
+    // length flvmux left at a day; VLC's AVI written into a pipe, and a file written live, which
+    // state no size.
+    const auto toLargestRiff = [](Bytes& file) {
+        const std::size_t movi = FindChunk(file, "movi") - 8;
+        PutSize(file, movi + 4, std::uint32_t(0x1'0000'0000 - movi - 8), std::endian::little);
+        file.resize(FindChunk(file, "idx1"));
+    };
+    const auto unindexedAsVlcLeavesIt = [](Bytes& file) {
+        AsVlcLeavesIt(file);
+        file.resize(FindChunk(file, "idx1"));
+    };
+    const struct {
+        const char* name;
+        std::string recipe;
+        std::function<void(Bytes&)> change = {};
+    } kFiles[] = {
+        {"in.wav", kSound + "-t 4"},
+        {"in.caf", kSound + "-t 4"},
+        {"in.aiff", kSound + "-t 4"},
+        {"in.wmv", kPictures + kSound + "-t 2 -c:v wmv2"},
+        {"in.flv", kPictures + kSound + "-t 2 -c:v flv1"},
+        {"recording.flv", kPictures + kSound + "-t 2 -c:v flv1", StateADay},
+        {"recording.avi", kPictures + kSound + "-t 2 -c:v mpeg4", toLargestRiff},
+        {"vlc.avi", kPictures + kSound + "-t 2 -c:v mpeg4", unindexedAsVlcLeavesIt},
+        {"live.mkv", kPictures + kSound + "-t 2 -c:v libx264 -live 1"},
+    };
+    for (const auto& [name, recipe, change] : kFiles) {
+        SCOPED_TRACE(name);
+        const fs::path clip = MakeClip(folder / name, recipe);
+        Bytes content = ReadBytes(clip);
+        if (change)
+            change(content);
+        const std::size_t left = content.size() * 995 / 1000;
+        WriteBytes(clip, {content.begin(), content.begin() + std::ptrdiff_t(left)});
+        const ToolResult result = Run(kSmall + Command{clip, output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.errors, HasSubstr(ToolArgument(clip).text + " is cut short"));
+        EXPECT_THAT(result.errors, SaysItEndsAt(left));
+    }
+}
+
+// An element of a body of fewer than 127 bytes.
+Bytes ShortElement(std::initializer_list<std::uint8_t> id, const Bytes& body)
+{
+    Bytes element(id);
+    element.push_back(std::uint8_t(0x80 | body.size()));
+    element.insert(element.end(), body.begin(), body.end());
+    return element;
+}
+
+TEST_F(Host, AMatroskaFileWhoseSeekEntriesWereNeverFilledInIsWhole)
+{
+    // A recording killed before it went back to its seek entries leaves each position as 8 bytes
+    // of all ones. The entries come first in the segment, with a Void after them to grow into.
+    constexpr std::uint64_t kSeekPosition = 0x53AC;
+    const fs::path clip =
+        MakeClip(folder / "in.mkv", kPictures + kSound + "-t 2 -c:v libx264 -c:a aac");
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> kept = PacketCounts(output);
+    const Bytes content = ReadBytes(clip);
+    const Element segment = Elements(content, 0, content.size()).at(1);
+    const std::vector<Element> children = Elements(content, segment.body, segment.End());
+    ASSERT_EQ(children.at(0).id, 0x114D'9B74u);
+    ASSERT_EQ(children.at(1).id, 0xECu);
+    Bytes seeks;
+    for (const Element& seek : Elements(content, children[0].body, children[0].End())) {
+        Bytes fields;
+        for (const Element& field : Elements(content, seek.body, seek.End())) {
+            const Bytes unfilled = ShortElement({0x53, 0xAC}, Bytes(8, 0xFF));
+            const Bytes& bytes = field.id == kSeekPosition
+                                     ? unfilled
+                                     : Bytes(content.begin() + std::ptrdiff_t(field.at),
+                                             content.begin() + std::ptrdiff_t(field.End()));
+            fields.insert(fields.end(), bytes.begin(), bytes.end());
+        }
+        const Bytes entry = ShortElement({0x4D, 0xBB}, fields);
+        seeks.insert(seeks.end(), entry.begin(), entry.end());
+    }
+    Bytes head = ShortElement({0x11, 0x4D, 0x9B, 0x74}, seeks);
+    const Bytes padding = Void(children[1].End() - children[0].at - head.size());
+    head.insert(head.end(), padding.begin(), padding.end());
+    Bytes unfilled(content.begin(), content.begin() + std::ptrdiff_t(children[0].at));
+    unfilled.insert(unfilled.end(), head.begin(), head.end());
+    unfilled.insert(unfilled.end(), content.begin() + std::ptrdiff_t(children[1].End()),
+                    content.end());
+    ASSERT_EQ(unfilled.size(), content.size());
+    WriteBytes(clip, unfilled);
+    const ToolResult result = Run(kSmall + Command{clip, output});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(PacketCounts(output), kept);
+}
+
+TEST_F(Host, AManifestIsJudgedByItsSegmentsAndNotByItsOwnBytes)
+{
+    // The sound has one segment more than the pictures.
+    const fs::path clip =
+        MakeClip(folder / "in.mp4", "-f lavfi -t 4 -i testsrc2=160x120:25 -f lavfi -t 5 -i "
+                                    "sine=440:r=48000 -c:v libx264 -g 50");
+    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+    const std::vector<std::size_t> kept = PacketCounts(output);
+    const fs::path manifest = MakeClip(folder / "in.mpd", "-i " + ToolArgument(clip).text +
+                                                              " -c copy -f dash "
+                                                              "-seg_duration 2");
+    const ToolResult result = Run(kSmall + Command{manifest, output});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    // Its segments' times may give each stream a packet more.
+    ASSERT_THAT(kept, SizeIs(2));
+    EXPECT_THAT(PacketCounts(output), ElementsAre(Ge(kept[0]), Ge(kept[1])));
 }
 
 } // namespace

@@ -659,7 +659,14 @@ std::string Apply(IZDProfile* profile, const Setting& setting)
         ParseValue(setting.value, Read(profile, setting.object, setting.key).vt);
     if (!value)
         throw UsageError{setting.key + " cannot be " + setting.value};
-    Write(profile, setting.object, setting.key, *value);
+    try {
+        Write(profile, setting.object, setting.key, *value);
+    } catch (const Failure& failure) {
+        // What the profile keeps for itself, as its constraints, no command may set.
+        if (failure.hr != E_ACCESSDENIED)
+            throw;
+        throw UsageError{failure.reason};
+    }
     return warning;
 }
 
@@ -724,19 +731,20 @@ bool IsWellBelow(LONGLONG size, LONGLONG aim)
 SizePlan FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes)
 {
     const ZDSource described = Describe(profile, source);
+    // The input's own want, which another input would not have.
     if (described.videoCount == 0 || source.Duration() == 0)
-        throw Failure("a target size needs video of a known length", E_INVALIDARG);
+        throw Failure("a target size needs video of a known length", E_FAIL);
     const auto calculator = As<IZDProfileCalculator>(profile);
     ZDTarget wishes{}, result{};
     const HRESULT hr =
         calculator->OptimizeBitrateWithSource(&described, &wishes, bytes, &result, TRUE);
     if (hr == S_FALSE || hr == E_FAIL) {
-        const LONGLONG smallest = SmallestSize(profile, described, bytes);
-        throw Failure("the profile cannot make a file of that size; " +
-                          (smallest != 0 ? "the smallest that it can plan for is " +
-                                               std::to_string(smallest) + " bytes"
-                                         : std::string("it fits this input to no size at all")),
-                      hr == S_FALSE ? E_INVALIDARG : hr);
+        const std::string cannot = "the profile cannot make a file of that size; ";
+        // A larger target mends the command; where none would, the input is at fault.
+        if (const LONGLONG smallest = SmallestSize(profile, described, bytes))
+            throw UsageError{cannot + "the smallest that it can plan for is " +
+                             std::to_string(smallest) + " bytes"};
+        throw Failure(cannot + "it fits this input to no size at all", E_FAIL);
     }
     Check(hr, "the profile cannot make a file of that size");
 

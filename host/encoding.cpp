@@ -165,9 +165,41 @@ std::string NothingEncoded(const std::wstring& output)
     return "interrupted before anything was encoded, " + NotKept(output);
 }
 
-// What an interrupted run says of its file, which a muxer may have finished without the streams
-// that had not begun, failing its Stop for them. One without any stream is not kept; a muxer that
-// can write no file without one leaves nothing in it. A first pass writes none.
+// "2.87 s of video and audio", as the file states its length; nothing where it states none. A
+// movie's header states each track's, which is all that is read of it.
+std::string Length(const Reader& written)
+{
+    REFERENCE_TIME length = written.Duration();
+    std::vector<const char*> kinds;
+    for (const auto& [kind, name] :
+         {std::pair{AVMEDIA_TYPE_VIDEO, "video"}, std::pair{AVMEDIA_TYPE_AUDIO, "audio"},
+          std::pair{AVMEDIA_TYPE_SUBTITLE, "subpictures"}}) {
+        bool found = false;
+        for (AVStream* stream : written.Streams()) {
+            if (stream->codecpar->codec_type != kind)
+                continue;
+            found = true;
+            if (stream->duration > 0 && written.Duration() == 0)
+                length = std::max<REFERENCE_TIME>(
+                    length, av_rescale_q(stream->duration, stream->time_base, kTimeUnit));
+        }
+        if (found)
+            kinds.push_back(name);
+    }
+    if (length <= 0)
+        return {};
+    std::string words;
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        words += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + std::string(kinds[i]);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f s of ", double(length) / kUnitsPerSecond);
+    return seconds + words;
+}
+
+// What an interrupted run says of its file: that it is kept, and how long it is, or what it lacks.
+// A muxer may have finished it without the streams that had not begun, failing its Stop for them.
+// One without any stream is not kept; a muxer that can write no file without one leaves nothing in
+// it. A first pass writes none.
 std::string Interrupted(const FileSource& source, const std::wstring& output, HRESULT stopped,
                         bool writesFile)
 {
@@ -175,8 +207,6 @@ std::string Interrupted(const FileSource& source, const std::wstring& output, HR
     const std::string cannotFinish = "interrupted, and cannot finish " + file;
     if (!writesFile && SUCCEEDED(stopped))
         return "interrupted in the first pass, so " + file + " is not written";
-    if (SUCCEEDED(stopped))
-        return "interrupted";
     if (!writesFile)
         throw Failure(cannotFinish, stopped);
     std::error_code error;
@@ -188,7 +218,9 @@ std::string Interrupted(const FileSource& source, const std::wstring& output, HR
         // Only the header of a movie names every stream that it holds.
         if (!written->HeaderTimesAll())
             written->Probe();
-    } catch (const Failure&) {
+    } catch (const Failure& failure) {
+        if (SUCCEEDED(stopped))
+            throw Failure("interrupted; " + file + " is kept, but " + failure.reason, failure.hr);
         throw Failure(cannotFinish, stopped);
     }
     if (written->Streams().empty()) {
@@ -198,11 +230,13 @@ std::string Interrupted(const FileSource& source, const std::wstring& output, HR
     const std::string lacking = Lacking(source, *written);
     // The sink cut short a drain that an end could not get through within its bound, as on a
     // machine too busy for the encoders; the file is finished all the same.
-    if (lacking.empty() && stopped == VFW_E_TIMEOUT)
-        return "interrupted";
-    if (lacking.empty())
+    if (FAILED(stopped) && lacking.empty() && stopped != VFW_E_TIMEOUT)
         throw Failure(cannotFinish, stopped);
-    return "interrupted, so early that " + file + " lacks " + lacking;
+    const std::string length = Length(*written);
+    const std::string kept = " is kept" + (length.empty() ? "" : ", with " + length);
+    if (!lacking.empty())
+        return "interrupted, so early that " + file + " lacks " + lacking + "; it" + kept;
+    return "interrupted, so " + file + kept;
 }
 
 // When the file was last written, or nothing if there is none.
@@ -238,13 +272,6 @@ bool HoldsNoStream(const FileSource& source, const std::wstring& output)
 Outcome EncodeInGraph(FileSource& source, const std::string& subtitles, IZDProfile* profile,
                       const std::wstring& output, Road road, const Progress& progress)
 {
-    // Only the system's own muxer takes subpictures. Another refuses them only as a type that it
-    // has in common with nothing, as it might refuse the sound or the pictures, so what it would
-    // say names no cause.
-    if (!subtitles.empty() && !HasOwnMuxer(profile))
-        throw Failure("cannot add the subtitles: only profiles that write MP4, 3GP or QuickTime "
-                      "files take them",
-                      VFW_E_NO_ACCEPTABLE_TYPES);
     const auto graph = Create<IGraphBuilder>(CLSID_FilterGraph);
     Check(graph->AddFilter(&source, L"Source"), kCannotBuild);
     Streams streams(source.Streams().begin(), source.Streams().end());

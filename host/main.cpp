@@ -14,8 +14,11 @@
 #include <zelto/system.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <system_error>
 
 namespace zelto::host {
 namespace {
@@ -65,21 +68,61 @@ private:
     std::string m_shown;
 };
 
-void CheckFiles(const Options& options)
+// What no input could mend: what the command asks of the profile, and the files that it names.
+void CheckCommand(const Options& options, IZDProfile* profile)
 {
     namespace fs = std::filesystem;
+    // Only the system's own muxer takes subpictures. Another refuses them only as a type that it
+    // has in common with nothing, as it might refuse the sound or the pictures, so what it would
+    // say names no cause.
+    if (!options.subtitles.empty() && !HasOwnMuxer(profile))
+        throw UsageError{"cannot add the subtitles: only profiles that write MP4, 3GP or QuickTime "
+                         "files take them"};
     const fs::path input(std::u8string(options.input.begin(), options.input.end()));
     std::error_code error;
     // Each stream reads it for itself, and so does each pass.
+    if (fs::is_directory(input, error))
+        throw UsageError{options.input + " is a folder, not a file to read"};
     if (fs::exists(input, error) && !fs::is_regular_file(input, error))
-        throw Failure(options.input + " is not a regular file", E_INVALIDARG);
+        throw UsageError{options.input + " is not a regular file, which each stream reads anew"};
+    const fs::path subtitles = ToPath(FromUtf8(options.subtitles));
+    if (fs::is_directory(subtitles, error))
+        throw UsageError{options.subtitles + " is a folder, not a file of subtitles"};
     const fs::path output = ToPath(FromUtf8(options.output));
     if (fs::is_directory(output, error))
-        throw Failure(options.output + " is a folder, not a file to write", E_INVALIDARG);
+        throw UsageError{options.output + " is a folder, not a file to write"};
     if (fs::equivalent(input, output, error))
-        throw Failure("the output would overwrite the input", E_INVALIDARG);
-    if (fs::equivalent(ToPath(FromUtf8(options.subtitles)), output, error))
-        throw Failure("the output would overwrite the subtitles", E_INVALIDARG);
+        throw UsageError{"the output would overwrite the input"};
+    if (fs::equivalent(subtitles, output, error))
+        throw UsageError{"the output would overwrite the subtitles"};
+}
+
+// A writer that cannot make the file calls its folder missing, as Linux tells of one that is there
+// but takes no new file, such as /proc. Once it has, the file is tried here, where the system's
+// reason is at hand; one that was not there is not left behind.
+void CheckOutputCanBeMade(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    const fs::path output = ToPath(FromUtf8(name));
+    std::error_code error;
+    const fs::path folder = fs::absolute(output, error).parent_path();
+    const std::string cannotMake = "cannot make " + name + " in " + ToUtf8(FromPath(folder));
+    if (fs::exists(folder, error) && !fs::is_directory(folder, error))
+        throw Failure(cannotMake, HRESULT_FROM_WIN32(ERROR_DIRECTORY));
+    // Where the folder is missing, the writer is right.
+    if (!fs::is_directory(folder, error))
+        return;
+    const bool existed = fs::exists(output, error);
+    errno = 0;
+    if (std::ofstream(output, std::ios::app | std::ios::binary)) {
+        if (!existed)
+            fs::remove(output, error);
+        return;
+    }
+    const int cause = errno;
+    throw Failure(cannotMake + ", a folder that is there; the system says: " +
+                      std::generic_category().message(cause),
+                  E_FAIL);
 }
 
 // A second pass shares the bits out with the whole input known; one pass can only aim at them.
@@ -127,6 +170,8 @@ LONGLONG RunPass(const char* label, FileSource& source, IZDProfile* profile, con
     try {
         outcome = Encode(source, options.subtitles, profile, output, road, progress);
     } catch (const Failure& failure) {
+        if (failure.hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))
+            CheckOutputCanBeMade(options.output);
         // What is left of a cut input may be too little to finish a file with, which is what a
         // failure that says nothing more means here.
         if (source.Found() != Damage::EndedEarly)
@@ -166,9 +211,9 @@ void EncodeFile(const Options& options)
     for (const std::string& warning : EntriesPastTheirCount(profile, options.settings))
         Say(warning);
     if (options.twoPass && !AllowsTwoPasses(profile))
-        throw Failure("the profile does not allow two passes", E_INVALIDARG);
+        throw UsageError{"the profile does not allow two passes"};
 
-    CheckFiles(options);
+    CheckCommand(options, profile);
     CheckWatermark(profile);
     const auto source = MakeObject<FileSource>(options.input, AudioSubtypesOf(profile));
     SizePlan plan;
@@ -253,12 +298,17 @@ ExitStatus Report(const std::string& reason, HRESULT hr)
 int main(int count, char** values)
 {
     using namespace zelto::host;
+    bool parsed = false;
     try {
-        Run(ParseOptions(zelto::ProgramArguments(count, values)));
+        const Options options = ParseOptions(zelto::ProgramArguments(count, values));
+        parsed = true;
+        Run(options);
         return kComplete;
     } catch (const UsageError& error) {
         Say(error.reason);
-        zelto::WriteStandardError(kUsage);
+        // Only the words of the command are what the usage shows.
+        if (!parsed)
+            zelto::WriteStandardError(kUsage);
         return kBadUsage;
     } catch (const Failure& failure) {
         return Report(failure.reason, failure.hr);

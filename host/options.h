@@ -39,6 +39,8 @@ struct Options {
     std::string output;
 };
 
+/// A command that cannot be carried out, whatever its input holds: exit status 2. What the parse
+/// finds wrong is followed by the usage, and what a later check finds by its cause alone.
 struct UsageError {
     std::string reason;
 };

@@ -1,6 +1,7 @@
 #include "host/profile_files.h"
 
 #include "host/profiles.h"
+#include "platform/console.h"
 #include "platform/image.h"
 #include "platform/registry_key.h"
 #include "platform/text.h"
@@ -33,25 +34,44 @@ std::wstring TextIn(Variant value)
     return SUCCEEDED(value.ChangeType(VT_BSTR)) && value.bstrVal ? value.bstrVal : L"";
 }
 
-// The folder as the module finds it: the setting, or else the user's temporary folder. The second
-// says which.
-std::pair<std::wstring, bool> StatisticsFolder()
+// Without the separator that the temporary folder ends in, as the user would write it, and as a
+// file must be named to be told from a folder.
+std::wstring WithoutSeparator(std::wstring folder)
+{
+    // A drive's root keeps its own, which names it.
+    while (folder.size() > 1 && (folder.back() == L'/' || folder.back() == L'\\') &&
+           folder[folder.size() - 2] != L':')
+        folder.pop_back();
+    return folder;
+}
+
+// The folder as the module finds it, the setting or else the user's temporary folder, and what
+// gave it.
+struct StatisticsFolder {
+    std::wstring path;
+    bool isSetting = false;
+    std::string variable; // of the temporary folder, where one gave it
+};
+
+StatisticsFolder FindStatisticsFolder()
 {
     RegistryKey key;
     if (SUCCEEDED(key.Open(HKEY_CURRENT_USER, kProductKey)))
         if (auto folder = key.ReadString(kStatisticsSetting))
-            return {std::move(*folder), true};
+            return {WithoutSeparator(std::move(*folder)), true};
     WCHAR folder[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    return {{folder, length <= MAX_PATH ? length : 0}, false};
+    return {WithoutSeparator({folder, length <= MAX_PATH ? length : 0}), false,
+            TemporaryFolderVariable()};
 }
 
-// A folder as the user would write it, without the separator that the temporary folder ends in.
-std::string Shown(std::wstring folder)
+// "(Encoding.Temp)", "(the temporary folder, from TMPDIR)".
+std::string Source(const StatisticsFolder& folder)
 {
-    while (folder.size() > 1 && (folder.back() == L'/' || folder.back() == L'\\'))
-        folder.pop_back();
-    return ToUtf8(folder);
+    if (folder.isSetting)
+        return " (" + ToUtf8(kStatisticsSetting) + ")";
+    return " (the temporary folder" + (folder.variable.empty() ? "" : ", from " + folder.variable) +
+           ")";
 }
 
 } // namespace
@@ -64,9 +84,8 @@ void CheckWatermark(IZDProfile* profile)
         return;
     const std::wstring name = TextIn(value("video.watermark.file.name"));
     if (name.empty())
-        throw Failure("the watermark's picture is to come from a file, but " +
-                          std::string(kWatermarkObject) + " names none",
-                      E_INVALIDARG);
+        throw UsageError{"the watermark's picture is to come from a file, but " +
+                         std::string(kWatermarkObject) + " names none"};
     const std::string picture = "the watermark's picture " + ToUtf8(name);
     const std::string cannotRead = "cannot read " + picture;
     if (ToAnsi(name).size() >= kFileNameBytes)
@@ -76,7 +95,7 @@ void CheckWatermark(IZDProfile* profile)
     if (!fs::exists(file, error))
         throw Failure(cannotRead, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     if (fs::is_directory(file, error))
-        throw Failure(cannotRead, HRESULT_FROM_WIN32(kErrorDirectoryNotSupported));
+        throw UsageError{picture + " is a folder, not a file"};
     if (!std::ifstream(file, std::ios::binary))
         throw Failure(cannotRead, E_ACCESSDENIED);
     // What the filter loads it with.
@@ -87,23 +106,22 @@ void CheckWatermark(IZDProfile* profile)
 
 void CheckStatisticsFolder()
 {
-    const auto [folder, isSetting] = StatisticsFolder();
-    const std::string where =
-        isSetting ? " (" + ToUtf8(kStatisticsSetting) + ")" : " (the temporary folder)";
-    if (folder.empty())
+    const StatisticsFolder folder = FindStatisticsFolder();
+    if (folder.path.empty())
         throw Failure(std::string("cannot make the two-pass statistics, as ") +
-                          (isSetting ? ToUtf8(kStatisticsSetting) + " names no folder"
-                                     : "there is no temporary folder"),
+                          (folder.isSetting ? ToUtf8(kStatisticsSetting) + " names no folder"
+                                            : "there is no temporary folder"),
                       E_INVALIDARG);
     const std::string cannotMake =
-        "cannot make the two-pass statistics in " + Shown(folder) + where;
+        "cannot make the two-pass statistics in " + ToUtf8(folder.path) + Source(folder);
+    const fs::path path = ToPath(folder.path);
     std::error_code error;
-    if (!fs::exists(ToPath(folder), error))
+    if (!fs::exists(path, error))
         throw Failure(cannotMake, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
-    if (!fs::is_directory(ToPath(folder), error))
+    if (!fs::is_directory(path, error))
         throw Failure(cannotMake, HRESULT_FROM_WIN32(ERROR_DIRECTORY));
     WCHAR made[MAX_PATH];
-    if (GetTempFileNameW(folder.c_str(), L"zd", 0, made) == 0)
+    if (GetTempFileNameW(folder.path.c_str(), L"zd", 0, made) == 0)
         throw Failure(cannotMake, E_ACCESSDENIED);
     if (!fs::remove(ToPath(made), error))
         throw Failure(cannotMake + ", as the file " + ToUtf8(made) +

@@ -7,11 +7,12 @@
 namespace zelto::host {
 
 /// Throws a Failure that names the watermark's picture and what is wrong with it, when the profile
-/// stamps one from a file that the filter cannot load.
+/// stamps one from a file that the filter cannot load, and UsageError when it names no file or a
+/// folder.
 void CheckWatermark(IZDProfile* profile);
 
 /// Throws a Failure that names the folder in which the module makes the statistics of two passes,
-/// and what is wrong with it, when no file can be made there.
+/// the setting or variable that gave it, and what is wrong with it, when no file can be made there.
 void CheckStatisticsFolder();
 
 } // namespace zelto::host

@@ -157,12 +157,15 @@ bool Has(const std::vector<std::string>& keys, const std::string& key)
     return std::ranges::find(keys, key) != keys.end();
 }
 
-// "stem" of "stem.12", or nothing where the key does not end in an entry's number.
+// "stem" of "stem.12", or nothing where the key does not end in an entry's number. Lists number
+// their entries without leading zeros, so "stem.012" is no entry of them.
 std::optional<std::string> StemOf(const std::string& key)
 {
     const std::size_t dot = key.rfind('.');
     if (dot == std::string::npos || dot + 1 == key.size() ||
-        !std::all_of(key.begin() + dot + 1, key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        !std::all_of(key.begin() + dot + 1, key.end(),
+                     [](char c) { return c >= '0' && c <= '9'; }) ||
+        (key[dot + 1] == '0' && dot + 2 < key.size()))
         return std::nullopt;
     return key.substr(0, dot);
 }
@@ -186,25 +189,25 @@ bool IsListEntry(const std::vector<std::string>& keys, const std::string& key)
 }
 
 // The key that counts the entries of the list that `entry` (a list entry) belongs to, or nothing
-// where the object has none. The count may stand with the whole stem, as "stem.count" or
-// "stem..count", or with a part of it before an entry's field, as "audio.stream.count" does for
-// "audio.stream.codec.0", or in the plural, as "chapters.count" does for "chapter.text.0".
+// where the object has none. The count stands with the whole stem, as "stem.count" or
+// "stem..count", or with the stem less an entry's field, as "audio.stream.count" does for
+// "audio.stream.codec.0", or in the plural, as "chapters.count" does for "chapter.text.0". It goes
+// no further up: "codec.audio.count" counts the codecs, not the modes of
+// "codec.audio.mode.name.aac.1".
 std::optional<std::string> CountKeyOf(const std::vector<std::string>& keys,
                                       const std::string& entry)
 {
     const std::optional<std::string> stem = StemOf(entry);
     if (!stem)
         return std::nullopt;
-    if (Has(keys, *stem + "..count"))
-        return *stem + "..count";
-    for (std::string list = *stem; !list.empty();
-         list.resize(list.rfind('.') == std::string::npos ? 0 : list.rfind('.'))) {
-        for (const std::string& count : {list + ".count", list + "s.count"}) {
-            if (Has(keys, count))
-                return count;
-        }
+    std::vector<std::string> counts = {*stem + "..count", *stem + ".count", *stem + "s.count"};
+    if (const std::size_t field = stem->rfind('.'); field != std::string::npos) {
+        const std::string list = stem->substr(0, field);
+        counts.insert(counts.end(), {list + ".count", list + "s.count"});
     }
-    return std::nullopt;
+    const auto found =
+        std::ranges::find_if(counts, [&](const auto& count) { return Has(keys, count); });
+    return found != counts.end() ? std::optional(*found) : std::nullopt;
 }
 
 // The number of characters to insert, delete or replace to make one text of the other.
@@ -352,6 +355,7 @@ std::wstring TextOf(Variant value)
 // An entry of a stream's plug-in list.
 struct ListedPlugin {
     std::string list;
+    ULONG entry;
     ZDPluginType type; // the list's
     std::wstring name, path;
     CLSID clsid; // GUID_NULL for none
@@ -383,7 +387,7 @@ std::vector<ListedPlugin> ListedPlugins(IZDProfile* profile, const FileSource& s
                 CLSID clsid = GUID_NULL;
                 if (named.empty() || SUCCEEDED(CLSIDFromString(named.c_str(), &clsid)))
                     listed.push_back(
-                        {list, kind.type, text(kPluginNameKey), text(kPluginPathKey), clsid});
+                        {list, i, kind.type, text(kPluginNameKey), text(kPluginPathKey), clsid});
             }
         }
     }
@@ -434,6 +438,43 @@ std::string KindOf(const ListedPlugin& plugin)
     return plugin.type == ZDPluginVideo ? "video" : "audio";
 }
 
+// Why the loader takes no plug-in of `module`, a regular file of the plug-in folder `home` by its
+// resolved name, which it loaded and asked as this does.
+std::string WhyItListsNothing(const fs::path& home, const fs::path& module,
+                              const std::vector<InstalledPlugin>& installed)
+{
+    const Library library =
+        Library::Checked(module, [&](const fs::path& real) { return LiesWithin(home, real); });
+    ZDGetPluginsInfoFunction* getInfo = nullptr;
+    if (!library)
+        return "it does not load";
+    if (!library.Bind(getInfo, "ZDGetPluginsInfo"))
+        return "it has no ZDGetPluginsInfo";
+    TaskMemory<PluginInfo> block;
+    ULONG count = 0;
+    if (const HRESULT hr = getInfo(block.Put(), &count); FAILED(hr)) {
+        std::ignore = block.Detach(); // after a failure it is not ours to free
+        return Explain("its ZDGetPluginsInfo fails", hr);
+    }
+    const std::span records(block.Get(), block ? count : 0);
+    const ScopeGuard clear([&] {
+        for (PluginInfo& record : records)
+            ClearPluginInfo(&record);
+    });
+    if (records.empty())
+        return "it lists no plug-in";
+    for (const PluginInfo& record : records) {
+        const auto first = std::ranges::find_if(installed, [&](const InstalledPlugin& candidate) {
+            return candidate->clsid == record.clsid;
+        });
+        if (first != installed.end())
+            return "the module " + ToUtf8(BstrView((*first)->path)) +
+                   ", found first, lists its class " + ToUtf8(GuidText(record.clsid));
+    }
+    return "each of its plug-ins names more than " + std::to_string(kMaxPluginPages) +
+           " property pages, or none where it counts some";
+}
+
 // Why the loader lists nothing at the entry's path that fits it, by the rules with which it lists
 // the plug-in folder (the same as the loader's, and in its order); empty where no file is there.
 std::string WhyPassedOver(const ListedPlugin& plugin, const std::vector<InstalledPlugin>& installed)
@@ -445,7 +486,11 @@ std::string WhyPassedOver(const ListedPlugin& plugin, const std::vector<Installe
         return {};
     const auto named = [](const fs::path& file) { return ToUtf8(FromPath(file)); };
     const std::string passed = named(path) + " is passed over, as ";
-    if (!LiesWithin(fs::absolute(folder).lexically_normal(), fs::absolute(path).lexically_normal()))
+    // The folder may be named through a link, and the file may be one, leading out.
+    const fs::path parent = ResolvedPath(fs::absolute(path).parent_path(), error);
+    if (!LiesWithin(fs::absolute(folder).lexically_normal(),
+                    fs::absolute(path).lexically_normal()) &&
+        !LiesWithin(home, parent / path.filename()))
         return passed + "it lies outside the plug-in folder " + named(folder);
     if (FromPath(path.filename().extension()) != kModuleExtension)
         return passed + "its name does not end in " + ToUtf8(kModuleExtension) + ", in lower case";
@@ -460,8 +505,7 @@ std::string WhyPassedOver(const ListedPlugin& plugin, const std::vector<Installe
     if (listed)
         return named(path) + " has no " +
                (plugin.clsid != GUID_NULL ? "plug-in of that class" : KindOf(plugin) + " plug-in");
-    return passed + "it does not load, or its ZDGetPluginsInfo fails or is missing, or another "
-                    "module listed its classes first";
+    return passed + WhyItListsNothing(home, real, installed);
 }
 
 std::string WhyLeftOut(const ListedPlugin& plugin, const std::vector<InstalledPlugin>& installed)
@@ -474,6 +518,11 @@ std::string WhyLeftOut(const ListedPlugin& plugin, const std::vector<InstalledPl
         return "no installed plug-in is at " + ToUtf8(plugin.path) + " or has the class " + clsid;
     if (!passedOver.empty())
         return passedOver;
+    if (plugin.path.empty()) {
+        const std::string entry = "." + std::to_string(plugin.entry);
+        return "it names no plug-in; set " + plugin.list + ":" + kPluginPathKey + entry + " or " +
+               kPluginClassKey + entry;
+    }
     return "no installed " + KindOf(plugin) + " plug-in is at " + ToUtf8(plugin.path);
 }
 
@@ -489,7 +538,10 @@ std::vector<std::string> PluginsLeftOut(IZDProfile* profile, const FileSource& s
     std::vector<std::string> lines;
     for (const ListedPlugin& plugin : listed) {
         if (IsLeftOut(plugin, installed))
-            lines.push_back("the plug-in " + ToUtf8(plugin.name) + " of " + plugin.list +
+            lines.push_back("the plug-in " +
+                            (plugin.name.empty() ? "entry " + std::to_string(plugin.entry)
+                                                 : ToUtf8(plugin.name)) +
+                            " of " + plugin.list +
                             " is left out: " + WhyLeftOut(plugin, installed));
     }
     return lines;
@@ -607,7 +659,14 @@ std::string Apply(IZDProfile* profile, const Setting& setting)
         ParseValue(setting.value, Read(profile, setting.object, setting.key).vt);
     if (!value)
         throw UsageError{setting.key + " cannot be " + setting.value};
-    Write(profile, setting.object, setting.key, *value);
+    try {
+        Write(profile, setting.object, setting.key, *value);
+    } catch (const Failure& failure) {
+        // What the profile keeps for itself, as its constraints, no command may set.
+        if (failure.hr != E_ACCESSDENIED)
+            throw;
+        throw UsageError{failure.reason};
+    }
     return warning;
 }
 
@@ -672,19 +731,20 @@ bool IsWellBelow(LONGLONG size, LONGLONG aim)
 SizePlan FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes)
 {
     const ZDSource described = Describe(profile, source);
+    // The input's own want, which another input would not have.
     if (described.videoCount == 0 || source.Duration() == 0)
-        throw Failure("a target size needs video of a known length", E_INVALIDARG);
+        throw Failure("a target size needs video of a known length", E_FAIL);
     const auto calculator = As<IZDProfileCalculator>(profile);
     ZDTarget wishes{}, result{};
     const HRESULT hr =
         calculator->OptimizeBitrateWithSource(&described, &wishes, bytes, &result, TRUE);
     if (hr == S_FALSE || hr == E_FAIL) {
-        const LONGLONG smallest = SmallestSize(profile, described, bytes);
-        throw Failure("the profile cannot make a file of that size; " +
-                          (smallest != 0 ? "the smallest that it can plan for is " +
-                                               std::to_string(smallest) + " bytes"
-                                         : std::string("it fits this input to no size at all")),
-                      hr == S_FALSE ? E_INVALIDARG : hr);
+        const std::string cannot = "the profile cannot make a file of that size; ";
+        // A larger target mends the command; where none would, the input is at fault.
+        if (const LONGLONG smallest = SmallestSize(profile, described, bytes))
+            throw UsageError{cannot + "the smallest that it can plan for is " +
+                             std::to_string(smallest) + " bytes"};
+        throw Failure(cannot + "it fits this input to no size at all", E_FAIL);
     }
     Check(hr, "the profile cannot make a file of that size");
 

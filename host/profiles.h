@@ -37,8 +37,8 @@ std::string FitToMachine(IZDProfile* profile);
 
 /// A key that exists keeps its type. A new one is a number if it reads as one, or else a text, and
 /// gives a warning that names the keys nearest to it, unless it is an entry of one of the object's
-/// lists; otherwise the warning is empty. An object that the profile lacks is bad usage
-/// (UsageError).
+/// lists; otherwise the warning is empty. An object that the profile lacks, a value that the key
+/// cannot take and a key that the profile does not let be set are bad usage (UsageError).
 std::string Apply(IZDProfile* profile, const Setting& setting);
 
 /// Once every setting is in, a warning for each that is an entry of one of its object's lists
@@ -63,7 +63,8 @@ struct SizePlan {
 /// something else held the size.
 bool IsWellBelow(LONGLONG size, LONGLONG aim);
 
-/// Has the calculator choose bit rates and picture size.
+/// Has the calculator choose bit rates and picture size. A size below the smallest that it plans
+/// for is bad usage (UsageError), which names that size.
 SizePlan FitToSize(IZDProfile* profile, const FileSource& source, LONGLONG bytes);
 
 /// After a first pass that coded every stream but the video into `besideVideo` bytes, gives the

@@ -48,7 +48,7 @@ void AddSubtitles(IGraphBuilder* graph, const std::string& file, const AM_MEDIA_
 {
     const auto* video = FormatAs<VIDEOINFOHEADER2>(firstType, FORMAT_VideoInfo2);
     if (!video)
-        throw Failure("subtitles need a video stream", E_INVALIDARG);
+        throw Failure("subtitles need a video stream", E_FAIL);
     const auto encoder = Create<IBaseFilter>(CLSID_ZDSubpicEncoder);
     Check(graph->AddFilter(encoder, L"Subtitles"), kCannotAdd);
     Check(graph->ConnectDirect(streams.front(), PinOf(encoder, L"In"), nullptr), kCannotAdd);

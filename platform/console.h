@@ -13,4 +13,8 @@ std::vector<std::string> ProgramArguments(int count, char** values);
 bool StandardErrorIsTerminal();
 void WriteStandardError(std::string_view text);
 
+// The environment variable that gives the temporary folder, or nothing where none is set and the
+// system's own folder serves.
+std::string TemporaryFolderVariable();
+
 } // namespace zelto

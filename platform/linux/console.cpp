@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace zelto {
 
@@ -19,6 +20,12 @@ bool StandardErrorIsTerminal()
 void WriteStandardError(std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+std::string TemporaryFolderVariable()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? "TMPDIR" : "";
 }
 
 } // namespace zelto

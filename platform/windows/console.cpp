@@ -37,4 +37,14 @@ void WriteStandardError(std::string_view text)
         std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+// In the order that GetTempPathW tries them.
+std::string TemporaryFolderVariable()
+{
+    for (const char* variable : {"TMP", "TEMP", "USERPROFILE"}) {
+        if (GetEnvironmentVariableA(variable, nullptr, 0) > 1)
+            return variable;
+    }
+    return {};
+}
+
 } // namespace zelto

@@ -36,6 +36,7 @@ using testing::Le;
 using testing::Lt;
 using testing::Not;
 using testing::SizeIs;
+using testing::StartsWith;
 
 // The times at which a level, taken `rate` times a second, rises above `threshold`.
 std::vector<double> Onsets(const Bytes& levels, int rate, int threshold)
@@ -482,13 +483,13 @@ TEST_P(Road, SaysWhatBecomesOfSubtitles)
                                          "--subtitles are encoded: 1"));
     EXPECT_EQ(Probe(output).streams.size(), 2u);
 
-    // A muxer that takes no subpictures is named as the cause.
+    // A muxer that takes no subpictures is named as the cause, which no input mends.
     const ToolResult matroska = Run(road + Command{"--profile", "90000005", "--subtitles",
                                                    folder / "cues.srt", clip, folder / "out.mkv"});
-    EXPECT_EQ(matroska.status, 1);
-    EXPECT_THAT(matroska.errors, HasSubstr("cannot add the subtitles: only profiles that write "
-                                           "MP4, 3GP or QuickTime files take them: the filters "
-                                           "have no media type in common (0x80040207)"));
+    EXPECT_EQ(matroska.status, 2);
+    EXPECT_THAT(matroska.errors, AllOf(HasSubstr("cannot add the subtitles: only profiles that "
+                                                 "write MP4, 3GP or QuickTime files take them"),
+                                       Not(HasSubstr("(0x"))));
 }
 
 TEST_P(Road, AStreamWithoutPacketsIsNamed)
@@ -643,7 +644,8 @@ TEST_P(Road, AnInterruptLeavesAFileThatPlays)
     const ToolResult result = RunTool(Command{"sh", "-c", script, "sh", output} + Program() +
                                       Words(GetParam()) + kSmall + Command{clip, output});
     EXPECT_EQ(result.status, 1) << result.errors;
-    EXPECT_THAT(result.errors, HasSubstr("interrupted: cancelled (0x80004004)"));
+    EXPECT_THAT(result.errors,
+                HasSubstr("interrupted, so " + ToolArgument(output).text + " is kept, with "));
     EXPECT_FALSE(Probe(output).packets.empty());
     EXPECT_EQ(DecodeErrors(output), "");
 }
@@ -672,8 +674,7 @@ TEST_P(Road, AnInterruptBeforeAStreamBeginsLeavesAFileThatPlaysAndSaysWhatItLack
     } cases[] = {
         {late, kSmall, "4096",
          "interrupted, so early that " + ToolArgument(output).text +
-             " lacks the video stream 0 of " + ToolArgument(late).text +
-             ": cancelled (0x80004004)"},
+             " lacks the video stream 0 of " + ToolArgument(late).text + "; it is kept, with "},
         // Mostly before anything was encoded, when no file is left.
         {large, Words("--profile 60000004"), "0", ""},
     };
@@ -903,15 +904,28 @@ TEST_P(Road, CtrlCInASlideTimedAsAFrameEndsEveryStreamAtTheCut)
     }
 }
 
-// Only the second pass writes the file. The first is interrupted half a second after the program
-// has named the profile, which it does just before it starts, over an hour of pictures.
-TEST_P(Road, CtrlCInEitherOfTwoPassesSaysWhatBecomesOfTheFile)
+// The length that an interrupted run says its kept file has, or -1 where it says none.
+double LengthSaidKept(const std::string& errors, const fs::path& file)
+{
+    const std::string kept = ToolArgument(file).text + " is kept, with ";
+    const std::size_t at = errors.find(kept);
+    double seconds = -1;
+    if (at != std::string::npos)
+        std::sscanf(errors.c_str() + at + kept.size(), "%lf s of video and audio", &seconds);
+    return seconds;
+}
+
+// Only the second pass of two writes the file, which is then kept as one pass keeps it. The first
+// is interrupted half a second after the program has named the profile, which it does just before
+// it starts, over an hour of pictures.
+TEST_P(Road, CtrlCInOnePassOrEitherOfTwoSaysWhatBecomesOfTheFile)
 {
     const fs::path hour = MakeClip(folder / "hour.mkv", "-f lavfi -i color=blue:s=160x120:r=1/3600 "
                                                         "-t 3600 -c:v libx264");
     const fs::path clip = LosslessClip(folder / "clip.mkv", 120);
     const fs::path named = folder / "profile.txt";
-    const Command twoPasses = Words(GetParam() + std::string(" --profile 60000004 --two-pass"));
+    const Command onePass = Words(GetParam() + std::string(" --profile 60000004"));
+    const Command twoPasses = onePass + Command{"--two-pass"};
     // The program's standard output goes to `named`.
     const Command naming =
         Command{"sh", "-c", R"(named=$1; shift; exec "$@" >"$named")", "sh", named};
@@ -926,7 +940,9 @@ TEST_P(Road, CtrlCInEitherOfTwoPassesSaysWhatBecomesOfTheFile)
              " is not written: cancelled (0x80004004)",
          false},
         {output, Program() + twoPasses + kSmall + Command{clip, output},
-         "zelto-encode: interrupted: cancelled (0x80004004)", true},
+         "zelto-encode: interrupted, so " + ToolArgument(output).text + " is kept, with ", true},
+        {output, Program() + onePass + kSmall + Command{clip, output},
+         "zelto-encode: interrupted, so " + ToolArgument(output).text + " is kept, with ", true},
     };
     for (const auto& [waitFor, program, message, fileKept] : cases) {
         SCOPED_TRACE(message);
@@ -940,6 +956,13 @@ TEST_P(Road, CtrlCInEitherOfTwoPassesSaysWhatBecomesOfTheFile)
         EXPECT_EQ(exists(output), fileKept);
         if (fileKept) {
             EXPECT_EQ(DecodeErrors(output), "");
+            // It plays to the length said, which is no guess: the cut comes seconds in.
+            const std::vector<double> ends = StreamEnds(Probe(output));
+            ASSERT_THAT(ends, SizeIs(2)) << result.errors;
+            EXPECT_THAT(LengthSaidKept(result.errors, output),
+                        AllOf(Gt(0.5), DoubleNear(std::ranges::max(ends), 0.05)))
+                << result.errors;
+            EXPECT_THAT(result.errors, HasSubstr(" s of video and audio: cancelled (0x80004004)"));
         }
         fs::remove(output);
     }
@@ -1062,44 +1085,98 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
     WriteText(folder / "text", "no film");
     WriteText(folder / "large.srt", "");
     resize_file(folder / "large.srt", (16 << 20) + 1);
-    const struct {
+    const fs::path subtitles = folder / "cues.srt";
+    WriteText(subtitles, "1\n00:00:00,000 --> 00:00:01,000\nHello\n");
+    const std::string there = ToolArgument(folder.Path()).text;
+    const fs::path wide = MakeClip(folder / "wide.mkv", "-f lavfi -i testsrc2=320x240:25 -t 1");
+    const fs::path sound = MakeClip(folder / "sound.mka", kSound + "-t 1");
+    const std::string cannotFit = "the profile cannot make a file of that size; ";
+    // A mistake in the words of the command is followed by the usage; one that no input could
+    // mend is said by its cause alone, on the last line. Either is bad usage.
+    enum Said { kWithUsage, kAlone, kFailure };
+    struct Case {
         Command arguments;
-        int status;
+        Said said;
         std::string reason;
-    } cases[] = {
-        {{clip}, 2, "one input and one output"},
-        {{"--fast", clip, output}, 2, "unknown option --fast"},
-        {{"--profile", "", clip, output}, 2, "--profile needs a name or an ID, not nothing"},
-        {{"--", "--fast", output}, 1, "--fast: no such file (0x80070002)"},
-        {{"--profile", "Best", clip, output}, 2, "no profile is called Best"},
-        {{"--target-size", "5M", clip, output}, 2, "a number of bytes"},
-        {{"--set", "resizer.0:video.size.width=wide", clip, output}, 2, "cannot be wide"},
-        {{"--set", "bogus.0:nokey=1", clip, output}, 2, "the profile has no object bogus.0"},
-        {{"--set", "resizer.1:video.size.width=640", clip, output},
-         2,
-         "no object resizer.1; the closest are resizer.0,"},
-        {{"--set", "constraints:a=1", clip, output}, 1, ": access is denied (0x80070005)"},
-        {{"--target-size", "100", clip, output}, 1, "a file of that size"},
-        {{"--profile", "80000001", clip, output}, 1, "does not encode audio"},
-        {{folder / "missing", output}, 1, ": no such file (0x80070002)"},
-        {{folder / "text", output}, 1, "text: the file's format is not valid (0x8004022F)"},
-        {{"--subtitles", folder / "large.srt", clip, output}, 1, "larger than 16 MiB"},
-        {{"--subtitles", folder / "none.srt", clip, output},
-         1,
-         "cannot read " + ToolArgument(folder / "none.srt").text + ": no such file (0x80070002)"},
-        {{clip, folder.Path()}, 1, " is a folder, not a file to write"},
-        {{clip, ToolArgument(folder.Path()).text + "/./in.mkv"}, 1, "overwrite the input"},
-        {{clip, ToolArgument(folder.Path()).text + "/no/out.mp4"},
-         1,
-         "/no/out.mp4: no such folder (0x80070003)"},
     };
-    for (const auto& [arguments, status, reason] : cases) {
+    std::vector<Case> cases = {
+        {{clip}, kWithUsage, "one input and one output"},
+        {{"--fast", clip, output}, kWithUsage, "unknown option --fast"},
+        {{"--profile", "", clip, output},
+         kWithUsage,
+         "--profile needs a name or an ID, not nothing"},
+        {{"--", "--fast", output}, kFailure, "--fast: no such file (0x80070002)"},
+        {{"--profile", "Best", clip, output}, kAlone, "no profile is called Best; see --list"},
+        {{"--target-size", "5M", clip, output}, kWithUsage, "a number of bytes"},
+        {{"--set", "resizer.0:video.size.width=wide", clip, output},
+         kAlone,
+         "video.size.width cannot be wide"},
+        {{"--set", "bogus.0:nokey=1", clip, output}, kAlone, "the profile has no object bogus.0"},
+        {{"--set", "resizer.1:video.size.width=640", clip, output},
+         kAlone,
+         "the profile has no object resizer.1; the closest are resizer.0,"},
+        {{"--set", "constraints:a=1", clip, output}, kAlone, "the profile does not let a be set"},
+        // A larger target mends the first two; for pictures as small as the clip's, none would.
+        {{"--target-size", "100", wide, output}, kAlone, cannotFit + "the smallest that it can"},
+        {Words("--two-pass --target-size 10") + Command{wide, output}, kAlone,
+         cannotFit + "the smallest that it can plan for is "},
+        {{"--target-size", "100", clip, output},
+         kFailure,
+         cannotFit + "it fits this input to no size at all (0x80004005)"},
+        {Words("--profile A0000001 --two-pass") + Command{clip, output}, kAlone,
+         "the profile does not allow two passes"},
+        {Command{"--profile", "90000005", "--subtitles", subtitles, clip, folder / "out.mkv"},
+         kAlone,
+         "cannot add the subtitles: only profiles that write MP4, 3GP or QuickTime files take "
+         "them"},
+        {{"--profile", "80000001", clip, output}, kFailure, "does not encode audio"},
+        {{folder / "missing", output}, kFailure, ": no such file (0x80070002)"},
+        {{folder / "text", output}, kFailure, "text: the file's format is not valid (0x8004022F)"},
+        {{"--subtitles", folder / "large.srt", clip, output}, kFailure, "larger than 16 MiB"},
+        {{"--subtitles", folder / "none.srt", clip, output},
+         kFailure,
+         "cannot read " + ToolArgument(folder / "none.srt").text + ": no such file (0x80070002)"},
+        {{folder.Path(), output}, kAlone, there + " is a folder, not a file to read"},
+        {{clip, folder.Path()}, kAlone, there + " is a folder, not a file to write"},
+        {{clip, there + "/./in.mkv"}, kAlone, "the output would overwrite the input"},
+        {{"--subtitles", subtitles, clip, subtitles},
+         kAlone,
+         "the output would overwrite the subtitles"},
+        {{"--subtitles", folder.Path(), clip, output},
+         kAlone,
+         there + " is a folder, not a file of subtitles"},
+        {{"--subtitles", subtitles, sound, output},
+         kFailure,
+         "subtitles need a video stream (0x80004005)"},
+        {{clip, there + "/no/out.mp4"}, kFailure, "/no/out.mp4: no such folder (0x80070003)"},
+    };
+    // A folder that is a file, and one that is there but takes no new file.
+    if (!ZELTO_WINDOWS) {
+        cases.push_back({{clip, folder / "text" / "out.mp4"},
+                         kFailure,
+                         "cannot make " + ToolArgument(folder / "text" / "out.mp4").text + " in " +
+                             ToolArgument(folder / "text").text +
+                             ": it is a file, not a folder (0x8007010B)"});
+        cases.push_back({{clip, "/proc/out.mp4"},
+                         kFailure,
+                         "cannot make /proc/out.mp4 in /proc, a folder that is there; the system "
+                         "says: No such file or directory (0x80004005)"});
+    }
+    for (const auto& [arguments, said, reason] : cases) {
         const ToolResult result = Run(arguments);
-        EXPECT_EQ(result.status, status) << reason;
+        EXPECT_EQ(result.status, said == kFailure ? 1 : 2) << reason;
         EXPECT_THAT(result.errors, HasSubstr(reason));
+        if (said == kAlone) {
+            const std::size_t last = result.errors.rfind('\n', result.errors.size() - 2) + 1;
+            EXPECT_THAT(result.errors.substr(last),
+                        AllOf(StartsWith("zelto-encode: " + reason), Not(HasSubstr("(0x"))));
+        }
+        EXPECT_EQ(result.errors.find("usage:") != std::string::npos, said == kWithUsage) << reason;
         EXPECT_FALSE(exists(output)) << reason;
+        EXPECT_FALSE(exists(folder / "out.mkv")) << reason;
     }
     EXPECT_EQ(ReadBytes(clip), content);
+    EXPECT_EQ(ReadText(subtitles).substr(0, 2), "1\n");
 }
 
 TEST_F(Host, TwoDashesEndTheOptions)
@@ -1132,6 +1209,7 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
         std::wstring statisticsFolder; // none for empty
         int status;
         std::string message;
+        Command environment = {};
     };
     std::vector<Case> cases = {
         {watermark(name(picture)), {}, 0, ""},
@@ -1142,9 +1220,8 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
              ": no such file (0x80070002)"},
         {watermark(name(folder.Path())),
          {},
-         1,
-         "cannot read the watermark's picture " + name(folder.Path()) +
-             ": it is a folder, not a file (0x80070150)"},
+         2,
+         "the watermark's picture " + name(folder.Path()) + " is a folder, not a file"},
         {watermark(name(folder / "text.bmp")),
          {},
          1,
@@ -1153,9 +1230,8 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
              "(0x8004022F)"},
         {watermark(""),
          {},
-         1,
-         "the watermark's picture is to come from a file, but watermark.0 names none: a value "
-         "is not allowed (0x80070057)"},
+         2,
+         "the watermark's picture is to come from a file, but watermark.0 names none"},
     };
     // Under Wine a program reads the prefix's registry, which other runs share; on Linux the
     // private one reaches it.
@@ -1172,8 +1248,15 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
                          "cannot make the two-pass statistics in " + name(folder / "text.bmp") +
                              " (Encoding.Temp): it is a file, not a folder (0x8007010B)"});
         cases.push_back({{"--two-pass"}, FromPath(folder.Path()), 0, ""});
+        cases.push_back({{"--two-pass"},
+                         {},
+                         1,
+                         "cannot make the two-pass statistics in " + name(folder / "text.bmp") +
+                             " (the temporary folder, from TMPDIR): it is a file, not a folder "
+                             "(0x8007010B)",
+                         {"env", "TMPDIR=" + name(folder / "text.bmp")}});
     }
-    for (const auto& [arguments, statisticsFolder, status, message] : cases) {
+    for (const auto& [arguments, statisticsFolder, status, message, environment] : cases) {
         SCOPED_TRACE(message);
         std::optional<PrivateRegistry> registry;
         if (!statisticsFolder.empty()) {
@@ -1181,8 +1264,8 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
             Require(WriteRegistryString(HKEY_CURRENT_USER, L"Software\\ZeltoDigital",
                                         L"Encoding.Temp", statisticsFolder));
         }
-        const ToolResult result =
-            Run(Words(GetParam()) + kSmall + arguments + Command{clip, output});
+        const ToolResult result = RunTool(environment + Program() + Words(GetParam()) + kSmall +
+                                          arguments + Command{clip, output});
         EXPECT_EQ(result.status, status) << result.errors;
         if (status == 0) {
             EXPECT_EQ(DecodeErrors(output), "");
@@ -1190,6 +1273,10 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
             continue;
         }
         EXPECT_THAT(result.errors, HasSubstr("zelto-encode: " + message));
+        // Bad usage is said by its cause alone.
+        if (status == 2) {
+            EXPECT_THAT(result.errors, Not(HasSubstr("(0x")));
+        }
         EXPECT_THAT(result.errors, Not(HasSubstr("cannot start"))) << "the output is blamed";
         EXPECT_FALSE(exists(output));
     }
@@ -1203,14 +1290,14 @@ TEST_F(Host, NamesTheSmallestFileThatAProfileCanPlanFor)
         return Run(Command{"--target-size", std::to_string(bytes), clip, output});
     };
     const ToolResult refused = encode(1000);
-    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.status, 2);
     long long smallest = 0;
     const std::size_t at = refused.errors.find("the smallest that it can plan for is ");
     ASSERT_NE(at, std::string::npos) << refused.errors;
     ASSERT_EQ(std::sscanf(refused.errors.c_str() + at, "the smallest that it can plan for is %lld",
                           &smallest),
               1);
-    EXPECT_EQ(encode(smallest - 1).status, 1);
+    EXPECT_EQ(encode(smallest - 1).status, 2);
     const ToolResult planned = encode(smallest);
     EXPECT_EQ(planned.status, 0) << planned.errors;
 }
@@ -1244,7 +1331,8 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists
                                                ModuleFileName(L"BrightnessPlugin")));
     const struct {
         std::vector<std::string> settings;
-        const char* warning; // nullptr for none
+        const char* warning;           // nullptr for none
+        const char* profile = nullptr; // the default
     } cases[] = {
         {{"resizer.0:video.size.widht=640"},
          "resizer.0 had no key video.size.widht, so it is added; the closest are "
@@ -1259,9 +1347,8 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists
          "plugingraph.path.12 takes no effect, as video.plugingraph.0:plugingraph.count is 0: set "
          "it to 13 or more"},
         {{plugins + "count=1", plugins + "name.0=bright", plugins + "name.1=dark"},
-         "plugingraph.name.1 takes no effect, as video.plugingraph.0:plugingraph.count is 1: set "
-         "it "
-         "to 2 or more"},
+         "plugingraph.name.1 takes no effect, as video.plugingraph.0:plugingraph.count is 1: "
+         "set it to 2 or more"},
         // As the documents give it, also with the count last.
         {{plugins + "count=1", plugins + "name.0=bright", plugins + "path.0=" + module}, nullptr},
         {{plugins + "name.0=bright", plugins + "path.0=" + module, plugins + "count=1"}, nullptr},
@@ -1269,21 +1356,30 @@ TEST_F(Host, AKeyThatAnObjectLacksIsAddedWithAWarningUnlessItIsAnEntryOfItsLists
          "video.plugingraph.0 had no key plugingraph.nmae.0, so it is added"},
         {{plugins + "name.x=bright"},
          "video.plugingraph.0 had no key plugingraph.name.x, so it is added"},
+        {{plugins + "count=1"},
+         "the plug-in entry 0 of video.plugingraph.0 is left out: it names no plug-in; set "
+         "video.plugingraph.0:plugingraph.path.0 or plugingraph.clsid.0"},
+        // The list reads plugingraph.name.1.
+        {{plugins + "count=2", plugins + "name.01=bright"},
+         "video.plugingraph.0 had no key plugingraph.name.01, so it is added"},
         {{"resizer.0:plugingraph.name.0=bright"},
          "resizer.0 had no key plugingraph.name.0, so it is added"},
         {{"filtergraph:audio.stream.codec.9=aac"},
-         "filtergraph:audio.stream.codec.9 takes no effect, as filtergraph:audio.stream.count is "},
+         "filtergraph:audio.stream.codec.9 takes no effect, as filtergraph:audio.stream.count "
+         "is 8: set it to 10 or more"},
         {{"filtergraph:video.stream.codec.1=mpeg4"},
-         "filtergraph:video.stream.codec.1 takes no effect, as filtergraph:video.stream.count is "
-         "1: "
-         "set it to 2 or more"},
+         "filtergraph:video.stream.codec.1 takes no effect, as filtergraph:video.stream.count "
+         "is 1: set it to 2 or more"},
         {{"filtergraph:audio.stream.codec.0=aac"}, nullptr},
         {{"chapters:chapters.count=2", "chapters:chapter.text.1=End"}, nullptr},
         {{"chapters:chapter.text.1=End"},
-         "chapters:chapter.text.1 takes no effect, as chapters:chapters.count is 1"},
+         "chapters:chapter.text.1 takes no effect, as chapters:chapters.count is 1: set it to 2 or "
+         "more"},
+        // A list within an entry of another counts its own entries: the AAC modes, not the codecs.
+        {{"codec:codec.audio.mode.name.aac.1=he"}, nullptr, "50000006"},
     };
-    for (const auto& [settings, warning] : cases) {
-        Command command = kSmall;
+    for (const auto& [settings, warning, profile] : cases) {
+        Command command = profile ? kSmall + Command{"--profile", profile} : kSmall;
         for (const std::string& setting : settings)
             command = command + Command{"--set", setting};
         const ToolResult result = Run(command + Command{clip, output});
@@ -1327,10 +1423,20 @@ TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
                    out = plugins / ModuleFileName(L"out-" + tag);
     fs::copy_file(installed, outside);
     ToolOutput({"ln", "-s", outside, out});
+    // The folder named through a link, as a shell's $PWD may name it.
+    const fs::path throughLink = folder / "plug-ins";
+    ToolOutput({"ln", "-s", plugins, throughLink});
+    const fs::path unloadable = plugins / ModuleFileName(L"Text-" + tag),
+                   unlisting = plugins / ModuleFileName(L"Marking-" + tag);
+    WriteText(unloadable, "no module");
+    fs::copy_file(bin / ModuleFileName(L"MarkingModule"), unlisting);
     const ScopeGuard remove([&] {
         fs::remove(linked);
         fs::remove(up);
-        RunTool({"rm", "-f", out});
+        fs::remove(unloadable);
+        fs::remove(unlisting);
+        fs::remove(fs::path(unlisting) += ".loaded");
+        RunTool({"rm", "-f", out, throughLink});
     });
     const auto named = [](const fs::path& file) { return ToUtf8(FromPath(file)); };
     const std::string passed = " is passed over, as ";
@@ -1351,6 +1457,12 @@ TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
         {"video.plugingraph.0", out,
          named(out) + passed + "it leads out of the plug-in folder through a link, to " +
              named(ResolvedPath(outside, error))},
+        {"video.plugingraph.0", throughLink / up.filename(),
+         named(throughLink / up.filename()) + passed + "its name does not end in " +
+             ToUtf8(kModuleExtension) + ", in lower case"},
+        {"video.plugingraph.0", unloadable, named(unloadable) + passed + "it does not load"},
+        {"video.plugingraph.0", unlisting,
+         named(unlisting) + passed + "it has no ZDGetPluginsInfo"},
         // The module has no audio plug-in.
         {"audio.plugingraph.0", installed, named(installed) + " has no audio plug-in"},
     };
@@ -1365,12 +1477,14 @@ TEST_F(Host, UsesAPluginNamedByItsPathAloneAndSaysWhenNoneIsThere)
         // white.
         EXPECT_NEAR(MeanLuma(output) - MeanLuma(folder / "plain.mp4"), said.empty() ? 36 : 0, 2)
             << path;
-        if (said.empty())
+        if (said.empty()) {
             EXPECT_THAT(result.errors, Not(HasSubstr("left out"))) << path;
-        else
-            EXPECT_THAT(result.errors, HasSubstr("the plug-in bright of " + std::string(list) +
-                                                 " is left out: " + said))
-                << path;
+            continue;
+        }
+        const std::string line =
+            "the plug-in bright of " + std::string(list) + " is left out: " + said;
+        // The reason alone, not one of several that it may be.
+        EXPECT_THAT(result.errors, AllOf(HasSubstr(line), Not(HasSubstr(line + ", or ")))) << path;
     }
 }
 

@@ -8,7 +8,9 @@ namespace zelto::test {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AllOf;
 using testing::HasSubstr;
+using testing::Not;
 
 // 352x288 at 30 pictures a second, without reordering.
 const Command kPortable{"--profile", "Portable AVC"};
@@ -113,11 +115,16 @@ TEST_F(Trouble, AnOutputThatCannotBeWrittenIsAnError)
     const std::pair<std::string, const char*> kPlaces[] = {
         {"/dev/full", "cannot start to write"},
         {here + "/missing/out.mp4", "cannot start to write"},
-        {here, " is a folder, not a file to write"},
     };
     for (const char* road : {"", "--builder"}) {
         for (const auto& [place, said] : kPlaces)
             ExpectFailure(Program() + kPortable + Words(road) + Command{input, place}, said);
+        // A folder is no place that the system refuses, but a mistake in the command.
+        const ToolResult folder =
+            RunTool(Program() + kPortable + Words(road) + Command{input, here});
+        EXPECT_EQ(folder.status, 2);
+        EXPECT_THAT(folder.errors, AllOf(HasSubstr(here + " is a folder, not a file to write"),
+                                         Not(HasSubstr("(0x"))));
     }
 }
 

@@ -1204,12 +1204,23 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
                Command{"--set", "watermark.0:video.watermark.file.name=" + file};
     };
     const std::string kKey = " (watermark.0:video.watermark.file.name)";
+    // The program with the temporary folder that its variable names. Wine sets that variable
+    // itself, from its prefix, so there a shell of its own sets it.
+    const auto withTemporaryFolder = [](const fs::path& temporary) {
+        const std::string variable = ZELTO_TEMP_VARIABLE "=";
+        if (!ZELTO_WINDOWS)
+            return Command{"env", variable + ToolArgument(temporary).text} + Program();
+        Command launcher = Program();
+        launcher.pop_back();
+        return launcher + Command{"cmd", "/c", "set", variable + temporary.string() + "&&",
+                                  ThisModulePath().replace_filename(ZELTO_ENCODE).string()};
+    };
     struct Case {
         Command arguments;
         std::wstring statisticsFolder; // none for empty
         int status;
         std::string message;
-        Command environment = {};
+        Command program = Program();
     };
     std::vector<Case> cases = {
         {watermark(name(picture)), {}, 0, ""},
@@ -1249,13 +1260,6 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
                          "cannot make the two-pass statistics in " + name(folder / "text.bmp") +
                              " (Encoding.Temp): it is a file, not a folder (0x8007010B)"});
         cases.push_back({{"--two-pass"}, FromPath(folder.Path()), 0, ""});
-        cases.push_back({{"--two-pass"},
-                         {},
-                         1,
-                         "cannot make the two-pass statistics in " + name(folder / "text.bmp") +
-                             " (the temporary folder, from TMPDIR): it is a file, not a folder "
-                             "(0x8007010B)",
-                         {"env", "TMPDIR=" + name(folder / "text.bmp")}});
         // A folder that is there, but takes no file.
         cases.push_back({{"--two-pass"},
                          {},
@@ -1263,9 +1267,19 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
                          "cannot make the two-pass statistics in /proc (the temporary folder, from "
                          "TMPDIR), a folder that is there; the system says: No such file or "
                          "directory (0x80004005)",
-                         {"env", "TMPDIR=/proc"}});
+                         withTemporaryFolder("/proc")});
     }
-    for (const auto& [arguments, statisticsFolder, status, message, environment] : cases) {
+    // As the program names it, which under Wine is by its Windows name.
+    const std::string file =
+        ZELTO_WINDOWS ? (folder / "text.bmp").string() : name(folder / "text.bmp");
+    cases.push_back({{"--two-pass"},
+                     {},
+                     1,
+                     "cannot make the two-pass statistics in " + file +
+                         " (the temporary folder, from " ZELTO_TEMP_VARIABLE
+                         "): it is a file, not a folder (0x8007010B)",
+                     withTemporaryFolder(folder / "text.bmp")});
+    for (const auto& [arguments, statisticsFolder, status, message, program] : cases) {
         SCOPED_TRACE(message);
         std::optional<PrivateRegistry> registry;
         if (!statisticsFolder.empty()) {
@@ -1273,8 +1287,8 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
             Require(WriteRegistryString(HKEY_CURRENT_USER, L"Software\\ZeltoDigital",
                                         L"Encoding.Temp", statisticsFolder));
         }
-        const ToolResult result = RunTool(environment + Program() + Words(GetParam()) + kSmall +
-                                          arguments + Command{clip, output});
+        const ToolResult result =
+            RunTool(program + Words(GetParam()) + kSmall + arguments + Command{clip, output});
         EXPECT_EQ(result.status, status) << result.errors;
         if (status == 0) {
             EXPECT_EQ(DecodeErrors(output), "");

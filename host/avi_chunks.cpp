@@ -1,5 +1,6 @@
 #include "host/avi_chunks.h"
 
+#include "host/fill.h"
 #include "host/sized_file.h"
 #include "host/stated_size.h"
 
@@ -12,6 +13,7 @@ namespace zelto::host {
 namespace {
 
 constexpr std::uint64_t kChunkHeaderSize = 8; // an id and a 32-bit size
+constexpr std::uint64_t kSizeAt = 4;
 constexpr std::uint64_t kListHeaderSize = 12; // and then the list's type
 constexpr std::size_t kMostStreams = 100;     // the two decimal digits of a chunk's id
 // The size of a chunk or list that its writer did not go back to, as into a pipe.
@@ -44,6 +46,7 @@ public:
     explicit ChunkReader(const std::string& path) : m_file(path) {}
 
     std::uint64_t Length() const { return m_file.length; }
+    SizedFile& File() { return m_file; }
 
     // False where no whole header is left.
     bool Read(std::uint64_t at, Chunk& chunk)
@@ -109,6 +112,73 @@ bool HoldsChunk(const Chunk& chunk)
            id == "LIST" || id == "JUNK" || id == "RIFF" || id == "idx1";
 }
 
+std::optional<int> StreamOf(std::string_view id)
+{
+    if (id.size() < 2 || !IsDigit(id[0]) || !IsDigit(id[1]))
+        return {};
+    return (id[0] - '0') * 10 + (id[1] - '0');
+}
+
+// Where the bytes of a chunk's header turn to fill, and the data after it begin with the same: the
+// first of those bytes, and their value. Read through the window, as the walk reads.
+std::optional<FillRun> HeaderFill(ChunkReader& file, std::uint64_t at)
+{
+    // A chunk's own size may end in zeros and its data begin with some, but not with as many; at
+    // the end of the file, only a header wholly of fill is.
+    const std::string_view bytes = file.Bytes(at, kChunkHeaderSize * 2);
+    if (bytes.size() < kChunkHeaderSize)
+        return {};
+    const char value = bytes.back();
+    const std::size_t other = bytes.find_last_not_of(value);
+    const std::size_t from = other == std::string_view::npos ? 0 : other + 1;
+    if (bytes.size() < kChunkHeaderSize * 2 && from > 0)
+        return {};
+    // Zeros from the size on are an empty chunk's, which the walk passes.
+    if ((value != '\x00' && value != '\xFF') || from >= kChunkHeaderSize ||
+        (value == '\x00' && from == kSizeAt))
+        return {};
+    return FillRun{at + from, static_cast<std::uint8_t>(value)};
+}
+
+// What the run of fill to the end of the file that begins with the chunk header at `at` took of
+// the chunk before it: some of its header, or of its data. Fill from that chunk's end on cannot be
+// told from padding after the last one, where nothing states the list's size; nor can fewer bytes
+// of fill than a codec's data may end in, unless the decoder fails there.
+std::optional<AviFill> FillWithin(ChunkReader& file, const Chunk& before, std::uint64_t at)
+{
+    const std::optional<FillRun> fill = FillRunBefore(file.File(), at, before.at);
+    const std::uint64_t data = before.at + kChunkHeaderSize;
+    if (!fill || fill->from <= before.at || fill->from >= data + before.size ||
+        (before.size == 0 && fill->from == before.at + kSizeAt))
+        return {};
+    return AviFill{
+        .stream = StreamOf(before.id),
+        .from = fill->from,
+        .dataAt = data,
+        .dataEnd = data + before.size,
+        .fill = fill->Said(),
+        .zeros = fill->value == 0,
+        .certain = fill->from < data,
+    };
+}
+
+// What fill that runs to the end of the file from within the header of `chunk` took: that chunk,
+// where it begins after the header's first byte; else what it took of the chunk before. A list of
+// no chunk is a recording killed before its first.
+std::optional<AviFill> FillFrom(ChunkReader& file, const std::optional<Chunk>& before,
+                                const Chunk& chunk, const FillRun& fill)
+{
+    if (fill.from > chunk.at || !before)
+        return AviFill{.stream = fill.from - chunk.at >= 2 ? StreamOf(chunk.id) : std::nullopt,
+                       .from = fill.from,
+                       .dataAt = chunk.at + kChunkHeaderSize,
+                       .dataEnd = chunk.at + kChunkHeaderSize,
+                       .fill = fill.Said(),
+                       .zeros = fill.value == 0,
+                       .certain = true};
+    return FillWithin(file, *before, chunk.at);
+}
+
 // How a walk over a media list ends: within the file, or within a chunk there, or in zeros.
 struct MediaWalk {
     enum class End { Whole, InChunk, InZeros };
@@ -131,15 +201,26 @@ bool ZerosFrom(ChunkReader& file, std::uint64_t at)
 // size goes on to the end of the file, to the next RIFF chunk, or to bytes that hold no chunk.
 // Record lists are stepped into rather than recursed into, since a forged file may nest them as
 // deep as its bytes allow; each step passes at least a chunk's header, so the walk ends.
-MediaWalk CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>& counts)
+MediaWalk CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int64_t>& counts,
+                     AviFill* cut = nullptr)
 {
     const bool unstated = list.SizeUnstated();
     const std::uint64_t end = unstated ? file.Length() : list.End();
+    std::optional<Chunk> before;
     for (std::uint64_t at = list.at + kListHeaderSize; at < end;) {
         if (at >= file.Length())
             return {};
         Chunk chunk;
         const bool read = file.Read(at, chunk);
+        chunk.at = at;
+        // Where fill runs to the end of the file from within this chunk's header, or the chunk
+        // before, `cut` tells which; the walk ends as it would at any bytes that hold no chunk.
+        if (const std::optional<FillRun> fill =
+                unstated && cut ? HeaderFill(file, at) : std::nullopt;
+            fill && RunsToTheEnd(file.File(), *fill, fill->from)) {
+            if (const std::optional<AviFill> within = FillFrom(file, before, chunk, *fill))
+                *cut = *within;
+        }
         // Fewer bytes than a chunk's header that begin one are what a cut left of it.
         const std::string_view left = file.Bytes(at, 2);
         const bool begun = left.size() == 2 && IsDigit(left[0]) && IsDigit(left[1]);
@@ -160,6 +241,7 @@ MediaWalk CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int6
         }
         if (IsDigit(chunk.id[0]) && IsDigit(chunk.id[1]))
             ++counts[std::size_t((chunk.id[0] - '0') * 10 + (chunk.id[1] - '0'))];
+        before = chunk;
         at = chunk.End();
     }
     return {};
@@ -242,7 +324,7 @@ bool RiffEndsEarly(const std::string& path)
     return !file.Read(0, riff) || riff.type.empty() || kChunkHeaderSize + riff.size > file.Length();
 }
 
-std::string AviMediaEndEarly(const std::string& path)
+std::string AviMediaEndEarly(const std::string& path, AviFill* cut)
 {
     ChunkReader file(path);
     std::string said;
@@ -264,7 +346,7 @@ std::string AviMediaEndEarly(const std::string& path)
             return false;
         }
         std::vector<std::int64_t> counts(kMostStreams);
-        const MediaWalk walk = CountMedia(file, media, counts);
+        const MediaWalk walk = CountMedia(file, media, counts, cut);
         if (walk.end == MediaWalk::End::InChunk)
             said = EndsBeforeStated(file.Length(), walk.statedEnd,
                                     "its chunk at byte " + std::to_string(walk.at));

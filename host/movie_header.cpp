@@ -1,6 +1,7 @@
 #include "host/movie_header.h"
 
 #include "host/ffmpeg.h"
+#include "host/fill.h"
 #include "host/sized_file.h"
 
 #include <algorithm>
@@ -32,10 +33,6 @@ constexpr std::string_view kTopLevelBoxes[] = {
     "ftyp", "styp", "etyp", "otyp", "pdin", "moov", "moof", "mfra", "mdat",
     "imda", "free", "skip", "meta", "meco", "bloc", "sidx", "ssix", "prft",
     "emsg", "uuid", "wide", "pnot", "PICT", "udta", "junk", "jP  "};
-// The boxes of a movie's header that hold boxes, down to its sample tables.
-constexpr std::string_view kContainers[] = {"trak", "mdia", "minf", "stbl", "edts",
-                                            "dinf", "udta", "tref", "mvex"};
-constexpr std::uint64_t kZerosChunk = 64 * 1024;
 constexpr std::string_view kPadding[] = {"free", "skip"};
 // Brands of still images (ISO/IEC 23008-12), which have no movie header and need none.
 constexpr std::string_view kImageBrands[] = {"mif1", "mif2", "heic", "heix", "heif", "avif"};
@@ -163,25 +160,34 @@ public:
         return type;
     }
 
-    // Where a whole header's bytes turn to zeros that run to its end, as a file made at its full
-    // size whose header was never wholly written leaves them: the first box within it, at any
-    // depth of its containers, whose size and type are zeros. Nothing, where no box is.
-    std::optional<std::uint64_t> ZerosFrom(const Box& movie)
+    // Where a header that is whole in size turns to fill that runs to the end of the file, as a
+    // file made at its full size whose header was never wholly written leaves it. Fewer bytes than
+    // a box's header may be a value's own.
+    std::optional<FillRun> FillIn(const Box& movie)
     {
-        const std::optional<std::uint64_t> from = ZeroBoxIn(movie);
-        if (!from || !AllZeros(*from, movie.End()))
+        const std::optional<FillRun> fill = FillRunBefore(m_file, movie.End(), movie.Body());
+        if (!fill || m_file.length - fill->from < kBoxHeaderSize ||
+            !RunsToTheEnd(m_file, *fill, movie.End()))
             return {};
-        return from;
+        return fill;
     }
 
-    // Counts the tracks of a header that runs past the end of the file, or whose bytes from
-    // `end` on are zeros, up to the cut.
-    void ReadTracks(const Box& movie, MovieLayout& layout, std::uint64_t end)
+    // The handler of each track of a whole header, in its order.
+    std::vector<std::string> TrackHandlers(const Box& movie)
     {
-        if (end < movie.End()) {
-            ReadTracksBefore(movie, layout, end);
-            return;
+        std::vector<std::string> handlers;
+        Box box;
+        for (std::uint64_t at = movie.Body();
+             at < movie.End() && Read(at, movie.End(), box) == Fit::Whole; at = box.End()) {
+            if (box.type == "trak")
+                handlers.push_back(HandlerOf(box));
         }
+        return handlers;
+    }
+
+    // Counts the tracks of a header that runs past the end of the file, up to the cut.
+    void ReadTracks(const Box& movie, MovieLayout& layout)
+    {
         for (std::uint64_t at = movie.Body(); at < movie.End();) {
             Box box;
             const Fit fit = Read(at, movie.End(), box);
@@ -200,66 +206,33 @@ public:
         }
     }
 
-private:
-    // The first box header of zeros within the parent or within the containers among its boxes.
-    std::optional<std::uint64_t> ZeroBoxIn(const Box& parent)
-    {
-        for (std::uint64_t at = parent.Body(); at < parent.End();) {
-            Box box;
-            const Fit fit = Read(at, parent.End(), box);
-            if (fit == Fit::Invalid)
-                return parent.End() - at >= kBoxHeaderSize && AllZeros(at, at + kBoxHeaderSize)
-                           ? std::optional(at)
-                           : std::nullopt;
-            if (fit != Fit::Whole)
-                return {};
-            if (IsOneOf(box.type, kContainers)) {
-                if (const std::optional<std::uint64_t> from = ZeroBoxIn(box))
-                    return from;
-            }
-            at = box.End();
-        }
-        return {};
-    }
-
-    bool AllZeros(std::uint64_t from, std::uint64_t to)
-    {
-        std::array<char, kZerosChunk> bytes{};
-        m_file.in.clear();
-        if (to > m_file.length || !m_file.in.seekg(static_cast<std::streamoff>(from)))
-            return false;
-        for (std::uint64_t at = from; at < to;) {
-            const auto count = static_cast<std::streamsize>(std::min(to - at, kZerosChunk));
-            if (!m_file.in.read(bytes.data(), count) ||
-                !std::all_of(bytes.begin(), bytes.begin() + count, [](char b) { return b == 0; }))
-                return false;
-            at += std::uint64_t(count);
-        }
-        return true;
-    }
-
-    // Of a whole header whose bytes from `end` on are zeros.
-    void ReadTracksBefore(const Box& movie, MovieLayout& layout, std::uint64_t end)
+    // Counts the tracks of a whole header whose bytes from `end` on are fill, up to it; false
+    // where the fill takes no media: it begins within the header's last box, which is no track, as
+    // tags or padding that were left open.
+    bool ReadTracksBefore(const Box& movie, MovieLayout& layout, std::uint64_t end)
     {
         for (std::uint64_t at = movie.Body(); at < end;) {
             Box box;
-            if (Read(at, movie.End(), box) != Fit::Whole || box.End() > end) {
+            const Fit fit = Read(at, movie.End(), box);
+            if (fit != Fit::Whole || box.End() > end) {
                 layout.cutAt = at;
-                // A box whose own header is zeros says nothing of what it was.
-                if (at < end) {
-                    layout.cutBox = box.type;
-                    layout.trackCut = box.type == "trak";
-                    if (layout.trackCut)
-                        layout.cutHandler = HandlerOf(box);
-                }
-                return;
+                // A box whose own header the fill took says nothing of what it was.
+                if (end - at < kBoxHeaderSize)
+                    return true;
+                layout.cutBox = box.type;
+                layout.trackCut = box.type == "trak";
+                if (layout.trackCut)
+                    layout.cutHandler = HandlerOf(box);
+                return layout.trackCut || fit != Fit::Whole || box.End() < movie.End();
             }
             layout.wholeTracks += box.type == "trak";
             at = box.End();
         }
         layout.cutAt = end;
+        return true;
     }
 
+private:
     SizedFile m_file;
 };
 
@@ -297,18 +270,21 @@ MovieLayout ReadMovieLayout(const std::string& path)
                 layout.cut = MovieLayout::Cut::InHeader;
                 layout.headerAt = box.at;
                 layout.largeHeader = box.headerSize == kLargeBoxHeaderSize;
-                file.ReadTracks(box, layout, box.End());
+                file.ReadTracks(box, layout);
                 return layout;
             }
-            if (const std::optional<std::uint64_t> zeros = file.ZerosFrom(box)) {
-                layout.cut = MovieLayout::Cut::InHeader;
-                layout.zeroed = true;
-                layout.headerAt = box.at;
-                layout.largeHeader = box.headerSize == kLargeBoxHeaderSize;
-                file.ReadTracks(box, layout, *zeros);
-                return layout;
+            if (const std::optional<FillRun> fill = file.FillIn(box)) {
+                MovieLayout filled = layout;
+                filled.cut = MovieLayout::Cut::InHeader;
+                filled.fill = fill->Said();
+                filled.headerAt = box.at;
+                filled.largeHeader = box.headerSize == kLargeBoxHeaderSize;
+                if (file.ReadTracksBefore(box, filled, fill->from))
+                    return filled;
             }
             layout.fragmented = file.Child(box, "mvex").has_value();
+            if (!layout.fragmented)
+                layout.tracks = file.TrackHandlers(box);
         } else if (fit == Fit::PastTheEnd) {
             if (image && !header)
                 return {};
@@ -335,6 +311,19 @@ MovieLayout ReadMovieLayout(const std::string& path)
     return layout;
 }
 
+namespace {
+
+// "the audio stream 1", of a track of that handler.
+std::string StreamNamed(const std::string& handler, std::size_t index)
+{
+    const std::string kind = handler == "vide"   ? "the video stream "
+                             : handler == "soun" ? "the audio stream "
+                                                 : "stream ";
+    return kind + std::to_string(index);
+}
+
+} // namespace
+
 std::string MovieLayout::Said() const
 {
     using std::to_string;
@@ -345,15 +334,12 @@ std::string MovieLayout::Said() const
                           : "it ends before its header";
     case Cut::InHeader: {
         // A header that ends in zeros is as long as it was to be, but holds nothing past them.
-        const std::string ends = zeroed ? "its header ends in zeros" : "its header ends";
+        const std::string ends = fill.empty() ? "its header ends" : "its header ends in " + fill;
         const std::string why =
-            zeroed ? ", as a file made at its full size and never wholly written leaves it" : "";
-        if (trackCut) {
-            const std::string kind = cutHandler == "vide"   ? "the video stream "
-                                     : cutHandler == "soun" ? "the audio stream "
-                                                            : "stream ";
-            return ends + " within the track of " + kind + to_string(wholeTracks) + why;
-        }
+            fill.empty() ? ""
+                         : ", as a file made at its full size and never wholly written leaves it";
+        if (trackCut)
+            return ends + " within the track of " + StreamNamed(cutHandler, wholeTracks) + why;
         if (wholeTracks == 0)
             return ends + " before its first track" + why;
         // Other boxes follow the tracks; where the cut left too little to tell which came next,
@@ -377,11 +363,18 @@ std::string MovieLayout::Said() const
     return {};
 }
 
-namespace {
+std::string MovieLayout::Unread(std::size_t streams) const
+{
+    std::string said;
+    for (std::size_t track = streams; track < tracks.size(); ++track) {
+        if (tracks[track] == "vide" || tracks[track] == "soun")
+            said += (said.empty() ? "its header lists the track of " : ", and of ") +
+                    StreamNamed(tracks[track], track);
+    }
+    return said.empty() ? said : said + ", which cannot be read";
+}
 
-// The bytes of a sample that tell whether a file's writing stopped within it or before it: its last
-// ones, where no codec's samples end in as many zeros.
-constexpr std::uint64_t kZerosRead = 64;
+namespace {
 
 std::string Seconds(std::int64_t time)
 {
@@ -405,17 +398,10 @@ Sample SampleOf(const AVIndexEntry& entry)
     return {std::uint64_t(entry.pos), std::uint64_t(entry.size), entry.timestamp};
 }
 
-bool EndsInZeros(SizedFile& file, const Sample& sample)
+// The fill that a sample ends in, where a file's writing stopped within it or before it.
+std::optional<std::uint8_t> EndsInFill(SizedFile& file, const Sample& sample)
 {
-    const std::uint64_t count = std::min(sample.size, kZerosRead);
-    std::array<char, kZerosRead> bytes{};
-    file.in.clear();
-    if (sample.at + sample.size > file.length ||
-        !file.in.seekg(static_cast<std::streamoff>(sample.at + sample.size - count)) ||
-        !file.in.read(bytes.data(), static_cast<std::streamsize>(count)))
-        return false;
-    return std::all_of(bytes.begin(), bytes.begin() + std::ptrdiff_t(count),
-                       [](char byte) { return byte == 0; });
+    return EndsInFill(file, sample.at, sample.size);
 }
 
 } // namespace
@@ -461,7 +447,8 @@ MovieMedia ReadMovieMedia(const std::string& path, std::span<AVStream* const> st
         }
         if (lostFrom)
             media.lost.push_back(name + " from " + Seconds(time(*lostFrom)) + " on");
-        if (!last || !EndsInZeros(file, *last))
+        const std::optional<std::uint8_t> fill = last ? EndsInFill(file, *last) : std::nullopt;
+        if (!fill)
             continue;
         // Where the zeros begin: a few reads, however long the stream.
         std::vector<Sample> samples;
@@ -474,15 +461,16 @@ MovieMedia ReadMovieMedia(const std::string& path, std::span<AVStream* const> st
         if (!inOrder)
             std::ranges::stable_sort(samples, {}, &Sample::at);
         const auto first = std::ranges::partition_point(
-            samples, [&](const Sample& sample) { return !EndsInZeros(file, sample); });
+            samples, [&](const Sample& sample) { return EndsInFill(file, sample) != fill; });
         // A forged index may place several samples at the last place, of which the one found last
         // does not end in zeros.
         if (first == samples.end())
             continue;
         const std::int64_t from =
             std::ranges::min(std::ranges::subrange(first, samples.end()), {}, &Sample::stamp).stamp;
-        media.zeroed[std::size_t(stream->index)] =
-            name + " holds only zeros from " + Seconds(time(from)) + " on";
+        media.zeroed[std::size_t(stream->index)] = name + " holds only " +
+                                                   FillRun{.value = *fill}.Said() + " from " +
+                                                   Seconds(time(from)) + " on";
     }
     return media;
 }

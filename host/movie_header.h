@@ -17,7 +17,7 @@ struct MovieLayout {
     enum class Cut {
         None,     // also for a file that is no movie, or whose boxes do not add up to a whole
         NoHeader, // the file ends before the header that indexes its samples
-        InHeader, // the header runs past the end of the file, or ends in zeros
+        InHeader, // the header runs past the end of the file, or ends in fill
         InMedia,  // a box of media does
         /// A box after the header that holds no media does, as tags that a cut took.
         InTrailingBox,
@@ -37,9 +37,10 @@ struct MovieLayout {
     /// two; and that track's handler ("vide", "soun"), where the cut left it.
     bool trackCut = false;
     std::string cutHandler;
-    /// Whether the header is whole in size but its bytes from the cut on are zeros, where a box
-    /// of it begins, to its end: as a file made at its full size and never wholly written.
-    bool zeroed = false;
+    /// Where the header is whole in size but its bytes from the cut on are fill to the end of the
+    /// file, as a file made at its full size and never wholly written leaves it: "zeros" or
+    /// "0xFF bytes"; else empty.
+    std::string fill;
     /// The type of the box of the header that the cut runs through, or of the box after the
     /// header; empty where the cut left too little of it to tell.
     std::string cutBox;
@@ -49,9 +50,17 @@ struct MovieLayout {
     bool largeHeader = false;
     std::uint64_t cutAt = 0;
 
+    /// Of a whole header that indexes every sample: each track's handler ("vide", "soun"), in
+    /// the header's order, as FFmpeg numbers its streams.
+    std::vector<std::string> tracks;
+
     /// The cut in words, as "its header ends within the track of the audio stream 1"; empty where
     /// there is nothing to say but that the file is cut.
     std::string Said() const;
+    /// Of the tracks that the header lists for pictures or sound, those that FFmpeg, which gives
+    /// `streams` streams, does not read, in words: "its header lists the track of the audio
+    /// stream 1, which cannot be read"; empty where it reads each.
+    std::string Unread(std::size_t streams) const;
 };
 
 /// Walks the top-level boxes. Bytes after the last box that begin no box, or a box of a type that
@@ -71,10 +80,10 @@ struct MovieMedia {
     /// For each stream whose index places samples past the end of the file, the earliest time of
     /// theirs, in words: "the audio stream 1 from 1.84 s on".
     std::vector<std::string> lost;
-    /// For each stream, from when its samples end in zeros, as a file made at its full size and
-    /// never wholly written leaves the last ones, the first of them from where its writing
-    /// stopped: "the audio stream 1 holds only zeros from 1.84 s on". Empty where its last sample
-    /// ends in data, or the stream does not count. Of PCM, they may be silence.
+    /// For each stream, from when its samples end in fill (zeros or 0xFF bytes), as a file made at
+    /// its full size and never wholly written leaves the last ones, the first of them from where
+    /// its writing stopped: "the audio stream 1 holds only zeros from 1.84 s on". Empty where its
+    /// last sample ends in data, or the stream does not count. Of PCM, they may be silence.
     std::vector<std::string> zeroed;
 
     /// "it lacks the video stream 0 from 1.80 s on, and the audio stream 1 from 1.84 s on"; empty

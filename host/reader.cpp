@@ -72,6 +72,13 @@ Reader::Reader(const std::string& path, Depth depth) : m_path(path)
 
 Reader::~Reader() = default;
 
+std::string Reader::ZerosOf(int stream) const
+{
+    if (m_fill && m_fill->stream == stream)
+        return FillSaid();
+    return std::cmp_less(stream, m_zeroed.size()) ? m_zeroed[std::size_t(stream)] : "";
+}
+
 void Reader::Open(AVIOContext* io)
 {
     AVFormatContext* file = avformat_alloc_context();
@@ -176,7 +183,7 @@ void Reader::ReadStatement(const std::string& path)
         if (format == "avi" || m_file->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
             m_duration = 0;
         if (format == "avi")
-            Judge(AviMediaEndEarly(path));
+            JudgeAvi(path);
         else if (format == "flv")
             Judge(FlvEndsWithinTag(path, uint64_t(std::min(m_trailingFrom, FileEnd()))));
         return;
@@ -207,7 +214,7 @@ void Reader::ReadStatement(const std::string& path)
         // sound are not to be trusted: FFmpeg's own files state some tenths of a second more sound
         // than they hold when their pictures are reordered. The media lists state their size,
         // which tells a cut that takes sound alone.
-        Judge(AviMediaEndEarly(path));
+        JudgeAvi(path);
         // Where the index lies whole, FFmpeg has taken every sample's place from it.
         if (m_indexed.end > FileEnd() && !m_shorterThanStated)
             Judge("its index places samples past the end of the file");
@@ -251,9 +258,12 @@ void Reader::ReadMovieStatement(const std::string& path)
         (movie.cut == Cut::InHeader && !movie.mediaFirst))
         throw CutShort(path, movie.Said());
     const MovieMedia media = ReadMovieMedia(path, Streams(), m_origin);
+    // FFmpeg reads no track after one whose boxes it cannot make sense of, and says nothing.
+    const std::string unread = movie.Unread(Streams().size());
     m_shorterThanStated |= movie.cut == Cut::InHeader || movie.cut == Cut::InTrailingBox ||
-                           (movie.fragmented && movie.cut == Cut::InMedia) || !media.lost.empty();
-    m_cutSaid = !movie.Said().empty() ? movie.Said() : media.Said();
+                           (movie.fragmented && movie.cut == Cut::InMedia) || !media.lost.empty() ||
+                           !unread.empty();
+    m_cutSaid = !movie.Said().empty() ? movie.Said() : !unread.empty() ? unread : media.Said();
     if (movie.cut == Cut::InHeader)
         m_describedStreams = movie.wholeTracks;
     m_zeroed = media.zeroed;
@@ -359,6 +369,8 @@ bool Reader::Read(int stream, AVPacket& packet)
                 m_firstStamps[index] = std::min(m_firstStamps[index], stamp);
                 m_reachedEnds[index] =
                     std::max(m_reachedEnds[index], std::max(end, av_sat_add64(stamp, 1)));
+                if (index < m_lastStarts.size())
+                    m_lastStarts[index] = std::max(m_lastStarts[index], stamp);
             }
         }
         if (packet.stream_index == stream) {
@@ -395,8 +407,31 @@ void Reader::EndReading(int status)
         m_endSaid = "nothing can be read from byte " + std::to_string(m_unreadFrom) + " to its end";
     else if ((unreadTail || cutInMedia) && fileEnd >= 0)
         m_endSaid = "it ends at byte " + std::to_string(fileEnd) + ", within its media";
+    if (m_readsAll && m_fill && m_fill->certain)
+        m_endSaid = FillSaid();
     m_broken |=
         status != AVERROR_EOF || (m_file->pb && m_file->pb->error < 0) || unreadTail || cutInMedia;
+}
+
+// Fill that runs to the end of the file from within a chunk is named once the file is read: the
+// stream of that chunk, and from when it lacks its media.
+void Reader::JudgeAvi(const std::string& path)
+{
+    AviFill fill;
+    const std::string said = AviMediaEndEarly(path, &fill);
+    if (fill.fill.empty()) {
+        Judge(said);
+        return;
+    }
+    const bool pictures =
+        fill.stream && *fill.stream < int(Streams().size()) &&
+        Streams()[std::size_t(*fill.stream)]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    fill.certain |= !said.empty() || fill.TakesData(pictures);
+    m_shorterThanStated |= fill.certain;
+    m_fill = fill;
+    m_firstStamps.assign(Streams().size(), INT64_MAX);
+    m_reachedEnds.assign(Streams().size(), 0);
+    m_lastStarts.assign(Streams().size(), 0);
 }
 
 // A length that the header states and the packets reach leaves nothing of the media after them,
@@ -412,6 +447,33 @@ bool Reader::AtEndOfMedia() const
             m_file->iformat->name != kMatroskaFormat &&
             !(m_ownBytes &&
               OneByteFrom(m_path, uint64_t(std::max<int64_t>(m_lastPacketEnd - 1, 0)))));
+}
+
+// "it lacks the audio stream 1 from 1.20 s on, and holds only zeros from byte 5120 to its end",
+// where the stream reached 1.20 s as it was read.
+std::string Reader::FillSaid() const
+{
+    const std::string tail =
+        "only " + m_fill->fill + " from byte " + std::to_string(m_fill->from) + " to its end";
+    const std::optional<int> stream = m_fill->stream;
+    if (!stream || *stream >= int(Streams().size()) ||
+        std::cmp_greater_equal(*stream, m_reachedEnds.size()))
+        return "it holds " + tail;
+    const AVStream& lost = *Streams()[*stream];
+    const AVMediaType type = lost.codecpar->codec_type;
+    const std::string kind = type == AVMEDIA_TYPE_VIDEO   ? "the video stream "
+                             : type == AVMEDIA_TYPE_AUDIO ? "the audio stream "
+                                                          : "stream ";
+    const auto index = std::size_t(*stream);
+    // Where the fill took some of a chunk's data, the stream's last packet read is that chunk.
+    const bool data = m_fill->from >= m_fill->dataAt;
+    const int64_t stamp = data ? m_lastStarts[index] : m_reachedEnds[index];
+    const REFERENCE_TIME from = m_firstStamps[index] == INT64_MAX ? 0 : TimeOf(lost, stamp);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f s",
+                  double(std::max<REFERENCE_TIME>(from, 0)) / double(kUnitsPerSecond));
+    return "it lacks " + kind + std::to_string(*stream) + " from " + seconds + " on, and holds " +
+           tail;
 }
 
 // Many formats take a cut for their end; only what their header states gives it away.

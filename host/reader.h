@@ -2,11 +2,13 @@
 // so that none has to wait for another, however the file interleaves them.
 #pragma once
 
+#include "host/avi_chunks.h"
 #include "host/ffmpeg.h"
 
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -46,13 +48,11 @@ public:
     const std::string& WhatIsCut() const { return m_cutSaid; }
     /// Whether the file is known to be cut short before it is read.
     bool IsShorterThanStated() const { return m_shorterThanStated; }
-    /// Of a movie whose header indexes every sample: where the stream's last samples hold nothing
-    /// but zeros, in words; else empty. Only a decoder that cannot read them tells that they were
-    /// never written, rather than silence as PCM codes it.
-    std::string ZerosOf(int stream) const
-    {
-        return std::cmp_less(stream, m_zeroed.size()) ? m_zeroed[std::size_t(stream)] : "";
-    }
+    /// Of a movie whose header indexes every sample, or an AVI that states no size: where the
+    /// stream's last samples hold nothing but fill, zeros or 0xFF bytes, in words; else empty.
+    /// Only a decoder that cannot read them tells that they were never written, rather than
+    /// silence as PCM codes it, or data that end in such bytes.
+    std::string ZerosOf(int stream) const;
     AVRational FrameRateOf(AVStream* stream) const;
     /// 0 if the file does not say.
     REFERENCE_TIME Duration() const;
@@ -96,6 +96,9 @@ private:
     void ReadStatement(const std::string& path);
     void ReadMovieStatement(const std::string& path);
     bool LacksStatedFrames() const;
+    std::string FillSaid() const;
+    /// Of an AVI: what its media lists say of a cut, with fill to the end of the file named.
+    void JudgeAvi(const std::string& path);
     bool ShorterThanStatedLength() const;
     /// Of a file that states no length: leaves out of the packet what lies past the media.
     void KeepToMedia(AVPacket& packet) const;
@@ -142,6 +145,7 @@ private:
     int m_describedStreams = std::numeric_limits<int>::max();
     std::string m_cutSaid;
     std::string m_endSaid;
+    std::optional<AviFill> m_fill;     // where fill to the end of the file cut the media list
     std::vector<std::string> m_zeroed; // by stream, of a movie
     Indexed m_indexed; // by the header and the index, in the formats that judge by them
     // For each stream, how long its header says that it is, and where its packets began and have
@@ -151,6 +155,7 @@ private:
     std::vector<int64_t> m_statedLengths;
     std::vector<int64_t> m_firstStamps;
     std::vector<int64_t> m_reachedEnds;
+    std::vector<int64_t> m_lastStarts; // of an AVI that states no size: of each stream's packets
 };
 
 } // namespace zelto::host

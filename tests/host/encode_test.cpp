@@ -130,6 +130,19 @@ protected:
         return result;
     }
 
+    // Encodes `content` with its bytes from `from` on turned to `fill`, put into `file`, as a file
+    // made at its full size and never wholly written leaves it.
+    ToolResult RunFilled(const Bytes& content, std::size_t from, std::uint8_t fill,
+                         const fs::path& file)
+    {
+        Bytes filled = content;
+        std::fill(filled.begin() + std::ptrdiff_t(from), filled.end(), fill);
+        WriteBytes(file, filled);
+        std::error_code gone;
+        fs::remove(output, gone);
+        return Run(kSmall + Command{file, output});
+    }
+
     // Encodes `content` with `tail` after it, put into `input`, and expects it to be whole: the
     // streams of `kept`, each with as many packets, and no warning.
     void ExpectWhole(const fs::path& input, Bytes content, std::span<const std::uint8_t> tail,
@@ -1887,6 +1900,56 @@ TEST_F(Host, AnAviWrittenIntoAPipeIsWholeAndOneEndingWithinAChunkIsCut)
     EXPECT_THAT(empty.errors, HasSubstr(" is cut short"));
 }
 
+// As a recording leaves it that was made at its full size ahead and never wholly written: zeros, or
+// 0xFF as erased flash reads, from within a chunk to the end. Where fill takes no more of a chunk
+// than its data may end in, only the decoder that fails there tells.
+TEST_F(Host, AnAviWrittenIntoAPipeWhoseTailIsFillFromWithinAChunkIsCutAndNamesTheStream)
+{
+    const fs::path made = MakeClip(folder / "in.mp4", kPictures + kSound + "-t 2 -c:v libx264");
+    const Bytes content = Ffmpeg(Words("-i") + Command{made} + Words("-c copy -f avi"));
+    const fs::path avi = folder / "in.avi";
+    WriteBytes(avi, content);
+    ASSERT_EQ(Run(kSmall + Command{avi, output}).status, 0);
+    const std::vector<std::size_t> whole = PacketCounts(output);
+    // The first chunk of a stream from some way into the file on that holds more than its last
+    // bytes, which a codec's data may end in.
+    const auto chunkAfter = [&](std::size_t hundredths, std::string_view kind) {
+        for (const auto& [id, at] : AviChunks(content)) {
+            const std::size_t size = content[at + 4] | content[at + 5] << 8;
+            if (at >= content.size() * hundredths / 100 && id.ends_with(kind) && size > 128)
+                return std::pair(at, size);
+        }
+        throw std::runtime_error("no chunk");
+    };
+    const auto [picture, pictureSize] = chunkAfter(50, "dc");
+    const auto [sound, soundSize] = chunkAfter(70, "wb");
+    const auto [lateSound, lateSoundSize] = chunkAfter(90, "wb");
+    const struct {
+        std::size_t from;
+        std::uint8_t fill;
+        const char* said;
+    } kCases[] = {
+        {picture + 8 + pictureSize / 2, 0x00, "it lacks the video stream 0 from "},
+        {picture + 6, 0xFF, "it lacks the video stream 0 from "},
+        {sound + 8 + soundSize / 2, 0xFF, "it lacks the audio stream 1 from "},
+        {lateSound + 8 + lateSoundSize - 4, 0x00, "it lacks the audio stream 1 from "},
+    };
+    for (const auto& [from, fill, said] : kCases) {
+        SCOPED_TRACE(std::to_string(from) + " of " + std::to_string(content.size()));
+        const ToolResult result = RunFilled(content, from, fill, avi);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.errors, HasSubstr(" is cut short or damaged ("));
+        EXPECT_THAT(result.errors, HasSubstr(said));
+        EXPECT_THAT(result.errors, HasSubstr(" to its end"));
+        ASSERT_TRUE(fs::exists(output)) << result.errors;
+        EXPECT_EQ(DecodeErrors(output), "");
+        const std::vector<std::size_t> kept = PacketCounts(output);
+        ASSERT_THAT(kept, SizeIs(2));
+        EXPECT_THAT(kept, ElementsAre(Le(whole[0]), Le(whole[1])));
+        EXPECT_NE(kept, whole);
+    }
+}
+
 TEST_F(Host, AMatroskaFileWrittenLiveIsWholeAndOneCutBeforeItsMediaIsCutShort)
 {
     // Written into a pipe, its segment states no size; a cut before its first cluster leaves
@@ -2315,7 +2378,8 @@ INSTANTIATE_TEST_SUITE_P(Host, MovieZeroed,
                          TestNameOfFile);
 
 // As a file made at its full size leaves it whose header was never wholly written: the header
-// after the media keeps its size, but its bytes from within the sound's track on are zeros.
+// after the media keeps its size, but its bytes from within the sound's track on are zeros, or
+// 0xFF as erased flash reads, from any byte, of a box's header too.
 TEST_P(MovieZeroed, AHeaderEndingInZerosIsCutShortAndKeepsTheTracksBeforeThem)
 {
     const std::string name = GetParam();
@@ -2334,7 +2398,7 @@ TEST_P(MovieZeroed, AHeaderEndingInZerosIsCutShortAndKeepsTheTracksBeforeThem)
     const std::vector<std::size_t> whole = PacketCounts(output);
     ASSERT_THAT(whole, SizeIs(2));
 
-    Bytes content = ReadBytes(clip);
+    const Bytes content = ReadBytes(clip);
     const Box header = FindBox(content, "moov");
     ASSERT_EQ(header.at + header.size, content.size());
     std::vector<Box> tracks;
@@ -2344,20 +2408,36 @@ TEST_P(MovieZeroed, AHeaderEndingInZerosIsCutShortAndKeepsTheTracksBeforeThem)
     }
     ASSERT_GE(tracks.size(), 2u);
     const Box& sound = tracks[1];
-    // Past its handler, within its sample tables.
-    std::fill(content.begin() + std::ptrdiff_t(sound.at + sound.size * 3 / 4), content.end(), 0);
-    WriteBytes(clip, content);
-    std::error_code gone;
-    fs::remove(output, gone);
-    const ToolResult result = Run(kSmall + Command{clip, output});
-    EXPECT_EQ(result.status, 1) << result.errors;
-    EXPECT_THAT(result.errors,
-                HasSubstr("is cut short or damaged (its header ends in zeros within the track of "
-                          "the audio stream 1, as a file made at its full size and never wholly "
-                          "written leaves it); the output has what could be read"));
-    ASSERT_TRUE(fs::exists(output)) << result.errors;
-    EXPECT_EQ(DecodeErrors(output), "");
-    EXPECT_THAT(PacketCounts(output), ElementsAre(whole[0]));
+    const struct {
+        std::size_t from;
+        std::uint8_t fill;
+        std::string said;
+    } kCases[] = {
+        // Past its handler, within its sample tables.
+        {sound.at + sound.size * 3 / 4, 0x00,
+         "ends in zeros within the track of the audio stream 1"},
+        {sound.at + sound.size * 3 / 4, 0xFF,
+         "ends in 0xFF bytes within the track of the audio stream 1"},
+        // Within the track's own header, which then says nothing of what it was.
+        {sound.at + 5, 0x00,
+         "ends in zeros after the track of stream 0, and may lack any from "
+         "stream 1 on"},
+        {sound.at + 2, 0xFF,
+         "ends in 0xFF bytes after the track of stream 0, and may lack any "
+         "from stream 1 on"},
+    };
+    for (const auto& [from, fill, said] : kCases) {
+        SCOPED_TRACE(said);
+        const ToolResult result = RunFilled(content, from, fill, clip);
+        EXPECT_EQ(result.status, 1) << result.errors;
+        EXPECT_THAT(result.errors, HasSubstr("is cut short or damaged (its header " + said +
+                                             ", as a file made at its full size and never wholly "
+                                             "written leaves it); the output has what could be "
+                                             "read"));
+        ASSERT_TRUE(fs::exists(output)) << result.errors;
+        EXPECT_EQ(DecodeErrors(output), "");
+        EXPECT_THAT(PacketCounts(output), ElementsAre(whole[0]));
+    }
 }
 
 TEST_F(Host, AMovieWithTooFewBytesForABoxAfterItsLastIsWhole)
@@ -2562,6 +2642,12 @@ TEST_F(Host, AMovieIsJudgedByWhatItsBoxesAndItsIndexHold)
     own.insert(own.begin() + std::ptrdiff_t(header.at), ownBox.begin(), ownBox.end());
     Bytes zeroed = first;
     std::fill(zeroed.begin() + std::ptrdiff_t(zeroed.size() * 9 / 10), zeroed.end(), 0);
+    // As erased flash reads, over its last hundredth, tenth and third.
+    const auto erased = [&](std::size_t hundredths) {
+        Bytes bytes = first;
+        std::fill(bytes.end() - std::ptrdiff_t(bytes.size() * hundredths / 100), bytes.end(), 0xFF);
+        return bytes;
+    };
     // After the header: tags that a cut took the end of, and padding that states 2^64 - 1 bytes.
     Bytes cutTags = last;
     cutTags.insert(cutTags.end(), meta.begin(), meta.end());
@@ -2573,7 +2659,7 @@ TEST_F(Host, AMovieIsJudgedByWhatItsBoxesAndItsIndexHold)
     freeBox.resize(freeBox.size() + 20);
     longPadding.insert(longPadding.end(), freeBox.begin(), freeBox.end());
 
-    enum class Kept { Nothing, Whole, Some };
+    enum class Kept { Nothing, Whole, Some, Fewer };
     const struct {
         const char* name;
         Bytes bytes;
@@ -2611,6 +2697,12 @@ TEST_F(Host, AMovieIsJudgedByWhatItsBoxesAndItsIndexHold)
          " (the video stream 0 holds only zeros from ", Kept::Some},
         {"a movie made at its full size, whose last tenth was never written, of two streams",
          zeroed, 1, ", and the audio stream 1 holds only zeros from ", Kept::Some},
+        {"a movie whose last hundredth is 0xFF bytes", erased(1), 1,
+         "the audio stream 1 holds only 0xFF bytes from ", Kept::Fewer},
+        {"a movie whose last tenth is 0xFF bytes", erased(10), 1,
+         " (the video stream 0 holds only 0xFF bytes from ", Kept::Some},
+        {"a movie whose last third is 0xFF bytes", erased(30), 1,
+         ", and the audio stream 1 holds only 0xFF bytes from ", Kept::Some},
         {"a movie whose tags after its header are cut", cutTags, 1,
          " (its tags end past the end of the file); the output has what could be read",
          Kept::Whole},
@@ -2637,6 +2729,12 @@ TEST_F(Host, AMovieIsJudgedByWhatItsBoxesAndItsIndexHold)
             EXPECT_EQ(DecodeErrors(output), "");
             EXPECT_THAT(PacketCounts(output),
                         ElementsAre(AllOf(Gt(0u), Lt(whole[0])), AllOf(Gt(0u), Lt(whole[1]))));
+        } else if (kept == Kept::Fewer) {
+            EXPECT_EQ(DecodeErrors(output), "");
+            const std::vector<std::size_t> counts = PacketCounts(output);
+            EXPECT_THAT(counts,
+                        ElementsAre(AllOf(Gt(0u), Le(whole[0])), AllOf(Gt(0u), Le(whole[1]))));
+            EXPECT_NE(counts, whole);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "host/stated_size.h"
 
+#include "host/fill.h"
 #include "host/sized_file.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace zelto::host {
 namespace {
@@ -22,13 +22,6 @@ constexpr std::uint64_t kLargestFrame = 1024; // of PCM sound, all channels of o
 // Chunks before the media: a format's, a few tags, and padding.
 constexpr int kMostChunksBefore = 64;
 
-bool IsWritersMark(std::uint64_t size)
-{
-    return size == 0 || size == kAllOnes32 || std::ranges::any_of(kWritersMarks, [&](auto mark) {
-               return size <= mark && mark - size < kLargestFrame;
-           });
-}
-
 enum class Order { LittleEndian, BigEndian };
 
 class ChunkFile {
@@ -36,6 +29,7 @@ public:
     explicit ChunkFile(const std::string& path) : m_file(path) {}
 
     std::uint64_t Length() const { return m_file.length; }
+    SizedFile& File() { return m_file; }
 
     // `kCount` bytes at `at`, or nothing where the file does not hold them all.
     template <std::size_t kCount>
@@ -130,6 +124,13 @@ SizeStatement ReadMediaChunk(ChunkFile& file, const Layout& layout)
 }
 
 } // namespace
+
+bool IsWritersMark(std::uint64_t size)
+{
+    return size == 0 || size == kAllOnes32 || std::ranges::any_of(kWritersMarks, [&](auto mark) {
+               return size <= mark && mark - size < kLargestFrame;
+           });
+}
 
 SizeStatement ReadSizeStatement(const std::string& path)
 {
@@ -237,22 +238,13 @@ std::uint64_t TrailingTagsFrom(const std::string& path)
 std::string FlvEndsWithinTag(const std::string& path, std::uint64_t end)
 {
     constexpr std::uint64_t kTagHeaderBytes = 11; // its type, a 24-bit size, stamps and an id
-    // The size after the last tag tells whether it is whole, so padding can be longer than where
-    // nothing does.
-    constexpr std::uint64_t kLongestPadding = 64 * 1024;
+    // The size after the last tag tells whether it is whole, so fill after it is trailing data
+    // however long; this far back is looked at for the tag.
+    constexpr std::uint64_t kLookedBack = 64 * 1024;
     ChunkFile file(path);
-    std::uint64_t last = end;
-    if (const auto byte = end > 0 ? file.Bytes<1>(end - 1) : std::nullopt;
-        byte && ((*byte)[0] == 0x00 || (*byte)[0] == 0xFF)) {
-        std::vector<std::uint8_t> tail(kLongestPadding);
-        const std::uint64_t from = end - std::min(end, kLongestPadding);
-        const std::span<const std::uint8_t> read =
-            file.Read(from, std::span(tail).first(std::size_t(end - from)));
-        const auto other = std::ranges::find_if(read.rbegin(), read.rend(),
-                                                [&](std::uint8_t b) { return b != (*byte)[0]; });
-        if (other != read.rend())
-            last = from + std::uint64_t(read.rend() - other);
-    }
+    const std::uint64_t lookedFrom = end - std::min(end, kLookedBack);
+    const std::optional<FillRun> padding = FillRunBefore(file.File(), end, lookedFrom);
+    const std::uint64_t last = padding && padding->from > lookedFrom ? padding->from : end;
     // Each tag is followed by its whole size, header included.
     const auto size = last >= 4 ? file.Bytes<4>(last - 4) : std::nullopt;
     const std::uint64_t whole = size ? ChunkFile::Number(*size, Order::BigEndian) : 0;
@@ -264,26 +256,6 @@ std::string FlvEndsWithinTag(const std::string& path, std::uint64_t end)
             whole - kTagHeaderBytes)
         return "";
     return "it ends at byte " + std::to_string(end) + ", within a tag";
-}
-
-bool OneByteFrom(const std::string& path, std::uint64_t from)
-{
-    constexpr std::uint64_t kMostRead = 1 << 20;
-    constexpr std::size_t kPiece = 4096;
-    ChunkFile file(path);
-    const auto first = file.Bytes<1>(from);
-    if (!first || ((*first)[0] != 0x00 && (*first)[0] != 0xFF))
-        return false;
-    const std::uint64_t end = std::min(file.Length(), from + kMostRead);
-    std::array<std::uint8_t, kPiece> piece{};
-    for (std::uint64_t at = from; at < end; at += kPiece) {
-        const std::span<const std::uint8_t> read = file.Read(
-            at, std::span(piece).first(std::size_t(std::min<std::uint64_t>(kPiece, end - at))));
-        if (read.empty() ||
-            std::ranges::any_of(read, [&](std::uint8_t byte) { return byte != (*first)[0]; }))
-            return false;
-    }
-    return true;
 }
 
 } // namespace zelto::host

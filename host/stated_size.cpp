@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace zelto::host {
 namespace {
@@ -235,9 +236,32 @@ std::uint64_t TrailingTagsFrom(const std::string& path)
     return from;
 }
 
+namespace {
+
+constexpr std::uint64_t kTagHeaderBytes = 11;    // its type, a 24-bit size, stamps and an id
+constexpr std::uint8_t kTagTypes[] = {8, 9, 18}; // sound, pictures and a script
+
+// Whether a whole tag ends at `at`, whose size, header included, the 4 bytes before it hold, as
+// they follow each tag.
+bool TagEndsAt(ChunkFile& file, std::uint64_t at, std::uint64_t whole)
+{
+    const auto header =
+        whole >= kTagHeaderBytes && whole + 4 <= at ? file.Bytes<4>(at - 4 - whole) : std::nullopt;
+    return header && ((*header)[0] & 0x1F) <= 18 &&
+           ChunkFile::Number(std::span(*header).subspan(1, 3), Order::BigEndian) ==
+               whole - kTagHeaderBytes;
+}
+
+bool TagEndsAt(ChunkFile& file, std::uint64_t at)
+{
+    const auto size = at >= 4 ? file.Bytes<4>(at - 4) : std::nullopt;
+    return size && TagEndsAt(file, at, ChunkFile::Number(*size, Order::BigEndian));
+}
+
+} // namespace
+
 std::string FlvEndsWithinTag(const std::string& path, std::uint64_t end)
 {
-    constexpr std::uint64_t kTagHeaderBytes = 11; // its type, a 24-bit size, stamps and an id
     // The size after the last tag tells whether it is whole, so fill after it is trailing data
     // however long; this far back is looked at for the tag.
     constexpr std::uint64_t kLookedBack = 64 * 1024;
@@ -245,16 +269,21 @@ std::string FlvEndsWithinTag(const std::string& path, std::uint64_t end)
     const std::uint64_t lookedFrom = end - std::min(end, kLookedBack);
     const std::optional<FillRun> padding = FillRunBefore(file.File(), end, lookedFrom);
     const std::uint64_t last = padding && padding->from > lookedFrom ? padding->from : end;
-    // Each tag is followed by its whole size, header included.
-    const auto size = last >= 4 ? file.Bytes<4>(last - 4) : std::nullopt;
-    const std::uint64_t whole = size ? ChunkFile::Number(*size, Order::BigEndian) : 0;
-    const auto header = whole >= kTagHeaderBytes && whole + 4 <= last
-                            ? file.Bytes<4>(last - 4 - whole)
-                            : std::nullopt;
-    if (header && ((*header)[0] & 0x1F) <= 18 &&
-        ChunkFile::Number(std::span(*header).subspan(1, 3), Order::BigEndian) ==
-            whole - kTagHeaderBytes)
+    if (TagEndsAt(file, last))
         return "";
+    // Bytes after the last whole tag that begin none, as text that a tool appended, are trailing
+    // data; a tag that begins there is what a cut left of it.
+    std::vector<std::uint8_t> tail(std::size_t(last - lookedFrom));
+    const std::span<const std::uint8_t> read = file.Read(lookedFrom, tail);
+    for (std::size_t at = read.size(); at >= 4; --at) {
+        const std::uint64_t whole = ChunkFile::Number(read.subspan(at - 4, 4), Order::BigEndian);
+        if (!TagEndsAt(file, lookedFrom + at, whole))
+            continue;
+        if (at < read.size() &&
+            std::ranges::find(kTagTypes, read[at] & 0x1F) == std::end(kTagTypes))
+            return "";
+        break;
+    }
     return "it ends at byte " + std::to_string(end) + ", within a tag";
 }
 

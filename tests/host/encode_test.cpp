@@ -3043,10 +3043,20 @@ TEST_F(Host, AnFlvFileWhoseLastTagIsWholeIsWholeWhateverPadsIt)
         {"written into a pipe", Ffmpeg(Words(recipe))},
         {"stating a day", day},
     };
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } kTails[] = {
+        {"nothing", {}},
+        {"100 zeros", Bytes(100)},
+        {"600 zeros", Bytes(600)},
+        {"600 0xFF bytes", Bytes(600, 0xFF)},
+        {"text", {'A', ' ', 'n', 'o', 't', 'e', '\n'}},
+    };
     for (const auto& [name, content] : kFiles) {
-        for (const std::size_t zeros : {0, 100, 600}) {
-            SCOPED_TRACE(std::string(name) + ", " + std::to_string(zeros) + " zeros after it");
-            ExpectWhole(clip, content, Bytes(zeros), kept);
+        for (const auto& [what, tail] : kTails) {
+            SCOPED_TRACE(std::string(name) + ", followed by " + what);
+            ExpectWhole(clip, content, tail, kept);
         }
     }
 }

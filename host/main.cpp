@@ -14,11 +14,8 @@
 #include <zelto/system.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <system_error>
 
 namespace zelto::host {
 namespace {
@@ -112,17 +109,8 @@ void CheckOutputCanBeMade(const std::string& name)
     // Where the folder is missing, the writer is right.
     if (!fs::is_directory(folder, error))
         return;
-    const bool existed = fs::exists(output, error);
-    errno = 0;
-    if (std::ofstream(output, std::ios::app | std::ios::binary)) {
-        if (!existed)
-            fs::remove(output, error);
-        return;
-    }
-    const int cause = errno;
-    throw Failure(cannotMake + ", a folder that is there; the system says: " +
-                      std::generic_category().message(cause),
-                  E_FAIL);
+    if (const std::string refused = RefusedByTheSystem(output); !refused.empty())
+        throw Failure(cannotMake + refused, E_FAIL);
 }
 
 // A second pass shares the bits out with the whole input known; one pass can only aim at them.
@@ -214,7 +202,7 @@ void EncodeFile(const Options& options)
         throw UsageError{"the profile does not allow two passes"};
 
     CheckCommand(options, profile);
-    CheckWatermark(profile);
+    CheckWatermark(profile, FromUtf8(options.output));
     const auto source = MakeObject<FileSource>(options.input, AudioSubtypesOf(profile));
     SizePlan plan;
     if (options.targetSize != 0) {

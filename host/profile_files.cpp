@@ -8,8 +8,10 @@
 
 #include <zelto/watermark.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace zelto::host {
 namespace {
@@ -17,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kWatermarkObject[] = "watermark.0";
+constexpr char kWatermarkFileKey[] = "video.watermark.file.name";
 // The module's settings, which it reads and never writes.
 constexpr wchar_t kProductKey[] = L"Software\\ZeltoDigital";
 constexpr wchar_t kStatisticsSetting[] = L"Encoding.Temp";
@@ -76,17 +79,32 @@ std::string Source(const StatisticsFolder& folder)
 
 } // namespace
 
-void CheckWatermark(IZDProfile* profile)
+std::string RefusedByTheSystem(const fs::path& file)
+{
+    std::error_code error;
+    const bool existed = fs::exists(file, error);
+    errno = 0;
+    if (std::ofstream(file, std::ios::app | std::ios::binary)) {
+        if (!existed)
+            fs::remove(file, error);
+        return {};
+    }
+    const int cause = errno;
+    return ", a folder that is there; the system says: " + std::generic_category().message(cause);
+}
+
+void CheckWatermark(IZDProfile* profile, const std::wstring& output)
 {
     const auto value = [&](const char* key) { return ValueOf(profile, kWatermarkObject, key); };
     if (IntOf(value("video.watermark.enabled"), 0) == 0 ||
         IntOf(value("video.watermark.source"), IZDWatermark::kResource) != IZDWatermark::kFile)
         return;
-    const std::wstring name = TextIn(value("video.watermark.file.name"));
+    const std::string key = kWatermarkObject + std::string(":") + kWatermarkFileKey;
+    const std::wstring name = TextIn(value(kWatermarkFileKey));
     if (name.empty())
-        throw UsageError{"the watermark's picture is to come from a file, but " +
-                         std::string(kWatermarkObject) + " names none"};
-    const std::string picture = "the watermark's picture " + ToUtf8(name);
+        throw UsageError{"the watermark's picture is to come from a file, but " + key +
+                         " names none"};
+    const std::string picture = "the watermark's picture " + ToUtf8(name) + " (" + key + ")";
     const std::string cannotRead = "cannot read " + picture;
     if (ToAnsi(name).size() >= kFileNameBytes)
         throw Failure(cannotRead, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
@@ -96,6 +114,9 @@ void CheckWatermark(IZDProfile* profile)
         throw Failure(cannotRead, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     if (fs::is_directory(file, error))
         throw UsageError{picture + " is a folder, not a file"};
+    // The picture would be lost to the file made of it.
+    if (fs::equivalent(file, ToPath(output), error))
+        throw UsageError{"the output would overwrite " + picture};
     if (!std::ifstream(file, std::ios::binary))
         throw Failure(cannotRead, E_ACCESSDENIED);
     // What the filter loads it with.
@@ -121,8 +142,11 @@ void CheckStatisticsFolder()
     if (!fs::is_directory(path, error))
         throw Failure(cannotMake, HRESULT_FROM_WIN32(ERROR_DIRECTORY));
     WCHAR made[MAX_PATH];
-    if (GetTempFileNameW(folder.path.c_str(), L"zd", 0, made) == 0)
-        throw Failure(cannotMake, E_ACCESSDENIED);
+    if (GetTempFileNameW(folder.path.c_str(), L"zd", 0, made) == 0) {
+        // As the output's folder, one that is there may take no file for a reason of its own.
+        const std::string refused = RefusedByTheSystem(path / "zd.tmp");
+        throw Failure(cannotMake + refused, refused.empty() ? E_ACCESSDENIED : E_FAIL);
+    }
     if (!fs::remove(ToPath(made), error))
         throw Failure(cannotMake + ", as the file " + ToUtf8(made) +
                           " made there to try it cannot be removed",

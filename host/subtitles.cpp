@@ -31,7 +31,8 @@ void Load(IPin* pin, const std::string& file, double framesPerSecond)
     std::error_code error;
     // The reader says no more than that it failed.
     if (FAILED(loaded) && !std::filesystem::exists(ToPath(FromUtf8(file)), error) && !error)
-        throw Failure("cannot read " + file, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+        throw Failure("cannot read " + file + " (--subtitles)",
+                      HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     Check(loaded, loaded == HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)
                       ? file + " is larger than 16 MiB, the most that a subtitle file may be"
                       : "cannot read " + file + " as a .srt or .sub file");

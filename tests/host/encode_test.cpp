@@ -1097,6 +1097,13 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
     const std::string there = ToolArgument(folder.Path()).text;
     const fs::path wide = MakeClip(folder / "wide.mkv", "-f lavfi -i testsrc2=320x240:25 -t 1");
     const fs::path sound = MakeClip(folder / "sound.mka", kSound + "-t 1");
+    const fs::path picture = MakeClip(folder / "mark.bmp", "-f lavfi -i color=white:s=64x32 "
+                                                           "-frames:v 1");
+    const Bytes pictureContent = ReadBytes(picture);
+    const Command watermark =
+        Words("--set watermark.0:video.watermark.enabled=1 "
+              "--set watermark.0:video.watermark.source=0") +
+        Command{"--set", "watermark.0:video.watermark.file.name=" + ToolArgument(picture).text};
     const std::string cannotFit = "the profile cannot make a file of that size; ";
     // A mistake in the words of the command is followed by the usage; one that no input could
     // mend is said by its cause alone, on the last line. Either is bad usage.
@@ -1142,13 +1149,17 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
         {{"--subtitles", folder / "large.srt", clip, output}, kFailure, "larger than 16 MiB"},
         {{"--subtitles", folder / "none.srt", clip, output},
          kFailure,
-         "cannot read " + ToolArgument(folder / "none.srt").text + ": no such file (0x80070002)"},
+         "cannot read " + ToolArgument(folder / "none.srt").text +
+             " (--subtitles): no such file (0x80070002)"},
         {{folder.Path(), output}, kAlone, there + " is a folder, not a file to read"},
         {{clip, folder.Path()}, kAlone, there + " is a folder, not a file to write"},
         {{clip, there + "/./in.mkv"}, kAlone, "the output would overwrite the input"},
         {{"--subtitles", subtitles, clip, subtitles},
          kAlone,
          "the output would overwrite the subtitles"},
+        {watermark + Command{clip, picture}, kAlone,
+         "the output would overwrite the watermark's picture " + ToolArgument(picture).text +
+             " (watermark.0:video.watermark.file.name)"},
         {{"--subtitles", folder.Path(), clip, output},
          kAlone,
          there + " is a folder, not a file of subtitles"},
@@ -1184,6 +1195,7 @@ TEST_F(Host, RefusesBadArgumentsBeforeItWritesAnything)
     }
     EXPECT_EQ(ReadBytes(clip), content);
     EXPECT_EQ(ReadText(subtitles).substr(0, 2), "1\n");
+    EXPECT_EQ(ReadBytes(picture), pictureContent);
 }
 
 TEST_F(Host, TwoDashesEndTheOptions)
@@ -1211,34 +1223,47 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
                      "--set watermark.0:video.watermark.source=0") +
                Command{"--set", "watermark.0:video.watermark.file.name=" + file};
     };
+    const std::string kKey = " (watermark.0:video.watermark.file.name)";
+    // The program with the temporary folder that its variable names. Wine sets that variable
+    // itself, from its prefix, so there a shell of its own sets it.
+    const auto withTemporaryFolder = [](const fs::path& temporary) {
+        const std::string variable = ZELTO_TEMP_VARIABLE "=";
+        if (!ZELTO_WINDOWS)
+            return Command{"env", variable + ToolArgument(temporary).text} + Program();
+        Command launcher = Program();
+        launcher.pop_back();
+        return launcher + Command{"cmd", "/c", "set", variable + temporary.string() + "&&",
+                                  ThisModulePath().replace_filename(ZELTO_ENCODE).string()};
+    };
     struct Case {
         Command arguments;
         std::wstring statisticsFolder; // none for empty
         int status;
         std::string message;
-        Command environment = {};
+        Command program = Program();
     };
     std::vector<Case> cases = {
         {watermark(name(picture)), {}, 0, ""},
         {watermark(name(folder / "nosuch.bmp")),
          {},
          1,
-         "cannot read the watermark's picture " + name(folder / "nosuch.bmp") +
+         "cannot read the watermark's picture " + name(folder / "nosuch.bmp") + kKey +
              ": no such file (0x80070002)"},
         {watermark(name(folder.Path())),
          {},
          2,
-         "the watermark's picture " + name(folder.Path()) + " is a folder, not a file"},
+         "the watermark's picture " + name(folder.Path()) + kKey + " is a folder, not a file"},
         {watermark(name(folder / "text.bmp")),
          {},
          1,
-         "the watermark's picture " + name(folder / "text.bmp") +
+         "the watermark's picture " + name(folder / "text.bmp") + kKey +
              " is not a BMP picture that can be read: the file's format is not valid "
              "(0x8004022F)"},
         {watermark(""),
          {},
          2,
-         "the watermark's picture is to come from a file, but watermark.0 names none"},
+         "the watermark's picture is to come from a file, but "
+         "watermark.0:video.watermark.file.name names none"},
     };
     // Under Wine a program reads the prefix's registry, which other runs share; on Linux the
     // private one reaches it.
@@ -1255,15 +1280,26 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
                          "cannot make the two-pass statistics in " + name(folder / "text.bmp") +
                              " (Encoding.Temp): it is a file, not a folder (0x8007010B)"});
         cases.push_back({{"--two-pass"}, FromPath(folder.Path()), 0, ""});
+        // A folder that is there, but takes no file.
         cases.push_back({{"--two-pass"},
                          {},
                          1,
-                         "cannot make the two-pass statistics in " + name(folder / "text.bmp") +
-                             " (the temporary folder, from TMPDIR): it is a file, not a folder "
-                             "(0x8007010B)",
-                         {"env", "TMPDIR=" + name(folder / "text.bmp")}});
+                         "cannot make the two-pass statistics in /proc (the temporary folder, from "
+                         "TMPDIR), a folder that is there; the system says: No such file or "
+                         "directory (0x80004005)",
+                         withTemporaryFolder("/proc")});
     }
-    for (const auto& [arguments, statisticsFolder, status, message, environment] : cases) {
+    // As the program names it, which under Wine is by its Windows name.
+    const std::string file =
+        ZELTO_WINDOWS ? (folder / "text.bmp").string() : name(folder / "text.bmp");
+    cases.push_back({{"--two-pass"},
+                     {},
+                     1,
+                     "cannot make the two-pass statistics in " + file +
+                         " (the temporary folder, from " ZELTO_TEMP_VARIABLE
+                         "): it is a file, not a folder (0x8007010B)",
+                     withTemporaryFolder(folder / "text.bmp")});
+    for (const auto& [arguments, statisticsFolder, status, message, program] : cases) {
         SCOPED_TRACE(message);
         std::optional<PrivateRegistry> registry;
         if (!statisticsFolder.empty()) {
@@ -1271,8 +1307,8 @@ TEST_P(Road, NamesTheWatermarkOrTheStatisticsFolderThatAnEncodeLacks)
             Require(WriteRegistryString(HKEY_CURRENT_USER, L"Software\\ZeltoDigital",
                                         L"Encoding.Temp", statisticsFolder));
         }
-        const ToolResult result = RunTool(environment + Program() + Words(GetParam()) + kSmall +
-                                          arguments + Command{clip, output});
+        const ToolResult result =
+            RunTool(program + Words(GetParam()) + kSmall + arguments + Command{clip, output});
         EXPECT_EQ(result.status, status) << result.errors;
         if (status == 0) {
             EXPECT_EQ(DecodeErrors(output), "");

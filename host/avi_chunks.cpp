@@ -21,8 +21,6 @@ constexpr std::uint64_t kUnstated = 0xFFFF'FFFF;
 // Where a media list ends that a recording, mencoder's, sized as large as a RIFF file can be
 // before it knew its size, and never went back to.
 constexpr std::uint64_t kLargestRiff = 0x1'0000'0000;
-// As copies pad a file to a sector; a longer run of zeros or 0xFF was written over the media.
-constexpr std::uint64_t kLongestPadding = 512;
 
 struct Chunk {
     std::string id;
@@ -187,14 +185,10 @@ struct MediaWalk {
     std::uint64_t statedEnd = 0; // of the chunk
 };
 
-constexpr char kOnes = '\xFF';
-
-// Whether the bytes at `at` begin a run of zeros or 0xFF longer than padding.
-bool ZerosFrom(ChunkReader& file, std::uint64_t at)
+// Whether the bytes at `at` begin a run of fill longer than padding after a whole file.
+bool BeginsLongFill(ChunkReader& file, std::uint64_t at)
 {
-    const std::string_view bytes = file.Bytes(at, kLongestPadding + 1);
-    return bytes.size() > kLongestPadding && (bytes[0] == 0 || bytes[0] == kOnes) &&
-           bytes.find_first_not_of(bytes[0]) == bytes.npos;
+    return FillOf(file.File(), at, kLongestPadding + 1).has_value();
 }
 
 // Counts the chunks of a media list, those within its record lists too. A list that states no
@@ -225,7 +219,7 @@ MediaWalk CountMedia(ChunkReader& file, const Chunk& list, std::vector<std::int6
         const std::string_view left = file.Bytes(at, 2);
         const bool begun = left.size() == 2 && IsDigit(left[0]) && IsDigit(left[1]);
         if (unstated && ((!read && !begun) || (read && !HoldsChunk(chunk))))
-            return ZerosFrom(file, at) ? MediaWalk{MediaWalk::End::InZeros, at} : MediaWalk{};
+            return BeginsLongFill(file, at) ? MediaWalk{MediaWalk::End::InZeros, at} : MediaWalk{};
         if (!read)
             return {MediaWalk::End::InChunk, at, at + kChunkHeaderSize};
         if (unstated && chunk.id == "RIFF")
@@ -281,7 +275,7 @@ void VisitRiffs(ChunkReader& file, const std::function<bool(const RiffContent&)>
         if (riff.type != (at == 0 ? "AVI " : "AVIX"))
             return;
         // As some writers leave it, or one that did not go back to it: for the rest of the file.
-        if (riff.size == 0 || riff.size == kUnstated)
+        if (IsWritersMark(riff.size))
             riff.size = file.Length() - at - kChunkHeaderSize;
         content.media.reset();
         content.index.reset();
@@ -350,10 +344,13 @@ std::string AviMediaEndEarly(const std::string& path, AviFill* cut)
         if (walk.end == MediaWalk::End::InChunk)
             said = EndsBeforeStated(file.Length(), walk.statedEnd,
                                     "its chunk at byte " + std::to_string(walk.at));
-        else if (walk.end == MediaWalk::End::InZeros)
-            said = std::string("it holds nothing but ") +
-                   (file.Bytes(walk.at, 1) == std::string_view(&kOnes, 1) ? "0xFF" : "zeros") +
-                   " from byte " + std::to_string(walk.at) + " to its end";
+        else if (walk.end == MediaWalk::End::InZeros) {
+            const FillRun fill{walk.at, *FillOf(file.File(), walk.at, 1)};
+            const bool toTheEnd = FillToTheEnd(file.File(), walk.at).has_value();
+            said = "it holds " + std::string(toTheEnd ? "only " : "") + fill.Said() +
+                   " from byte " + std::to_string(walk.at) +
+                   (toTheEnd ? " to its end" : ", where a chunk should begin");
+        }
         return said.empty();
     });
     return said;

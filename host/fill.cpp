@@ -60,6 +60,15 @@ bool RunsToTheEnd(SizedFile& file, const FillRun& run, std::uint64_t end)
     return end <= file.length && HoldsOnly(file, end, file.length - end, run.value);
 }
 
+std::optional<FillRun> FillToTheEnd(SizedFile& file, std::uint64_t from)
+{
+    const std::optional<std::uint8_t> value =
+        from < file.length ? FillOf(file, from, file.length - from) : std::nullopt;
+    if (!value)
+        return {};
+    return FillRun{from, *value};
+}
+
 std::optional<FillRun> FillRunBefore(SizedFile& file, std::uint64_t end, std::uint64_t notBefore)
 {
     std::array<char, kChunk> bytes{};

@@ -1,5 +1,6 @@
 #include "host/matroska_header.h"
 
+#include "host/fill.h"
 #include "host/sized_file.h"
 
 #include <algorithm>
@@ -39,6 +40,7 @@ public:
 
     bool IsOpen() const { return m_file.in.is_open(); }
     std::uint64_t Length() const { return m_file.length; }
+    SizedFile& File() { return m_file; }
 
     // False where the file ends within the element's id or size, or holds no valid number there.
     bool Read(std::uint64_t at, Element& element)
@@ -238,9 +240,6 @@ std::string MatroskaIndexLost(const std::string& path, std::optional<std::uint64
 
 bool MatroskaPaddedFrom(const std::string& path, std::uint64_t unreadFrom)
 {
-    // A copy pads to its sector at most. Zeros written over a live file's media from the start of
-    // one of its blocks look alike, so a longer run is taken for lost media.
-    constexpr std::uint64_t kLongestPadding = 512;
     // The demuxer gives up on an id of 0x00 at its first byte, and on one of 0xFF, a size of all
     // ones after it, at its second.
     constexpr std::uint64_t kLongestLook = 2;
@@ -251,19 +250,14 @@ bool MatroskaPaddedFrom(const std::string& path, std::uint64_t unreadFrom)
         header.id != kEbmlHeader || !header.size ||
         !file.Read(header.body + *header.size, segment) || segment.id != kSegment || segment.size)
         return false;
-    const std::uint64_t from = file.Length() - std::min(file.Length(), kLongestPadding + 1);
-    std::array<std::uint8_t, kLongestPadding + 1> buffer{};
-    const std::span<const std::uint8_t> tail = file.Bytes(from, buffer);
-    if (tail.empty() || (tail.back() != 0x00 && tail.back() != 0xFF))
-        return false;
-    // The run begins where the demuxer looked for an id; zeros written over from within a block
-    // begin before the block's end, where it looks.
-    const auto other = std::ranges::find_if(tail.rbegin(), tail.rend(),
-                                            [&](std::uint8_t byte) { return byte != tail.back(); });
-    if (other == tail.rend())
-        return false;
-    const std::uint64_t start = from + std::uint64_t(tail.rend() - other);
-    return unreadFrom > start && unreadFrom - start <= kLongestLook;
+    // Zeros written over a live file's media from the start of one of its blocks look like
+    // padding, so only as much as a copy pads is taken for it. The run begins where the demuxer
+    // looked for an id; zeros written over from within a block begin before the block's end,
+    // where it looks.
+    const std::uint64_t lookedFrom = file.Length() - std::min(file.Length(), kLongestPadding + 1);
+    const std::optional<FillRun> fill = FillRunBefore(file.File(), file.Length(), lookedFrom);
+    return fill && fill->IsPadding(file.File()) && unreadFrom > fill->from &&
+           unreadFrom - fill->from <= kLongestLook;
 }
 
 } // namespace zelto::host

@@ -22,8 +22,9 @@ std::string MatroskaIndexLost(const std::string& path, std::optional<std::uint64
 
 /// Of a Matroska file written live, whose segment states no size, and whose demuxer could read
 /// nothing from where it stood at `unreadFrom`, a byte of the file: whether what it could not read
-/// is padding after the last whole element, as a copy or a tagger leaves it: a run of no more than
-/// 512 bytes of 0x00 or 0xFF that ends the file and begins where the demuxer looked for an id.
+/// is padding after the last whole element, as a copy or a tagger leaves it: a run of fill no
+/// longer than padding (host/fill.h) that ends the file and begins where the demuxer looked for an
+/// id.
 bool MatroskaPaddedFrom(const std::string& path, std::uint64_t unreadFrom);
 
 } // namespace zelto::host

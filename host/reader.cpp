@@ -4,8 +4,10 @@
 #include "host/asf_header.h"
 #include "host/avi_chunks.h"
 #include "host/failure.h"
+#include "host/fill.h"
 #include "host/matroska_header.h"
 #include "host/movie_header.h"
+#include "host/sized_file.h"
 #include "host/stated_size.h"
 #include "host/trimmed_movie.h"
 #include "platform/text.h"
@@ -454,11 +456,13 @@ void Reader::JudgeAvi(const std::string& path)
 bool Reader::AtEndOfMedia() const
 {
     constexpr REFERENCE_TIME kRounding = kUnitsPerSecond / 1000;
+    const auto filledFromLastPacket = [&] {
+        SizedFile file(m_path);
+        return FillToTheEnd(file, uint64_t(std::max<int64_t>(m_lastPacketEnd - 1, 0))).has_value();
+    };
     return m_lengthUnstated ||
            (m_readsAll && m_statedLength > 0 && m_furthest >= m_statedLength - kRounding &&
-            m_file->iformat->name != kMatroskaFormat &&
-            !(m_ownBytes &&
-              OneByteFrom(m_path, uint64_t(std::max<int64_t>(m_lastPacketEnd - 1, 0)))));
+            m_file->iformat->name != kMatroskaFormat && !(m_ownBytes && filledFromLastPacket()));
 }
 
 // "it lacks the audio stream 1 from 1.20 s on, and holds only zeros from byte 5120 to its end",

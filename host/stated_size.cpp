@@ -1,5 +1,6 @@
 #include "host/stated_size.h"
 
+#include "host/fill.h"
 #include "host/sized_file.h"
 
 #include <algorithm>
@@ -22,13 +23,6 @@ constexpr std::uint64_t kLargestFrame = 1024; // of PCM sound, all channels of o
 // Chunks before the media: a format's, a few tags, and padding.
 constexpr int kMostChunksBefore = 64;
 
-bool IsWritersMark(std::uint64_t size)
-{
-    return size == 0 || size == kAllOnes32 || std::ranges::any_of(kWritersMarks, [&](auto mark) {
-               return size <= mark && mark - size < kLargestFrame;
-           });
-}
-
 enum class Order { LittleEndian, BigEndian };
 
 class ChunkFile {
@@ -36,6 +30,7 @@ public:
     explicit ChunkFile(const std::string& path) : m_file(path) {}
 
     std::uint64_t Length() const { return m_file.length; }
+    SizedFile& File() { return m_file; }
 
     // `kCount` bytes at `at`, or nothing where the file does not hold them all.
     template <std::size_t kCount>
@@ -130,6 +125,13 @@ SizeStatement ReadMediaChunk(ChunkFile& file, const Layout& layout)
 }
 
 } // namespace
+
+bool IsWritersMark(std::uint64_t size)
+{
+    return size == 0 || size == kAllOnes32 || std::ranges::any_of(kWritersMarks, [&](auto mark) {
+               return size <= mark && mark - size < kLargestFrame;
+           });
+}
 
 SizeStatement ReadSizeStatement(const std::string& path)
 {
@@ -234,56 +236,55 @@ std::uint64_t TrailingTagsFrom(const std::string& path)
     return from;
 }
 
-std::string FlvEndsWithinTag(const std::string& path, std::uint64_t end)
+namespace {
+
+constexpr std::uint64_t kTagHeaderBytes = 11;    // its type, a 24-bit size, stamps and an id
+constexpr std::uint8_t kTagTypes[] = {8, 9, 18}; // sound, pictures and a script
+
+// Whether a whole tag ends at `at`, whose size, header included, the 4 bytes before it hold, as
+// they follow each tag.
+bool TagEndsAt(ChunkFile& file, std::uint64_t at, std::uint64_t whole)
 {
-    constexpr std::uint64_t kTagHeaderBytes = 11; // its type, a 24-bit size, stamps and an id
-    // The size after the last tag tells whether it is whole, so padding can be longer than where
-    // nothing does.
-    constexpr std::uint64_t kLongestPadding = 64 * 1024;
-    ChunkFile file(path);
-    std::uint64_t last = end;
-    if (const auto byte = end > 0 ? file.Bytes<1>(end - 1) : std::nullopt;
-        byte && ((*byte)[0] == 0x00 || (*byte)[0] == 0xFF)) {
-        std::vector<std::uint8_t> tail(kLongestPadding);
-        const std::uint64_t from = end - std::min(end, kLongestPadding);
-        const std::span<const std::uint8_t> read =
-            file.Read(from, std::span(tail).first(std::size_t(end - from)));
-        const auto other = std::ranges::find_if(read.rbegin(), read.rend(),
-                                                [&](std::uint8_t b) { return b != (*byte)[0]; });
-        if (other != read.rend())
-            last = from + std::uint64_t(read.rend() - other);
-    }
-    // Each tag is followed by its whole size, header included.
-    const auto size = last >= 4 ? file.Bytes<4>(last - 4) : std::nullopt;
-    const std::uint64_t whole = size ? ChunkFile::Number(*size, Order::BigEndian) : 0;
-    const auto header = whole >= kTagHeaderBytes && whole + 4 <= last
-                            ? file.Bytes<4>(last - 4 - whole)
-                            : std::nullopt;
-    if (header && ((*header)[0] & 0x1F) <= 18 &&
-        ChunkFile::Number(std::span(*header).subspan(1, 3), Order::BigEndian) ==
-            whole - kTagHeaderBytes)
-        return "";
-    return "it ends at byte " + std::to_string(end) + ", within a tag";
+    const auto header =
+        whole >= kTagHeaderBytes && whole + 4 <= at ? file.Bytes<4>(at - 4 - whole) : std::nullopt;
+    return header && ((*header)[0] & 0x1F) <= 18 &&
+           ChunkFile::Number(std::span(*header).subspan(1, 3), Order::BigEndian) ==
+               whole - kTagHeaderBytes;
 }
 
-bool OneByteFrom(const std::string& path, std::uint64_t from)
+bool TagEndsAt(ChunkFile& file, std::uint64_t at)
 {
-    constexpr std::uint64_t kMostRead = 1 << 20;
-    constexpr std::size_t kPiece = 4096;
+    const auto size = at >= 4 ? file.Bytes<4>(at - 4) : std::nullopt;
+    return size && TagEndsAt(file, at, ChunkFile::Number(*size, Order::BigEndian));
+}
+
+} // namespace
+
+std::string FlvEndsWithinTag(const std::string& path, std::uint64_t end)
+{
+    // The size after the last tag tells whether it is whole, so fill after it is trailing data
+    // however long; this far back is looked at for the tag.
+    constexpr std::uint64_t kLookedBack = 64 * 1024;
     ChunkFile file(path);
-    const auto first = file.Bytes<1>(from);
-    if (!first || ((*first)[0] != 0x00 && (*first)[0] != 0xFF))
-        return false;
-    const std::uint64_t end = std::min(file.Length(), from + kMostRead);
-    std::array<std::uint8_t, kPiece> piece{};
-    for (std::uint64_t at = from; at < end; at += kPiece) {
-        const std::span<const std::uint8_t> read = file.Read(
-            at, std::span(piece).first(std::size_t(std::min<std::uint64_t>(kPiece, end - at))));
-        if (read.empty() ||
-            std::ranges::any_of(read, [&](std::uint8_t byte) { return byte != (*first)[0]; }))
-            return false;
+    const std::uint64_t lookedFrom = end - std::min(end, kLookedBack);
+    const std::optional<FillRun> padding = FillRunBefore(file.File(), end, lookedFrom);
+    const std::uint64_t last = padding && padding->from > lookedFrom ? padding->from : end;
+    if (TagEndsAt(file, last))
+        return "";
+    // Bytes after the last whole tag that begin none, as text that a tool appended, are trailing
+    // data; a tag that begins there is what a cut left of it.
+    std::vector<std::uint8_t> tail(std::size_t(last - lookedFrom));
+    const std::span<const std::uint8_t> read = file.Read(lookedFrom, tail);
+    for (std::size_t at = read.size(); at >= 4; --at) {
+        const std::uint64_t whole = ChunkFile::Number(read.subspan(at - 4, 4), Order::BigEndian);
+        if (!TagEndsAt(file, lookedFrom + at, whole))
+            continue;
+        if (at < read.size() &&
+            std::ranges::find(kTagTypes, read[at] & 0x1F) == std::end(kTagTypes))
+            return "";
+        break;
     }
-    return true;
+    return "it ends at byte " + std::to_string(end) + ", within a tag";
 }
 
 } // namespace zelto::host

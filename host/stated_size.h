@@ -21,6 +21,9 @@ struct SizeStatement {
     std::uint64_t mediaEnd = 0;
 };
 
+/// Whether a 32-bit chunk size holds what a writer leaves there that cannot go back to it.
+bool IsWritersMark(std::uint64_t size);
+
 /// Reads the first chunks of the file alone.
 SizeStatement ReadSizeStatement(const std::string& path);
 
@@ -37,9 +40,5 @@ std::uint64_t TrailingTagsFrom(const std::string& path);
 /// leaves them that was killed; empty where the last tag is whole, as the size after it tells.
 /// Up to 64 KiB of zeros or 0xFF bytes after it are padding.
 std::string FlvEndsWithinTag(const std::string& path, std::uint64_t end);
-
-/// Whether the file holds nothing but zeros, or nothing but 0xFF, from `from` to its end, as a
-/// tail written over leaves it. Looks at 1 MiB at most: a longer run is taken for one.
-bool OneByteFrom(const std::string& path, std::uint64_t from);
 
 } // namespace zelto::host

@@ -543,6 +543,7 @@ TEST_F(Host, TheSoundThatTheFileMarksAsItsOwnIsEncodedAndMarkedSo)
         const char* name;
         std::size_t sound;
         std::string leftOut;
+        const char* road = "";
     } cases[] = {
         {matroska, "Mobile", "out.mp4", 1,
          "audio stream 0 (eng, \"Commentary\") left out, as the profile has no more"},
@@ -552,11 +553,17 @@ TEST_F(Host, TheSoundThatTheFileMarksAsItsOwnIsEncodedAndMarkedSo)
         {movie, "Standard", "out.mp4", 2, ""},
         {matroska, "90000005", "out.mkv", 2, ""},
         {movie, "90000005", "out.mkv", 2, ""},
+        // The graph builder connects the streams in the order in which they are offered.
+        {matroska, "Mobile", "out.mp4", 1,
+         "audio stream 0 (eng, \"Commentary\") left out, as the profile has no more", "--builder"},
+        {movie, "Standard", "out.mp4", 2, "", "--builder"},
+        {matroska, "90000005", "out.mkv", 2, "", "--builder"},
     };
-    for (const auto& [input, profile, name, sound, leftOut] : cases) {
-        SCOPED_TRACE(ToolArgument(input).text + " by " + profile);
+    for (const auto& [input, profile, name, sound, leftOut, road] : cases) {
+        SCOPED_TRACE(ToolArgument(input).text + " by " + profile + " " + road);
         const fs::path file = folder / name;
-        const ToolResult result = Run(kSmall + Command{"--profile", profile, input, file});
+        const ToolResult result =
+            Run(kSmall + Words(road) + Command{"--profile", profile, input, file});
         ASSERT_EQ(result.status, 0) << result.errors;
         if (leftOut.empty()) {
             EXPECT_THAT(result.errors, Not(HasSubstr("left out")));
@@ -3079,10 +3086,20 @@ TEST_F(Host, AnFlvFileWhoseLastTagIsWholeIsWholeWhateverPadsIt)
         {"written into a pipe", Ffmpeg(Words(recipe))},
         {"stating a day", day},
     };
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } kTails[] = {
+        {"nothing", {}},
+        {"100 zeros", Bytes(100)},
+        {"600 zeros", Bytes(600)},
+        {"600 0xFF bytes", Bytes(600, 0xFF)},
+        {"text", {'A', ' ', 'n', 'o', 't', 'e', '\n'}},
+    };
     for (const auto& [name, content] : kFiles) {
-        for (const std::size_t zeros : {0, 100, 600}) {
-            SCOPED_TRACE(std::string(name) + ", " + std::to_string(zeros) + " zeros after it");
-            ExpectWhole(clip, content, Bytes(zeros), kept);
+        for (const auto& [what, tail] : kTails) {
+            SCOPED_TRACE(std::string(name) + ", followed by " + what);
+            ExpectWhole(clip, content, tail, kept);
         }
     }
 }

@@ -76,6 +76,38 @@ struct Box {
 
 enum class Fit { Whole, PastTheEnd, Invalid };
 
+// The tables of a track's samples that count their entries (ISO/IEC 14496-12, 8.6 and 8.7): where
+// the count stands in the box's body, and how large an entry is. Those of sample sizes may give
+// one size for all, or entries of another width.
+struct TableKind {
+    std::string_view type;
+    std::uint64_t countAt;
+    std::uint64_t entryBytes;
+    std::string words;
+    std::string entries;
+};
+
+const TableKind kTables[] = {
+    {"stts", 4, 8, "its table of sample times", "entries"},
+    {"ctts", 4, 8, "its table of composition offsets", "entries"},
+    {"stss", 4, 4, "its table of key samples", "entries"},
+    {"stsc", 4, 12, "its table of samples per chunk", "entries"},
+    {"stco", 4, 4, "its table of chunk offsets", "chunks"},
+    {"co64", 4, 8, "its table of chunk offsets", "chunks"},
+    {"stsz", 8, 4, "its table of sample sizes", "samples"},
+    {"stz2", 8, 0, "its table of sample sizes", "samples"},
+};
+
+struct TableStatement {
+    const TableKind* kind = nullptr;
+    std::uint64_t count = 0;
+    std::uint64_t at = 0;
+    std::uint64_t entriesAt = 0;
+    std::uint64_t room = 0;      // bytes from the first entry to the box's end
+    std::uint32_t entryBits = 0; // 0 where the table lists no entries
+    std::uint32_t fixedSize = 0;
+};
+
 class BoxReader {
 public:
     explicit BoxReader(const std::string& path) : m_file(path) {}
@@ -172,17 +204,166 @@ public:
         return fill;
     }
 
-    // The handler of each track of a whole header, in its order.
-    std::vector<std::string> TrackHandlers(const Box& movie)
+    // The tracks of a whole header, in its order.
+    std::vector<Box> Tracks(const Box& movie)
     {
-        std::vector<std::string> handlers;
+        std::vector<Box> tracks;
         Box box;
         for (std::uint64_t at = movie.Body();
              at < movie.End() && Read(at, movie.End(), box) == Fit::Whole; at = box.End()) {
             if (box.type == "trak")
-                handlers.push_back(HandlerOf(box));
+                tracks.push_back(box);
         }
-        return handlers;
+        return tracks;
+    }
+
+    // A big-endian number of `bytes` bytes at `at`, where the file holds it.
+    std::optional<std::uint64_t> Number(std::uint64_t at, std::uint64_t bytes)
+    {
+        std::array<char, 8> value{};
+        if (bytes > value.size() || at > m_file.length || m_file.length - at < bytes ||
+            !m_file.in.seekg(static_cast<std::streamoff>(at)) ||
+            !m_file.in.read(value.data(), static_cast<std::streamsize>(bytes)))
+            return {};
+        return BigEndian(std::span(value).first(bytes));
+    }
+
+    std::optional<Box> SampleTable(const Box& track)
+    {
+        std::optional<Box> box = Child(track, "mdia");
+        for (const char* type : {"minf", "stbl"})
+            box = box ? Child(*box, type) : std::nullopt;
+        return box;
+    }
+
+    // What a table of a track's sample table states: its count, and how many bytes it has for
+    // the entries; nullopt where it is no table of entries, or the file does not hold its count.
+    std::optional<TableStatement> Statement(const Box& table)
+    {
+        const auto kind = std::ranges::find(kTables, table.type, &TableKind::type);
+        if (kind == std::end(kTables))
+            return {};
+        const std::optional<std::uint64_t> count = Number(table.Body() + kind->countAt, 4);
+        if (!count)
+            return {};
+        TableStatement statement{.kind = &*kind, .count = *count};
+        statement.entriesAt = table.Body() + kind->countAt + 4;
+        statement.room = table.End() > statement.entriesAt ? table.End() - statement.entriesAt : 0;
+        statement.entryBits = kind->entryBytes * 8;
+        if (table.type == "stsz") {
+            statement.fixedSize = std::uint32_t(Number(table.Body() + 4, 4).value_or(0));
+            statement.entryBits = statement.fixedSize != 0 ? 0 : 32;
+        } else if (table.type == "stz2") {
+            statement.entryBits = std::uint32_t(Number(table.Body() + 7, 1).value_or(0));
+        }
+        return statement;
+    }
+
+    // The table of a track's sample sizes.
+    MovieLayout::SampleSizes SizesOf(const Box& track)
+    {
+        const std::optional<Box> table = SampleTable(track);
+        for (const char* type : {"stsz", "stz2"}) {
+            const std::optional<Box> sizes = table ? Child(*table, type) : std::nullopt;
+            if (const std::optional<TableStatement> statement =
+                    sizes ? Statement(*sizes) : std::nullopt)
+                return {sizes->type, sizes->at, statement->count, statement->fixedSize,
+                        statement->entryBits};
+        }
+        return {};
+    }
+
+    // Where a track's runs of samples in chunks place all that its sizes list before its last
+    // chunk, as a forged count of samples in a chunk does, so that FFmpeg looks for samples in
+    // bytes of other chunks: in words; else empty.
+    std::string Overrun(const Box& track, std::uint64_t samples)
+    {
+        const std::optional<Box> table = SampleTable(track);
+        std::optional<Box> runs = table ? Child(*table, "stsc") : std::nullopt;
+        std::optional<Box> offsets = table ? Child(*table, "stco") : std::nullopt;
+        offsets = offsets || !table ? offsets : Child(*table, "co64");
+        const std::optional<TableStatement> stated = runs ? Statement(*runs) : std::nullopt;
+        const std::optional<TableStatement> chunks = offsets ? Statement(*offsets) : std::nullopt;
+        if (!stated || !chunks || stated->count == 0 ||
+            stated->count > stated->room / stated->kind->entryBytes)
+            return {};
+        const TableStatement* statement = &*stated;
+        std::vector<char> entries(std::size_t(statement->count * statement->kind->entryBytes));
+        if (!m_file.in.seekg(static_cast<std::streamoff>(statement->entriesAt)) ||
+            !m_file.in.read(entries.data(), static_cast<std::streamsize>(entries.size())))
+            return {};
+        const auto field = [&](std::uint64_t entry, std::uint64_t at) {
+            return BigEndian(std::span(entries).subspan(
+                std::size_t(entry * statement->kind->entryBytes + at), 4));
+        };
+        // Each run lasts to the next one's first chunk; the last to the last chunk, which is left
+        // out of the sum.
+        std::uint64_t placed = 0;
+        for (std::uint64_t entry = 0; entry < statement->count; ++entry) {
+            const std::uint64_t first = field(entry, 0);
+            const std::uint64_t end =
+                entry + 1 < statement->count ? field(entry + 1, 0) : chunks->count;
+            if (first == 0 || end < first)
+                return {};
+            // Neither factor exceeds 2^32, so their product cannot wrap.
+            placed = std::min(placed + (end - first) * field(entry, 4), samples);
+        }
+        if (placed < samples)
+            return {};
+        return statement->kind->words + " (stsc) at byte " + std::to_string(runs->at) +
+               " places all " + std::to_string(samples) +
+               " samples that its table of sample sizes lists before its last chunk";
+    }
+
+    // The size of sample `index` that a table of sample sizes lists.
+    std::optional<std::uint64_t> SizeOf(const MovieLayout::SampleSizes& sizes, std::uint64_t index)
+    {
+        Box table;
+        if (sizes.fixedSize != 0 || sizes.fieldBits != 32 ||
+            Read(sizes.at, kNoParent, table) == Fit::Invalid)
+            return {};
+        const std::optional<TableStatement> statement = Statement(table);
+        return statement ? Number(statement->entriesAt + index * 4, 4) : std::nullopt;
+    }
+
+    // The first table of a track whose count its box cannot hold, or whose runs of samples begin
+    // in a chunk that its offsets do not list, in words.
+    std::string DamageIn(const Box& track)
+    {
+        const std::optional<Box> table = SampleTable(track);
+        if (!table)
+            return {};
+        std::optional<TableStatement> chunks, runs;
+        Box box;
+        for (std::uint64_t at = table->Body();
+             at < table->End() && Read(at, table->End(), box) == Fit::Whole; at = box.End()) {
+            const std::optional<TableStatement> statement = Statement(box);
+            if (!statement)
+                continue;
+            const std::string named =
+                statement->kind->words + " (" + box.type + ") at byte " + std::to_string(box.at);
+            if (statement->entryBits != 0 &&
+                statement->count > statement->room * 8 / statement->entryBits)
+                return named + " states " + std::to_string(statement->count) + " " +
+                       statement->kind->entries + " in " + std::to_string(statement->room) +
+                       " bytes";
+            if (box.type == "stco" || box.type == "co64")
+                chunks = statement;
+            if (box.type == "stsc") {
+                runs = statement;
+                runs->at = box.at;
+            }
+        }
+        // FFmpeg refuses a last run that begins past the chunks, and reads those before it.
+        if (!chunks || !runs || runs->count == 0)
+            return {};
+        const std::optional<std::uint64_t> first =
+            Number(runs->entriesAt + (runs->count - 1) * runs->kind->entryBytes, 4);
+        if (!first || *first <= chunks->count)
+            return {};
+        return runs->kind->words + " (stsc) at byte " + std::to_string(runs->at) +
+               " begins a run of samples at chunk " + std::to_string(*first) + ", of the " +
+               std::to_string(chunks->count) + " chunks that its table of chunk offsets lists";
     }
 
     // Counts the tracks of a header that runs past the end of the file, up to the cut.
@@ -283,8 +464,13 @@ MovieLayout ReadMovieLayout(const std::string& path)
                     return filled;
             }
             layout.fragmented = file.Child(box, "mvex").has_value();
-            if (!layout.fragmented)
-                layout.tracks = file.TrackHandlers(box);
+            if (!layout.fragmented) {
+                for (const Box& track : file.Tracks(box)) {
+                    layout.tracks.push_back(file.HandlerOf(track));
+                    layout.sizes.push_back(file.SizesOf(track));
+                    layout.sizes.back().overrun = file.Overrun(track, layout.sizes.back().count);
+                }
+            }
         } else if (fit == Fit::PastTheEnd) {
             if (image && !header)
                 return {};
@@ -473,6 +659,73 @@ MovieMedia ReadMovieMedia(const std::string& path, std::span<AVStream* const> st
                                                    Seconds(time(from)) + " on";
     }
     return media;
+}
+
+std::string DamagedTable(const std::string& path)
+{
+    BoxReader file(path);
+    if (!file.IsOpen())
+        return {};
+    Box box;
+    for (std::uint64_t at = 0; at < file.Length() && file.Read(at, kNoParent, box) == Fit::Whole;
+         at = box.End()) {
+        if (box.type != "moov")
+            continue;
+        for (const Box& track : file.Tracks(box)) {
+            if (std::string damage = file.DamageIn(track); !damage.empty())
+                return damage;
+        }
+        return {};
+    }
+    return {};
+}
+
+std::vector<std::string> UnindexedSamples(const std::string& path, const MovieLayout& layout,
+                                          std::span<AVStream* const> streams, std::int64_t origin)
+{
+    std::vector<std::string> said;
+    BoxReader file(path);
+    const std::size_t tracks = std::min(layout.sizes.size(), streams.size());
+    for (std::size_t track = 0; track < tracks && file.IsOpen(); ++track) {
+        AVStream& stream = *streams[track];
+        const MovieLayout::SampleSizes& sizes = layout.sizes[track];
+        const AVMediaType type = stream.codecpar->codec_type;
+        const bool video = type == AVMEDIA_TYPE_VIDEO;
+        const int indexed = avformat_index_get_entries_count(&stream);
+        if (!(type == AVMEDIA_TYPE_AUDIO ||
+              (video && !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC))))
+            continue;
+        const std::string name = StreamNamed(video ? "vide" : "soun", track);
+        if (!sizes.overrun.empty())
+            said.push_back(sizes.overrun + ", so " + name + " cannot be read as it was written");
+        // Samples of one size, as PCM's, FFmpeg indexes by the chunk.
+        if (sizes.at == 0 || sizes.fixedSize != 0 || std::uint64_t(indexed) >= sizes.count ||
+            stream.duration <= 0 || stream.duration == AV_NOPTS_VALUE)
+            continue;
+        // Where the index stops before the time that the track shows ends, samples that it
+        // lists are lost; where it reaches that end, an edit list left out the rest.
+        std::int64_t last = 0;
+        for (int i = 0; i < indexed; ++i)
+            last = std::max(last, avformat_index_get_entry(&stream, i)->timestamp);
+        const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+        const std::int64_t sample = stream.duration / std::int64_t(sizes.count);
+        const std::int64_t from = indexed > 0 ? av_sat_add64(last, sample) : start;
+        if (from >= av_sat_add64(start, stream.duration) - sample)
+            continue;
+        const std::optional<std::uint64_t> size = file.SizeOf(sizes, std::uint64_t(indexed));
+        const std::string table =
+            "its table of sample sizes (" + sizes.type + ") at byte " + std::to_string(sizes.at);
+        const std::string states = size && *size > file.Length()
+                                       ? " states a sample of " + std::to_string(*size) + " bytes"
+                                       : " lists " + std::to_string(sizes.count) +
+                                             " samples, of which only " + std::to_string(indexed) +
+                                             " can be read";
+        const std::int64_t time =
+            av_sat_sub64(av_rescale_q(from, stream.time_base, AV_TIME_BASE_Q), origin);
+        said.push_back(table + states + ", so " + name + " lacks its samples from " +
+                       Seconds(time) + " on");
+    }
+    return said;
 }
 
 std::string MovieMedia::Said() const

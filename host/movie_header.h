@@ -53,6 +53,18 @@ struct MovieLayout {
     /// Of a whole header that indexes every sample: each track's handler ("vide", "soun"), in
     /// the header's order, as FFmpeg numbers its streams.
     std::vector<std::string> tracks;
+    /// Of the same tracks: where the table of their sample sizes lies, and what it states.
+    struct SampleSizes {
+        std::string type;     // "stsz" or "stz2"
+        std::uint64_t at = 0; // of the box; 0 where the track has none
+        std::uint64_t count = 0;
+        std::uint32_t fixedSize = 0;  // of every sample; 0 where the table lists each one's
+        std::uint32_t fieldBits = 32; // of each size listed
+        /// Where its runs of samples in chunks place more samples than these before its last
+        /// chunk, in words; else empty.
+        std::string overrun;
+    };
+    std::vector<SampleSizes> sizes;
 
     /// The cut in words, as "its header ends within the track of the audio stream 1"; empty where
     /// there is nothing to say but that the file is cut.
@@ -69,6 +81,22 @@ struct MovieLayout {
 /// states more than is there. A box of another type that lies whole in the file is a writer's
 /// own, and is passed over.
 MovieLayout ReadMovieLayout(const std::string& path);
+
+/// Where a whole header's sample tables state more entries than their boxes hold, or a run of
+/// samples in chunks that its table of chunk offsets does not list, as a forged header does: in
+/// words, "its table of sample sizes at byte 1200 states 500000000 samples in 40 bytes"; empty
+/// where they hold what they state. FFmpeg refuses such a header, or cannot allocate what it
+/// states, and says no more.
+std::string DamagedTable(const std::string& path);
+
+/// Of the tracks whose header lists more samples than FFmpeg indexes of their streams, as it
+/// stops at a sample whose size is forged, or places them in chunks where they cannot lie: in
+/// words, "its table of sample sizes at byte 1200
+/// states a sample of 2147483647 bytes, so the video stream 0 lacks its samples from 0.20 s on".
+/// An edit list may leave samples out of the index that lie outside the time it shows; those
+/// lose nothing.
+std::vector<std::string> UnindexedSamples(const std::string& path, const MovieLayout& layout,
+                                          std::span<AVStream* const> streams, std::int64_t origin);
 
 /// What the index of a movie's samples says of its media, where its header indexes every sample
 /// (FFmpeg's index entries of each stream). Only the streams that may be encoded count: video but

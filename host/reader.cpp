@@ -137,6 +137,11 @@ void Reader::Reading(const std::function<void()>& step) const
             throw CutShort(m_path, movie.Said());
         if (const std::string matroska = MatroskaEndsEarly(m_path); !matroska.empty())
             throw CutShort(m_path, matroska);
+        // FFmpeg refuses a table that states more than its box holds, or fails to allocate what
+        // it states, and names neither the table nor the damage.
+        if (const std::string table = DamagedTable(m_path); !table.empty())
+            throw Failure("cannot read " + m_path + ", as its header is damaged: " + table,
+                          VFW_E_INVALID_FILE_FORMAT);
         throw;
     }
 }
@@ -228,6 +233,10 @@ void Reader::ReadStatement(const std::string& path)
                 m_statedLengths[stream->index] = std::max<int64_t>(stream->nb_frames, 0);
         }
     }
+    // A manifest states how long its presentation is, which FFmpeg times from the first segment
+    // that it reads: it may pass over the first few without a word.
+    if (!m_ownBytes && Duration() > 0)
+        m_statedLength = av_sat_add64(av_rescale_q(m_origin, kFileTimeBase, kTimeUnit), Duration());
     if (m_file->duration_estimation_method == AVFMT_DURATION_FROM_STREAM)
         m_statedLength = std::max(m_statedLength, Duration());
 }
@@ -261,7 +270,10 @@ void Reader::ReadMovieStatement(const std::string& path)
         throw CutShort(path, movie.Said());
     const MovieMedia media = ReadMovieMedia(path, Streams(), m_origin);
     // FFmpeg reads no track after one whose boxes it cannot make sense of, and says nothing.
-    const std::string unread = movie.Unread(Streams().size());
+    std::string unread = movie.Unread(Streams().size());
+    // Nor does it say where it stops indexing a track at a sample whose size is forged.
+    for (const std::string& track : UnindexedSamples(path, movie, Streams(), m_origin))
+        unread += (unread.empty() ? "" : ", and ") + track;
     m_shorterThanStated |= movie.cut == Cut::InHeader || movie.cut == Cut::InTrailingBox ||
                            (movie.fragmented && movie.cut == Cut::InMedia) || !media.lost.empty() ||
                            !unread.empty();
@@ -502,6 +514,10 @@ std::string Reader::EndSaid() const
         std::snprintf(text, sizeof text, "%.2f", double(time) / kUnitsPerSecond);
         return std::string(text);
     };
+    // A manifest's own bytes hold none of its media.
+    if (const REFERENCE_TIME origin = av_rescale_q(m_origin, kFileTimeBase, kTimeUnit); !m_ownBytes)
+        return "its segments give " + seconds(m_furthest - origin) + " s, from " + seconds(origin) +
+               " s on, of the " + seconds(Duration()) + " s that it states";
     return "it ends at byte " + std::to_string(FileEnd()) + ", after " + seconds(m_furthest) +
            " s of the " + seconds(m_statedLength) + " s that its header states";
 }

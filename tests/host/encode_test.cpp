@@ -3244,22 +3244,56 @@ TEST_F(Host, AMatroskaFileWhoseSeekEntriesWereNeverFilledInIsWhole)
     EXPECT_EQ(PacketCounts(output), kept);
 }
 
+// The sound has one segment more than the pictures. A list of segments, rather than a template
+// of their names, FFmpeg reads from the second on, and says nothing.
 TEST_F(Host, AManifestIsJudgedByItsSegmentsAndNotByItsOwnBytes)
 {
-    // The sound has one segment more than the pictures.
-    const fs::path clip =
-        MakeClip(folder / "in.mp4", "-f lavfi -t 4 -i testsrc2=160x120:25 -f lavfi -t 5 -i "
-                                    "sine=440:r=48000 -c:v libx264 -g 50");
-    ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
-    const std::vector<std::size_t> kept = PacketCounts(output);
-    const fs::path manifest = MakeClip(folder / "in.mpd", "-i " + ToolArgument(clip).text +
-                                                              " -c copy -f dash "
-                                                              "-seg_duration 2");
-    const ToolResult result = Run(kSmall + Command{manifest, output});
-    EXPECT_EQ(result.status, 0) << result.errors;
-    // Its segments' times may give each stream a packet more.
-    ASSERT_THAT(kept, SizeIs(2));
-    EXPECT_THAT(PacketCounts(output), ElementsAre(Ge(kept[0]), Ge(kept[1])));
+    struct Manifest {
+        const char* source;
+        const char* options;
+        bool whole;
+        // Opus's priming, which the segments time apart from the file's, may take a few
+        // milliseconds of sound, and so a packet of it.
+        std::size_t soundSlack = 0;
+    };
+    const Manifest kManifests[] = {
+        {"-t 4 -i testsrc2=160x120:25 -f lavfi -t 5 -i sine=440:r=48000 -c:v libx264", "", true},
+        {"-t 5 -i testsrc2=160x120:25 -f lavfi -t 6.5 -i sine=440:r=48000 -c:v libx264", "", true},
+        {"-t 5 -i testsrc2=160x120:25 -f lavfi -t 6.5 -i sine=440:r=48000 -c:v libx264",
+         "-use_template 1 -use_timeline 0", true},
+        {"-t 5 -i testsrc2=160x120:25 -f lavfi -t 6.5 -i sine=440:r=48000 -c:v libx264",
+         "-use_template 0 -use_timeline 1", false},
+        {"-t 5 -i testsrc2=160x120:25 -f lavfi -t 6.5 -i sine=440:r=48000 -c:v libvpx-vp9 "
+         "-b:v 200k -c:a libopus",
+         "-dash_segment_type webm", true, 1},
+    };
+    for (const Manifest& row : kManifests) {
+        SCOPED_TRACE(std::string(row.source) + " " + row.options);
+        const fs::path made = folder / "made";
+        fs::remove_all(made);
+        fs::create_directories(made);
+        const bool webm = std::string_view(row.options).find("webm") != std::string_view::npos;
+        const fs::path clip = MakeClip(made / (webm ? "in.webm" : "in.mp4"),
+                                       "-f lavfi " + std::string(row.source) + " -g 50");
+        ASSERT_EQ(Run(kSmall + Command{clip, output}).status, 0);
+        const std::vector<std::size_t> kept = PacketCounts(output);
+        const fs::path manifest =
+            MakeClip(made / "in.mpd", "-i " + ToolArgument(clip).text +
+                                          " -c copy -f dash -seg_duration 2 " + row.options);
+        const ToolResult result = Run(kSmall + Command{manifest, output});
+        ASSERT_THAT(kept, SizeIs(2));
+        if (!row.whole) {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_THAT(result.errors, HasSubstr(ToolArgument(manifest).text +
+                                                 " is cut short or damaged (its segments give "));
+            EXPECT_THAT(result.errors, HasSubstr(" of the 5.00 s that it states"));
+            continue;
+        }
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_THAT(result.errors, Not(HasSubstr("byte")));
+        // Its segments' times may give each stream a packet more.
+        EXPECT_THAT(PacketCounts(output), ElementsAre(Ge(kept[0]), Ge(kept[1] - row.soundSlack)));
+    }
 }
 
 } // namespace

@@ -177,6 +177,92 @@ TEST_P(MovieFilled, FromAnyByteOfABoxOfTheHeaderIsACutThatNamesTheStreamOrLosesN
     EXPECT_GT(cuts, int(boxes.end() - header) * 16 * 3 / 4);
 }
 
+// A header whose sample tables are forged: each is damage that names the stream and the table,
+// or refused as a damaged header that names the table, or read whole.
+TEST(ForgedTables, AreDamageThatNamesTheStreamAndTheTableOrLoseNothing)
+{
+    enum class Seen { Damaged, Refused, Whole };
+    // Where the last run of samples in chunks names its first chunk.
+    constexpr std::size_t kLastRun = 0;
+    struct Forgery {
+        const char* what;
+        const char* type;
+        int track;      // of that box's type, in the header's order: 0 the video, 1 the sound
+        std::size_t at; // in the box, of the number written
+        std::uint32_t value;
+        Seen seen;
+        const char* said; // besides the stream, or the box's place
+    };
+    const Forgery kForgeries[] = {
+        {"a sample of 2^31 - 1 bytes", "stsz", 0, 20 + 5 * 4, 0x7FFF'FFFF, Seen::Damaged,
+         "states a sample of 2147483647 bytes, so the video stream 0 lacks its samples from 0.20"},
+        {"such a sound sample", "stsz", 1, 20 + 5 * 4, 0x7FFF'FFFF, Seen::Damaged,
+         "so the audio stream 1 lacks its samples from "},
+        {"a chunk past the end", "stco", 0, 16 + 3 * 4, 0x7FFF'0000, Seen::Damaged,
+         "it lacks the video stream 0 from "},
+        {"all samples in the first chunk", "stsc", 0, 16 + 4, 0x7FFF'FFFF, Seen::Damaged,
+         "so the video stream 0 cannot be read as it was written"},
+        {"a run that begins past the chunks", "stsc", 1, kLastRun, 100'000, Seen::Refused,
+         "begins a run of samples at chunk 100000"},
+        {"more sample sizes than bytes", "stsz", 0, 16, 500'000'000, Seen::Refused,
+         "states 500000000 samples in "},
+        // What FFmpeg cannot allocate.
+        {"more times than bytes", "stts", 0, 12, 500'000'000, Seen::Refused,
+         "states 500000000 entries in 8 bytes"},
+        {"a count of times that overflows", "stts", 0, 16, 0xFFFF'FFFF, Seen::Whole, ""},
+        {"a sound's count that overflows", "stts", 1, 16, 0x7FFF'FFFF, Seen::Whole, ""},
+    };
+    const TempFolder folder;
+    const fs::path clip =
+        MakeClip(folder / "in.mp4", kPictures + kSound + "-t 2 -c:v libx264 -g 25 -c:a aac");
+    const std::map<int, std::size_t> whole = CountPackets(clip);
+    const Bytes content = ReadBytes(clip);
+    std::vector<Box> boxes;
+    AddBoxes(content, 0, content.size(), boxes);
+    const fs::path forged = folder / "forged.mp4";
+    for (const Forgery& forgery : kForgeries) {
+        SCOPED_TRACE(forgery.what);
+        std::vector<Box> ofType;
+        std::ranges::copy_if(boxes, std::back_inserter(ofType),
+                             [&](const Box& box) { return box.type == forgery.type; });
+        ASSERT_GT(ofType.size(), std::size_t(forgery.track));
+        const Box& box = ofType[std::size_t(forgery.track)];
+        Bytes bytes = content;
+        const auto number = [&](std::size_t at) {
+            return std::size_t(bytes.at(at)) << 24 | std::size_t(bytes.at(at + 1)) << 16 |
+                   std::size_t(bytes.at(at + 2)) << 8 | bytes.at(at + 3);
+        };
+        const std::size_t at =
+            forgery.at != kLastRun ? forgery.at : 16 + (number(box.at + 12) - 1) * 12;
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes.at(box.at + at + i) = std::uint8_t(forgery.value >> (24 - 8 * i));
+        WriteBytes(forged, bytes);
+        const Verdict verdict = Judge(forged);
+        const std::string place = "(" + box.type + ") at byte " + std::to_string(box.at);
+        switch (forgery.seen) {
+        case Seen::Damaged:
+            EXPECT_EQ(verdict.failure, "");
+            EXPECT_TRUE(verdict.cut) << "samples are lost without a word";
+            EXPECT_THAT(verdict.said, HasSubstr(forgery.said));
+            // A chunk past the end of the file is told as a cut, which it may be.
+            if (box.type != "stco") {
+                EXPECT_THAT(verdict.said, HasSubstr(place));
+            }
+            break;
+        case Seen::Refused:
+            EXPECT_THAT(verdict.failure, HasSubstr(ToUtf8(FromPath(forged)) +
+                                                   ", as its header is damaged: its table of "));
+            EXPECT_THAT(verdict.failure, HasSubstr(place + " " + forgery.said));
+            break;
+        case Seen::Whole:
+            EXPECT_EQ(verdict.failure, "");
+            EXPECT_FALSE(verdict.cut) << verdict.said;
+            EXPECT_EQ(verdict.packets, whole);
+            break;
+        }
+    }
+}
+
 struct Chunk {
     std::size_t at;
     std::size_t size;

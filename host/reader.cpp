@@ -159,8 +159,6 @@ void Reader::TakeTimesOf(const Reader& probed)
     m_shorterThanStated = probed.m_shorterThanStated;
     m_describedStreams = probed.m_describedStreams;
     m_cutSaid = probed.m_cutSaid;
-    m_lengthUnstated = probed.m_lengthUnstated;
-    m_trailingFrom = probed.m_trailingFrom;
     m_zeroed = probed.m_zeroed;
     m_statedLengths = probed.m_statedLengths;
     m_firstStamps.assign(m_statedLengths.size(), INT64_MAX);

@@ -64,7 +64,9 @@ public:
     /// stopped at the header describes a stream as one that probed does, only the probe tells.
     bool HeaderTimesAll() const;
     /// For a reader that stopped at the header: takes what it could not learn of the file's times
-    /// from a reader of the same file that probed.
+    /// from a reader of the same file that probed. Its reading may have begun on another thread,
+    /// so it takes nothing that Read looks at: it reads a movie, whose header states its length
+    /// and whose index places each packet within the media.
     void TakeTimesOf(const Reader& probed);
 
     /// Leaves the other streams unread. Such a reader cannot tell whether the file is as long as it

@@ -38,6 +38,13 @@ using testing::Not;
 using testing::SizeIs;
 using testing::StartsWith;
 
+// Whether this build's FFmpeg reads files of the name's kind, which the trimmed one of the Windows
+// builds does not for CAF and AU; the rows of those kinds are run where it does.
+bool ReadsFormatOf(std::string_view name)
+{
+    return ZELTO_READS_CAF_AU_DASH || !(name.ends_with(".caf") || name.ends_with(".au"));
+}
+
 // The times at which a level, taken `rate` times a second, rises above `threshold`.
 std::vector<double> Onsets(const Bytes& levels, int rate, int threshold)
 {
@@ -2312,6 +2319,8 @@ TEST_F(Host, ASoundFileCutWhereItsSamplesBeginIsCutShortAndLeavesNoFile)
     constexpr std::size_t kSampleBytes = 8000 * 2; // a second of 16-bit samples at 8 kHz
     for (const char* name : {"in.caf", "in.aiff", "in.au"}) {
         SCOPED_TRACE(name);
+        if (!ReadsFormatOf(name))
+            continue;
         const Bytes content = ReadBytes(
             MakeClip(folder / name, "-f lavfi -i sine=r=8000 -t 1 -c:a pcm_s16be -bitexact"));
         const ToolResult result =
@@ -3042,6 +3051,8 @@ TEST_F(Host, AFileWrittenIntoAPipeIsWholeWhateverFollowsItsLastChunk)
         {"300 zeros", Bytes(300)},
     };
     for (const auto& [name, recipe, piped, unstate] : kFiles) {
+        if (!ReadsFormatOf(name))
+            continue;
         const fs::path seekable = folder / ("seekable-" + std::string(name));
         ToolOutput(Words("ffmpeg -v error " + recipe) + Command{seekable});
         ASSERT_EQ(Run(kSmall + Command{seekable, output}).status, 0) << name;
@@ -3180,6 +3191,8 @@ TEST_F(Host, AFileCutShortSaysFromWhichByteItIsCut)
     };
     for (const auto& [name, recipe, change] : kFiles) {
         SCOPED_TRACE(name);
+        if (!ReadsFormatOf(name))
+            continue;
         const fs::path clip = MakeClip(folder / name, recipe);
         Bytes content = ReadBytes(clip);
         if (change)
@@ -3248,6 +3261,8 @@ TEST_F(Host, AMatroskaFileWhoseSeekEntriesWereNeverFilledInIsWhole)
 // of their names, FFmpeg reads from the second on, and says nothing.
 TEST_F(Host, AManifestIsJudgedByItsSegmentsAndNotByItsOwnBytes)
 {
+    if (!ZELTO_READS_CAF_AU_DASH)
+        GTEST_SKIP() << "this build's FFmpeg reads no DASH manifest";
     struct Manifest {
         const char* source;
         const char* options;
